@@ -1,0 +1,197 @@
+#include "app/Capp.h"
+
+#include <iostream>
+
+#include "app/joystick_report.h"
+#include "app/platform.h"
+#include "input/Csettings.h"
+#include "world/CLargeBinarySTLMeshFileLoader.h"
+
+using namespace irr;
+
+Capp::Capp(const Capp_options& options)
+    : device(nullptr),
+      driver(nullptr),
+      smgr(nullptr),
+      filesystem(nullptr),
+      guienv(nullptr),
+      collision_manager(nullptr),
+      settings(nullptr),
+      font_small(nullptr),
+      font_large(nullptr),
+      autopilot_active(false),
+      show_lidar_views(false),
+      floor_material(),
+      border_node(nullptr),
+      lap_gate_node(nullptr),
+      black_line_node(nullptr),
+      white_line_node(nullptr),
+      green_line_node(nullptr),
+      red_line_node(nullptr),
+      floor_node(nullptr),
+      overview_camera(nullptr),
+      body_node(nullptr),
+      rear_left_wheel_node(nullptr),
+      rear_right_wheel_node(nullptr),
+      front_left_wheel_node(nullptr),
+      front_right_wheel_node(nullptr),
+      lidar_left_node(nullptr),
+      lidar_right_node(nullptr),
+      lidar_top_node(nullptr),
+      lidar_front_node(nullptr),
+      onboard_camera(nullptr),
+      lidar_left(nullptr),
+      lidar_right(nullptr),
+      lidar_top(nullptr),
+      lidar_front(nullptr),
+      robot_animator(nullptr),
+      front_left_wheel_animator(nullptr),
+      front_right_wheel_animator(nullptr),
+      camera_animator(nullptr),
+      joysticks(),
+      joystick_state(),
+      user_steering(0.f),
+      user_throttle(0.f),
+      first_crossing(true),
+      last_crossing_ms(0),
+      lap_count(0),
+      best_lap_seconds(0.f),
+      lap_times(),
+      in_gate(false),
+      autopilot(nullptr),
+      speed_unit_text(nullptr),
+      speed_value_text(nullptr),
+      lap_name_text_1(nullptr),
+      lap_time_text_1(nullptr),
+      lap_name_text_2(nullptr),
+      lap_time_text_2(nullptr),
+      lap_name_text_3(nullptr),
+      lap_time_text_3(nullptr),
+      best_name_text(nullptr),
+      best_time_text(nullptr),
+      telemetry_file(nullptr),
+      options(options)
+{
+    // SJoystickEvent has no constructor of its own: all zero until the
+    // configured joystick reports.
+    joystick_state = SEvent::SJoystickEvent();
+    for (u32 i = 0; i < SEvent::SJoystickEvent::NUMBER_OF_AXES; ++i)
+        joystick_state.Axis[i] = 0;
+    joystick_state.ButtonStates = 0;
+    joystick_state.POV = 0;
+    joystick_state.Joystick = 0;
+}
+
+Capp::~Capp()
+{
+    if (device)
+    {
+        device->closeDevice();
+        device->drop();
+        device = nullptr;
+        // Closed only after the device: nothing the engine does while it
+        // shuts down may write to a file that is already gone.
+        if (telemetry_file)
+        {
+            telemetry_file->drop();
+            telemetry_file = nullptr;
+        }
+    }
+    // The store is read-only after start-up; releasing it here only keeps
+    // leak checkers quiet.
+    delete settings;
+    settings = nullptr;
+}
+
+void Capp::set_autopilot(Cautopilot* new_autopilot)
+{
+    autopilot = new_autopilot;
+}
+
+bool Capp::init()
+{
+    SIrrlichtCreationParameters parameters;
+    parameters.DeviceType = EIDT_BEST;
+    parameters.DriverType = options.driver_type;
+    parameters.WindowSize = core::dimension2d<u32>(1800, 1000);
+    parameters.Bits = 16;
+    parameters.ZBufferBits = 24;
+    parameters.Fullscreen = false;
+    parameters.Stencilbuffer = false;
+    parameters.Vsync = false;
+    parameters.AntiAlias = 0;
+    parameters.HandleSRGB = false;
+    parameters.WithAlphaChannel = false;
+    parameters.Doublebuffer = true;
+    parameters.IgnoreInput = false;
+    parameters.Stereobuffer = false;
+    parameters.HighPrecisionFPU = false;
+    parameters.EventReceiver = nullptr;
+    parameters.WindowId = nullptr;
+    parameters.LoggingLevel = options.logging_level;
+    parameters.DisplayAdapter = 0;
+    parameters.DriverMultithreaded = false;
+    parameters.UsePerformanceTimer = true;
+    // SDK_version_do_not_use is set by the engine header to "1.8.5".
+
+    device = createDeviceEx(parameters);
+    if (!device)
+        return false;
+
+    device->setWindowCaption(L"REDeze");
+    device->setResizable(false);
+    device->setEventReceiver(this);
+
+    driver = device->getVideoDriver();
+    smgr = device->getSceneManager();
+    guienv = device->getGUIEnvironment();
+    collision_manager = smgr->getSceneCollisionManager();
+    filesystem = device->getFileSystem();
+
+    // The scene manager asks external loaders first, so every ".stl" goes
+    // through ours. It keeps its own reference: ours is given up at once
+    // so the loader goes with the scene manager.
+    scene::IMeshLoader* stl_loader = new CLargeBinarySTLMeshFileLoader();
+    smgr->addExternalMeshLoader(stl_loader);
+    stl_loader->drop();
+
+    std::cout << "load pak ..." << std::flush;
+    if (!filesystem->addFileArchive(options.archive, true, true, io::EFAT_UNKNOWN, "", nullptr))
+        return false;
+    std::cout << " [OK]" << std::endl;
+    std::cout << "load settings ..." << std::endl;
+
+    settings = new Csettings(device, L"kaz.xml");
+    if (!settings->load())
+        return false;
+    std::cout << "load settings ... [OK]" << std::endl;
+
+    font_small = guienv->getFont("font20.png");
+    font_large = guienv->getFont("font68.png");
+
+    const bool joysticks_active = device->activateJoysticks(joysticks);
+    write_joystick_report(std::cout, joysticks_active, joysticks);
+
+    build_track();
+    build_robot();
+    create_cameras();
+    create_panel();
+
+    telemetry_file = filesystem->createAndWriteFile(options.telemetry, false);
+
+#ifdef _WIN32
+    const int socket_error = platform_start_sockets();
+    if (socket_error != 0)
+    {
+        std::cout << "WSAStartup failed:" << socket_error << "\n" << std::endl;
+        return false;
+    }
+#endif
+    return true;
+}
+
+void Capp::run()
+{
+    while (step())
+        device->sleep(1, false);
+}

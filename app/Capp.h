@@ -1,0 +1,126 @@
+#ifndef REDEZE_APP_CAPP_H
+#define REDEZE_APP_CAPP_H
+
+#include <irrlicht.h>
+
+#include "app/Capp_options.h"
+
+class Csettings;
+class Cautopilot;
+class Clidar_animator;
+class Crobot_animator;
+class Cfront_wheel_animator;
+class Con_board_camera_animator;
+
+// The application: owns the engine device and the telemetry file, holds
+// plain pointers to everything the scene graph and the GUI own, keeps the
+// lap state and the user's commands, and runs the frame loop. Exactly one
+// lives on main's stack. Units: millimetres, milliseconds, degrees.
+class Capp : public irr::IEventReceiver
+{
+public:
+    // The shipped program uses the default options (OpenGL window in the
+    // working folder); tests and tools choose the null driver and paths.
+    explicit Capp(const Capp_options& options = Capp_options());
+    ~Capp() override;
+
+    bool OnEvent(const irr::SEvent& event) override;
+
+    bool init();
+    void set_autopilot(Cautopilot* autopilot);
+    void run();
+    bool step();
+
+    // World (world/).
+    irr::scene::ISceneNode* build_track();
+    void build_robot();
+
+    // Lap timing (app/).
+    void check_lap_gate(irr::u32 now);
+    void reset_race();
+
+    // Telemetry (app/).
+    void write_telemetry(irr::u32 now, irr::f32 throttle_command, irr::f32 steering_command);
+
+    // Input (input/).
+    void read_joystick();
+
+    // Display (display/).
+    void create_cameras();
+    void create_panel();
+    void update_panel();
+    void draw_lidar_view(irr::scene::ISceneNode* node, irr::s32 id_mask, irr::s32 offset,
+                         irr::core::stringw label);
+    void draw_command_gauges(irr::f32 steering, irr::f32 throttle);
+    void draw_acceleration_gauge(irr::f32 longitudinal, irr::f32 lateral);
+
+    irr::IrrlichtDevice* device;
+    irr::video::IVideoDriver* driver;
+    irr::scene::ISceneManager* smgr;
+    irr::io::IFileSystem* filesystem;
+    irr::gui::IGUIEnvironment* guienv;
+    irr::scene::ISceneCollisionManager* collision_manager;
+    Csettings* settings;
+    irr::gui::IGUIFont* font_small;
+    irr::gui::IGUIFont* font_large;
+    bool autopilot_active;
+    bool show_lidar_views;
+    irr::video::SMaterial floor_material;
+    irr::scene::IMeshSceneNode* border_node;
+    irr::scene::IMeshSceneNode* lap_gate_node;
+    irr::scene::IMeshSceneNode* black_line_node;
+    irr::scene::IMeshSceneNode* white_line_node;
+    irr::scene::IMeshSceneNode* green_line_node;
+    irr::scene::IMeshSceneNode* red_line_node;
+    irr::scene::IMeshSceneNode* floor_node;
+    irr::scene::ICameraSceneNode* overview_camera;
+    irr::scene::IMeshSceneNode* body_node;
+    irr::scene::IMeshSceneNode* rear_left_wheel_node;
+    irr::scene::IMeshSceneNode* rear_right_wheel_node;
+    irr::scene::IMeshSceneNode* front_left_wheel_node;
+    irr::scene::IMeshSceneNode* front_right_wheel_node;
+    irr::scene::IMeshSceneNode* lidar_left_node;
+    irr::scene::IMeshSceneNode* lidar_right_node;
+    irr::scene::IMeshSceneNode* lidar_top_node;
+    irr::scene::IMeshSceneNode* lidar_front_node;
+    irr::scene::ICameraSceneNode* onboard_camera;
+    Clidar_animator* lidar_left;
+    Clidar_animator* lidar_right;
+    Clidar_animator* lidar_top;
+    Clidar_animator* lidar_front;
+    Crobot_animator* robot_animator;
+    Cfront_wheel_animator* front_left_wheel_animator;
+    Cfront_wheel_animator* front_right_wheel_animator;
+    Con_board_camera_animator* camera_animator;
+    irr::core::array<irr::SJoystickInfo> joysticks;
+    irr::SEvent::SJoystickEvent joystick_state;
+    irr::f32 user_steering;
+    irr::f32 user_throttle;
+    bool first_crossing;
+    irr::u32 last_crossing_ms;
+    irr::u32 lap_count;
+    irr::f32 best_lap_seconds;
+    irr::core::array<irr::f32> lap_times;
+    bool in_gate;
+    Cautopilot* autopilot;
+    irr::gui::IGUIStaticText* speed_unit_text;
+    irr::gui::IGUIStaticText* speed_value_text;
+    irr::gui::IGUIStaticText* lap_name_text_1;
+    irr::gui::IGUIStaticText* lap_time_text_1;
+    irr::gui::IGUIStaticText* lap_name_text_2;
+    irr::gui::IGUIStaticText* lap_time_text_2;
+    irr::gui::IGUIStaticText* lap_name_text_3;
+    irr::gui::IGUIStaticText* lap_time_text_3;
+    irr::gui::IGUIStaticText* best_name_text;
+    irr::gui::IGUIStaticText* best_time_text;
+    irr::io::IWriteFile* telemetry_file;
+
+    // Not part of the simulation state: how this instance was asked to run.
+    Capp_options options;
+
+private:
+    Capp(const Capp&) = delete;
+    Capp& operator=(const Capp&) = delete;
+};
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef REDEZE_APP_CAPP_OPTIONS_H
+#define REDEZE_APP_CAPP_OPTIONS_H
+
+#include <irrlicht.h>
+
+// How a Capp starts. The defaults are the shipped program's: an OpenGL
+// window, the archive and the telemetry file in the working folder.
+// Tests and the headless runner choose the null driver (no window) and
+// their own paths; nothing else about the simulation changes.
+struct Capp_options
+{
+    irr::video::E_DRIVER_TYPE driver_type = irr::video::EDT_OPENGL;
+    irr::io::path archive = "sim.pk3";
+    irr::io::path telemetry = "telemetry_file.csv";
+    // The engine's own log lines (version, driver, loaded files) go to
+    // standard output at this level.
+    irr::ELOG_LEVEL logging_level = irr::ELL_INFORMATION;
+};
+
+#endif

@@ -1,0 +1,92 @@
+#include "app/Capp.h"
+
+#include "app/command_mixing.h"
+#include "sim/Cautopilot.h"
+#include "sim/Cfront_wheel_animator.h"
+#include "sim/Clidar_animator.h"
+#include "sim/Crobot_animator.h"
+
+using namespace irr;
+
+namespace
+{
+// Sky and fog share this colour (ARGB).
+const video::SColor background_colour(0, 200, 200, 255);
+const f32 car_smoothing = 0.33f;
+const f32 wheel_smoothing = 0.4f;
+const int frames_per_caption = 60;
+}
+
+bool Capp::step()
+{
+    // Frames since the caption was last refreshed, over the whole run.
+    static int frame_counter = 0;
+
+    // Input: the engine hands this frame's key and joystick events to OnEvent.
+    if (!device->run())
+        return false;
+
+    const u32 now = device->getTimer()->getTime();
+    check_lap_gate(now);
+    read_joystick();
+
+    // Commands: the autopilot sees the lidar readings of the previous frame.
+    f32 output[2] = {0.f, 0.f};
+    if (autopilot && autopilot_active)
+    {
+        autopilot_input record;
+        record.restart = 0;
+        record.time_ms = now;
+        record.left = lidar_left->distance;
+        record.right = lidar_right->distance;
+        record.front = lidar_front->distance;
+        record.top = lidar_top->distance;
+        record.speed = robot_animator->speed;
+        record.user_steering = user_steering;
+        record.user_throttle = user_throttle;
+        autopilot->compute(record, output);
+    }
+    const f32 steering_command = mix_command(output[0], user_steering);
+    const f32 throttle_command = mix_command(output[1], user_throttle);
+
+    robot_animator->throttle = smooth_command(robot_animator->throttle, throttle_command, car_smoothing);
+    robot_animator->steering = smooth_command(robot_animator->steering, steering_command, car_smoothing);
+    front_left_wheel_animator->steering =
+        smooth_command(front_left_wheel_animator->steering, steering_command, wheel_smoothing);
+    front_right_wheel_animator->steering =
+        smooth_command(front_right_wheel_animator->steering, steering_command, wheel_smoothing);
+
+    update_panel();
+
+    // Draw: the animators run inside drawAll, so the car moves and the
+    // lidars measure here.
+    driver->beginScene(true, true, background_colour, video::SExposedVideoData(), nullptr);
+    driver->setFog(background_colour, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.01f, false, false);
+    smgr->drawAll();
+    if (show_lidar_views)
+    {
+        draw_lidar_view(lidar_left_node, 1, 0, L"Left");
+        draw_lidar_view(lidar_right_node, 1, 30, L"Right");
+        draw_lidar_view(lidar_front_node, 1, 60, L"Front");
+        draw_lidar_view(lidar_top_node, 2, 90, L"Top");
+    }
+    draw_command_gauges(steering_command, throttle_command);
+    draw_acceleration_gauge(robot_animator->acceleration,
+                            robot_animator->yaw_rate * robot_animator->speed);
+    guienv->drawAll();
+    driver->endScene();
+
+    // Record.
+    if (++frame_counter == frames_per_caption)
+    {
+        core::stringw caption = L"REDeze[";
+        if (const wchar_t* name = driver->getName())
+            caption += name;
+        caption += L"] FPS: ";
+        caption += driver->getFPS();
+        device->setWindowCaption(caption.c_str());
+        frame_counter = 0;
+    }
+    write_telemetry(now, throttle_command, steering_command);
+    return true;
+}

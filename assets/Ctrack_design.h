@@ -1,0 +1,145 @@
+#ifndef REDEZE_ASSETS_CTRACK_DESIGN_H
+#define REDEZE_ASSETS_CTRACK_DESIGN_H
+
+#include <vector>
+
+// The race track as designed, in world coordinates: millimetres on the floor
+// plane (x, z), the floor at y = 0, y up. The engine's frame is left-handed,
+// so a car heading towards -X has +Z on its right.
+//
+// The centre line is a closed chain of straights and circular arcs, driven
+// clockwise as seen in the overview: from the start the car runs towards -X
+// and every 180 degree turn goes to its right. "Right" and "left" below are
+// always the driver's, looking along the direction of travel; the loop's
+// inside is on the right, so the inner wall is the right one.
+class Ctrack_design
+{
+public:
+    struct point
+    {
+        double x;  // mm
+        double z;  // mm
+    };
+
+    // One piece of the centre line: a straight when turn_degrees is 0, else an
+    // arc of radius_mm turning by turn_degrees (> 0 to the right).
+    struct piece
+    {
+        double length_mm;
+        double radius_mm;
+        double turn_degrees;
+    };
+
+    // A point sampled on the centre line, with the unit direction of travel.
+    struct sample
+    {
+        point position;
+        double dir_x;
+        double dir_z;
+        double progress_mm;  // arc length from the start of the first piece
+    };
+
+    // Where a floor point lies relative to the centre line.
+    struct projection
+    {
+        double progress_mm;  // arc length of the nearest centre-line point
+        double offset_mm;    // signed distance from it, > 0 to the right
+    };
+
+    // An axis-aligned box in world coordinates, mm.
+    struct box
+    {
+        double min_x, min_y, min_z;
+        double max_x, max_y, max_z;
+    };
+
+    // The track of the archive.
+    Ctrack_design();
+    // Any closed loop of pieces starting at origin, heading heading_degrees
+    // (0 = +X, 90 = +Z), with the archive's walls and arch; for trying
+    // layouts and for checking the queries on simple shapes.
+    Ctrack_design(const std::vector<piece>& pieces, point origin, double heading_degrees,
+                  double half_width_mm);
+
+    const std::vector<piece>& pieces() const { return pieces_; }
+    // First point of the first piece and its heading: the beginning of the
+    // long straight, driven towards -X.
+    point origin() const { return origin_; }
+
+    // The car's start pose: body origin on the centre line, heading -X.
+    static constexpr double start_x = 8600;
+    static constexpr double start_z = -5000;
+
+    // Half the distance between the two walls' corridor faces, mm.
+    double half_width() const { return half_width_; }
+    // Walls stand on the floor and reach this high, mm.
+    double wall_height() const { return wall_height_; }
+    // Walls are solid: the corridor face, a top and a back face this far out, mm.
+    double wall_thickness() const { return wall_thickness_; }
+
+    // Length of the closed centre line, mm.
+    double length() const { return length_; }
+    // Smallest arc radius of the centre line, mm.
+    double min_radius() const;
+
+    // Position and direction at arc length s (taken modulo the length).
+    sample at(double progress_mm) const;
+
+    // The centre line sampled at the start of every piece and, on arcs, at
+    // least every max_step_degrees of turn. Closed: the last sample is not
+    // repeated. Consecutive samples are joined by straight chords.
+    const std::vector<sample>& samples() const { return samples_; }
+    // The centre-line samples moved sideways by offset_mm (> 0 to the right).
+    // On an arc this lands exactly on the concentric arc.
+    std::vector<point> offset_line(double offset_mm) const;
+    // Corridor faces of the two walls, as closed polylines (last point not repeated).
+    const std::vector<point>& inner_wall() const { return inner_wall_; }
+    const std::vector<point>& outer_wall() const { return outer_wall_; }
+
+    // Strictly between the two walls' corridor faces (as polylines, exactly as meshed).
+    bool inside_corridor(double x, double z) const;
+    // Nearest point of the exact centre line (arcs as arcs, not chords).
+    projection project(double x, double z) const;
+    double lateral_offset(double x, double z) const { return project(x, z).offset_mm; }
+    double progress(double x, double z) const { return project(x, z).progress_mm; }
+    // Distance to the nearer wall's corridor face; the car's clearance.
+    double wall_clearance(double x, double z) const;
+
+    // The arch over the long straight: two posts outside the walls joined by a
+    // top beam. Its overall box is the lap gate.
+    const std::vector<box>& arch_parts() const { return arch_parts_; }
+    box arch_bounds() const;
+    // Arch centre on the straight, x in mm; the red line is painted there too.
+    static constexpr double arch_x = 2600;
+    // The green start line, x in mm.
+    static constexpr double green_line_x = 8500;
+    // Width of the green and red lines across the corridor (along x), mm.
+    static constexpr double cross_line_width = 50;
+
+    // The black centre line and the white line beside it: lateral offset of
+    // the middle of each ribbon (> 0 to the right) and its width, mm.
+    static constexpr double black_line_offset = 0;
+    static constexpr double white_line_offset = 120;
+    static constexpr double painted_line_width = 25;
+
+    // Largest turn between two samples of an arc, degrees.
+    static constexpr double max_step_degrees = 3;
+
+private:
+    void add_piece(double length_mm, double radius_mm, double turn_degrees);
+    void finish();
+
+    point origin_;
+    double origin_heading_;  // radians; direction (cos, sin) in (x, z)
+    double half_width_;
+    double wall_height_;
+    double wall_thickness_;
+    double length_;
+    std::vector<piece> pieces_;
+    std::vector<sample> samples_;
+    std::vector<point> inner_wall_;
+    std::vector<point> outer_wall_;
+    std::vector<box> arch_parts_;
+};
+
+#endif

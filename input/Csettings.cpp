@@ -1,0 +1,106 @@
+#include "input/Csettings.h"
+
+#include <iostream>
+
+using namespace irr;
+
+namespace
+{
+const wchar_t* const joystick_section = L"joystick";
+
+// The low byte of each character: the file is read as wide text, the
+// console and the number parser take 8-bit text.
+core::stringc narrow(const core::stringw& text)
+{
+    core::stringc result;
+    result.reserve(text.size() + 1);
+    for (u32 i = 0; i < text.size(); ++i)
+        result.append(static_cast<c8>(text[i] & 0xFF));
+    return result;
+}
+
+bool names_equal_ignoring_case(const wchar_t* name, const wchar_t* expected)
+{
+    return core::stringw(name).equals_ignore_case(core::stringw(expected));
+}
+}
+
+Csettings::Csettings(IrrlichtDevice* device, const core::stringw& file_name)
+    : device(device), file_name(file_name), values()
+{
+}
+
+bool Csettings::load()
+{
+    io::IXMLReader* reader = device->getFileSystem()->createXMLReader(io::path(narrow(file_name)));
+    if (!reader)
+        return false;
+
+    // Settings count only directly inside an open <joystick> element: any
+    // closing tag ends the section, a self-closing <setting/> does not.
+    core::stringw section;
+    while (reader->read())
+    {
+        switch (reader->getNodeType())
+        {
+        case io::EXN_ELEMENT_END:
+            section = L"";
+            break;
+        case io::EXN_ELEMENT:
+        {
+            const wchar_t* name = reader->getNodeName();
+            if (section.empty() && names_equal_ignoring_case(name, joystick_section))
+            {
+                section = joystick_section;
+            }
+            else if (section == joystick_section && names_equal_ignoring_case(name, L"setting"))
+            {
+                core::stringw key = section;
+                key += L":";
+                key += reader->getAttributeValueSafe(L"name");
+                const core::stringw value = reader->getAttributeValueSafe(L"value");
+                values.set(key, value);
+                std::cout << narrow(key).c_str() << " " << narrow(value).c_str() << std::endl;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    reader->drop();
+    return true;
+}
+
+core::stringw Csettings::get(const core::stringw& key) const
+{
+    const core::map<core::stringw, core::stringw>::Node* node = values.find(key);
+    return node ? node->getValue() : core::stringw();
+}
+
+s32 Csettings::get_int(const core::stringw& key) const
+{
+    return parse_settings_int(narrow(get(key)));
+}
+
+s32 parse_settings_int(const core::stringc& text)
+{
+    // The engine's core::strtol10 rules, but with a magnitude that really
+    // saturates: its own overflow test misses most wrap-arounds (eleven
+    // nines come out as 1410065407).
+    const c8* in = text.c_str();
+    const bool negative = (*in == '-');
+    if (negative || *in == '+')
+        ++in;
+    const u64 limit = negative ? 2147483648ull : 2147483647ull;
+    u64 magnitude = 0;
+    for (; *in >= '0' && *in <= '9'; ++in)
+    {
+        magnitude = magnitude * 10 + static_cast<u64>(*in - '0');
+        if (magnitude > limit)
+            magnitude = limit + 1; // stays above the limit, never wraps
+    }
+    if (magnitude > limit)
+        magnitude = limit;
+    return negative ? static_cast<s32>(-static_cast<s64>(magnitude)) : static_cast<s32>(magnitude);
+}

@@ -1,0 +1,35 @@
+#ifndef REDEZE_SIM_CLIDAR_ANIMATOR_H
+#define REDEZE_SIM_CLIDAR_ANIMATOR_H
+
+#include <irrlicht.h>
+
+#include "sim/Clidar_noise.h"
+
+// A single-beam lidar on the node it animates: each pass casts one ray along
+// the node's local +X axis against the scene's triangle selectors and stores
+// the noisy range of the nearest hit in distance.
+class Clidar_animator : public irr::scene::ISceneNodeAnimator
+{
+public:
+    // Only nodes whose ID shares a bit with id_mask can be seen.
+    Clidar_animator(irr::scene::ISceneCollisionManager* collision_manager, irr::s32 id_mask);
+
+    // One measurement from the node's absolute pose as last updated by the
+    // engine (that of the previous pass); the time is not used.
+    void animateNode(irr::scene::ISceneNode* node, irr::u32 time_ms) override;
+    // Same range, collision manager and mask; a fresh noise sequence and no reading.
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
+                                                irr::scene::ISceneManager* new_manager = 0) override;
+
+    irr::f32 range;  // length of the beam, mm
+    // Not grabbed: it belongs to the scene manager, which outlives the sensor.
+    irr::scene::ISceneCollisionManager* collision_manager;
+    irr::s32 id_mask;
+    // Last range with noise, mm; 0 means no echo. Not clamped: it may be
+    // negative right at a wall or exceed the range.
+    irr::f32 distance;
+    irr::u32 generator;  // Park-Miller state, seed 1
+    Clidar_noise noise;
+};
+
+#endif

@@ -1,0 +1,157 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Capp.h"
+#include "display/lidar_view_text.h"
+
+using namespace irr;
+
+namespace
+{
+// Keeps every text it is asked to draw, with its placement.
+class recording_font : public gui::IGUIFont
+{
+public:
+    struct call
+    {
+        core::stringw text;
+        core::recti position;
+        video::SColor colour;
+        bool hcenter;
+        bool vcenter;
+        const core::recti* clip;
+    };
+
+    void draw(const core::stringw& text, const core::recti& position, video::SColor colour, bool hcenter,
+              bool vcenter, const core::recti* clip) override
+    {
+        calls.push_back({text, position, colour, hcenter, vcenter, clip});
+    }
+    core::dimension2d<u32> getDimension(const wchar_t*) const override { return core::dimension2d<u32>(0, 0); }
+    s32 getCharacterFromPos(const wchar_t*, s32) const override { return -1; }
+    void setKerningWidth(s32) override {}
+    void setKerningHeight(s32) override {}
+    s32 getKerningWidth(const wchar_t*, const wchar_t*) const override { return 0; }
+    s32 getKerningHeight() const override { return 0; }
+    void setInvisibleCharacters(const wchar_t*) override {}
+
+    std::vector<call> calls;
+};
+
+IrrlichtDevice* quiet_null_device()
+{
+    SIrrlichtCreationParameters parameters;
+    parameters.DriverType = video::EDT_NULL;
+    parameters.LoggingLevel = ELL_NONE;
+    return createDeviceEx(parameters);
+}
+
+Capp_options null_options()
+{
+    Capp_options options;
+    options.driver_type = video::EDT_NULL;
+    options.logging_level = ELL_NONE;
+    return options;
+}
+
+// A Capp on a null device with a lidar box at the origin looking along +X
+// and a 100 mm cube whose near face stands 1234.9 mm ahead. The cube has
+// ID 1, like the border; only nodes with a triangle selector are seen.
+class lidar_view : public testing::Test
+{
+protected:
+    lidar_view() : app(null_options()), font(new recording_font)
+    {
+        app.device = quiet_null_device();
+        app.driver = app.device->getVideoDriver();
+        app.smgr = app.device->getSceneManager();
+        app.collision_manager = app.smgr->getSceneCollisionManager();
+        app.font_small = font;
+
+        sensor = app.smgr->addEmptySceneNode();
+        scene::IMeshSceneNode* wall =
+            app.smgr->addCubeSceneNode(100.f, nullptr, 1, core::vector3df(1284.9f, 0.f, 0.f));
+        scene::ITriangleSelector* selector = app.smgr->createTriangleSelector(wall->getMesh(), wall);
+        wall->setTriangleSelector(selector);
+        selector->drop();
+        // What drawAll would do first: bring the absolute poses up to date.
+        app.smgr->getRootSceneNode()->OnAnimate(0);
+    }
+
+    ~lidar_view() override
+    {
+        app.font_small = nullptr;
+        font->drop();
+    }
+
+    Capp app;
+    recording_font* font;
+    scene::ISceneNode* sensor;
+};
+}
+
+TEST(lidar_view_text, label_colon_and_whole_centimetres)
+{
+    const struct
+    {
+        const wchar_t* label;
+        bool hit;
+        f32 range_mm;
+        const wchar_t* text;
+    } cases[] = {
+        {L"Left", true, 1530.f, L"Left:153"},
+        {L"Front", true, 1234.9f, L"Front:123"},  // truncated, not rounded
+        {L"Right", true, 9.99f, L"Right:0"},
+        {L"Right", true, 6000.f, L"Right:600"},
+        {L"Top", false, 0.f, L"Top:0"},
+        {L"Top", false, 1500.f, L"Top:0"},  // a miss shows 0 whatever the range
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(core::stringc(c.text).c_str());
+        EXPECT_EQ(core::stringw(c.text), lidar_view_text(c.label, c.hit, c.range_mm));
+    }
+}
+
+TEST_F(lidar_view, shows_the_geometric_range_of_a_matching_node)
+{
+    app.draw_lidar_view(sensor, 1, 30, L"Right");
+    ASSERT_EQ(1u, font->calls.size());
+    const recording_font::call& call = font->calls[0];
+    EXPECT_EQ(core::stringw(L"Right:123"), call.text);
+    EXPECT_EQ(core::recti(10, 230, 200, 250), call.position);
+    EXPECT_EQ(video::SColor(0xFFFF0000), call.colour);
+    EXPECT_FALSE(call.hcenter);
+    EXPECT_FALSE(call.vcenter);
+    EXPECT_EQ(nullptr, call.clip);
+}
+
+TEST_F(lidar_view, ignores_nodes_outside_the_mask_and_beyond_the_beam)
+{
+    app.draw_lidar_view(sensor, 2, 90, L"Top");
+
+    // Turned away from the cube, towards nothing.
+    sensor->setRotation(core::vector3df(0.f, 180.f, 0.f));
+    app.smgr->getRootSceneNode()->OnAnimate(0);
+    app.draw_lidar_view(sensor, 1, 0, L"Left");
+
+    // Facing it again, but 6000 mm is not enough to reach it.
+    sensor->setRotation(core::vector3df(0.f, 0.f, 0.f));
+    sensor->setPosition(core::vector3df(-4800.f, 0.f, 0.f));
+    app.smgr->getRootSceneNode()->OnAnimate(0);
+    app.draw_lidar_view(sensor, 1, 60, L"Front");
+
+    ASSERT_EQ(3u, font->calls.size());
+    EXPECT_EQ(core::stringw(L"Top:0"), font->calls[0].text);
+    EXPECT_EQ(core::recti(10, 290, 200, 310), font->calls[0].position);
+    EXPECT_EQ(core::stringw(L"Left:0"), font->calls[1].text);
+    EXPECT_EQ(core::stringw(L"Front:0"), font->calls[2].text);
+}
+
+TEST_F(lidar_view, draws_without_a_font)
+{
+    app.font_small = nullptr;
+    app.draw_lidar_view(sensor, 1, 0, L"Left");
+    EXPECT_TRUE(font->calls.empty());
+}

@@ -1,0 +1,70 @@
+#include "tests/support/headless_app.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace irr;
+
+std::string built_archive()
+{
+    return std::string(REDEZE_BUILD_DIR) + "/sim.pk3";
+}
+
+Cheadless_app::Cheadless_app(const std::string& archive)
+{
+    previous_folder = fs::current_path().string();
+    fs::current_path(folder.path());
+    Capp_options options;
+    options.driver_type = video::EDT_NULL;
+    options.archive = (archive.empty() ? built_archive() : archive).c_str();
+    options.logging_level = ELL_WARNING;
+    app.reset(new Capp(options));
+}
+
+Cheadless_app::~Cheadless_app()
+{
+    app.reset();
+    std::error_code error;
+    fs::current_path(previous_folder, error);
+}
+
+bool Cheadless_app::start()
+{
+    const bool ok = app->init();
+    if (app->device)
+    {
+        app->device->getTimer()->stop();
+        app->device->getTimer()->setTime(0);
+    }
+    return ok;
+}
+
+bool Cheadless_app::step_at(u32 ms)
+{
+    app->device->getTimer()->setTime(ms);
+    return app->step();
+}
+
+void Cheadless_app::press(EKEY_CODE key, bool pressed_down)
+{
+    SEvent event;
+    event.EventType = EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = key;
+    event.KeyInput.PressedDown = pressed_down;
+    event.KeyInput.Char = 0;
+    event.KeyInput.Shift = false;
+    event.KeyInput.Control = false;
+    app->device->postEventFromUser(event);
+}
+
+void Cheadless_app::joystick(u8 joystick_index, const s16 (&axes)[6])
+{
+    SEvent event;
+    event.EventType = EET_JOYSTICK_INPUT_EVENT;
+    event.JoystickEvent.ButtonStates = 0;
+    for (int i = 0; i < 6; ++i)
+        event.JoystickEvent.Axis[i] = axes[i];
+    event.JoystickEvent.POV = 65535;
+    event.JoystickEvent.Joystick = joystick_index;
+    app->device->postEventFromUser(event);
+}

@@ -1,0 +1,87 @@
+#include "app/Capp.h"
+
+#include "sim/Cfront_wheel_animator.h"
+#include "sim/Clidar_animator.h"
+#include "sim/Crobot_animator.h"
+
+using namespace irr;
+
+namespace
+{
+// Every car part is a black, unlit, unfogged mesh node with ID -1 and no
+// triangle selector, so no lidar ray can ever hit the car itself.
+scene::IMeshSceneNode* add_part(Capp& app, scene::IMesh* mesh, scene::ISceneNode* parent)
+{
+    scene::IMeshSceneNode* node = app.smgr->addMeshSceneNode(
+        mesh, parent, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
+    node->setMaterialFlag(video::EMF_WIREFRAME, false);
+    node->setMaterialFlag(video::EMF_LIGHTING, false);
+    node->setMaterialFlag(video::EMF_FOG_ENABLE, false);
+    node->setMaterialTexture(0, app.driver->getTexture("black.bmp"));
+    return node;
+}
+
+scene::IMeshSceneNode* add_child(Capp& app, scene::IMesh* mesh, const core::vector3df& position,
+                                 const core::vector3df& rotation)
+{
+    scene::IMeshSceneNode* node = add_part(app, mesh, app.body_node);
+    node->setRotation(rotation);
+    node->setPosition(position);
+    return node;
+}
+
+template <class Animator>
+Animator* attach(scene::ISceneNode* node, Animator* animator)
+{
+    node->addAnimator(animator);
+    animator->drop();  // the node is the animator's only owner
+    return animator;
+}
+}
+
+void Capp::build_robot()
+{
+    const scene::IGeometryCreator* creator = smgr->getGeometryCreator();
+    scene::IMesh* body_mesh = creator->createCubeMesh(core::vector3df(230, 36, 90));
+    scene::IMesh* wide_wheel = creator->createCylinderMesh(24, 40, 32, video::SColor(0xFFFFFFFF), true, 0.f);
+    scene::IMesh* narrow_wheel = creator->createCylinderMesh(24, 25, 32, video::SColor(0xFFFFFFFF), true, 0.f);
+    scene::IMesh* lidar_box = creator->createCubeMesh(core::vector3df(21, 35, 18.5f));
+
+    // The body is rolled 180° about Z: in its frame +X is forward, -Y up and
+    // +Z the car's right. The heading is its Y rotation.
+    body_node = add_part(*this, body_mesh, nullptr);
+    body_node->setPosition(core::vector3df(8600, 25, -5000));
+    body_node->setRotation(core::vector3df(0, 0, 180));
+
+    // Body frame, mm and degrees. Wheels: the cylinder's axis (its +Y) is
+    // laid across the car by the 90° about X.
+    rear_left_wheel_node = add_child(*this, wide_wheel, {-100, 0, -90}, {90, 0, 0});
+    rear_right_wheel_node = add_child(*this, wide_wheel, {-100, 0, 50}, {90, 0, 0});
+    front_left_wheel_node = add_child(*this, narrow_wheel, {100, 0, -82.5f}, {90, 0, 0});
+    front_right_wheel_node = add_child(*this, narrow_wheel, {100, 0, 57.5f}, {90, 0, 0});
+    // Lidars measure along their local +X. "Left" sits at the front right
+    // corner looking 45° left, "Right" the other way round; "Top" looks
+    // forward and 60° up at the arch.
+    lidar_right_node = add_child(*this, lidar_box, {160, -10, -50}, {0, -45, 0});
+    lidar_left_node = add_child(*this, lidar_box, {160, -10, 50}, {0, 45, 0});
+    lidar_top_node = add_child(*this, lidar_box, {-90, -36, 0}, {90, 0, -60});
+    lidar_front_node = add_child(*this, lidar_box, {160, -10, 0}, {0, 0, 0});
+
+    // The nodes hold the meshes now.
+    body_mesh->drop();
+    wide_wheel->drop();
+    narrow_wheel->drop();
+    lidar_box->drop();
+
+    robot_animator = attach(body_node, new Crobot_animator());
+    front_left_wheel_animator = new Cfront_wheel_animator();
+    front_right_wheel_animator = new Cfront_wheel_animator();
+    front_left_wheel_node->addAnimator(front_left_wheel_animator);
+    front_right_wheel_node->addAnimator(front_right_wheel_animator);
+    front_left_wheel_animator->drop();
+    front_right_wheel_animator->drop();
+    lidar_left = attach(lidar_left_node, new Clidar_animator(collision_manager, 1));
+    lidar_right = attach(lidar_right_node, new Clidar_animator(collision_manager, 1));
+    lidar_top = attach(lidar_top_node, new Clidar_animator(collision_manager, 2));
+    lidar_front = attach(lidar_front_node, new Clidar_animator(collision_manager, 1));
+}

@@ -1,0 +1,86 @@
+#include "app/Capp.h"
+
+using namespace irr;
+
+namespace
+{
+// Node IDs decide what the lidar rays can see: mask 1 the border, mask 2
+// the arch; ID 0 (the painted lines) matches no mask.
+const s32 border_id = 1;
+const s32 arch_id = 2;
+const s32 line_id = 0;
+
+struct track_piece
+{
+    scene::IMeshSceneNode* Capp::*member;
+    const char* mesh_file;
+    bool same_mesh_as_previous;  // fetched once, shown twice
+    s32 id;
+    core::vector3df position;    // mm
+    core::vector3df rotation;    // degrees
+    const char* texture;         // nullptr: drawn in the mesh's white
+    bool hit_by_rays;
+};
+
+void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
+{
+    scene::IMeshSceneNode* node = app.smgr->addMeshSceneNode(
+        mesh, nullptr, piece.id, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
+        core::vector3df(1, 1, 1), false);
+    app.*piece.member = node;
+    if (!node)
+        return;
+    if (piece.member != &Capp::border_node)
+        node->setRotation(piece.rotation);
+    node->setPosition(piece.position);
+    node->setMaterialFlag(video::EMF_WIREFRAME, false);
+    node->setMaterialFlag(video::EMF_LIGHTING, false);
+    node->setMaterialFlag(video::EMF_FOG_ENABLE, true);
+    if (piece.texture)
+        node->setMaterialTexture(0, app.driver->getTexture(piece.texture));
+    if (piece.hit_by_rays)
+    {
+        // A plain selector: rays test every triangle, so the border is kept lean.
+        scene::ITriangleSelector* selector = app.smgr->createTriangleSelector(node->getMesh(), node);
+        node->setTriangleSelector(selector);
+        selector->drop();
+    }
+}
+}
+
+scene::ISceneNode* Capp::build_track()
+{
+    const track_piece pieces[] = {
+        {&Capp::border_node, "bordure v2.STL", false, border_id, {0, 10, 0}, {0, 0, 0}, nullptr, true},
+        {&Capp::black_line_node, "ligne noire v2.STL", false, line_id, {425, 2.5f, -425}, {0, 0, 0},
+         "black.bmp", false},
+        {&Capp::white_line_node, "ligne blanche v2.STL", false, line_id, {475, 2.5f, -475}, {0, 0, 0},
+         "white.bmp", false},
+        {&Capp::lap_gate_node, "arche.STL", false, arch_id, {2600, 20, -4410}, {0, 90, 0}, nullptr, true},
+        {&Capp::green_line_node, "ligne.STL", false, line_id, {8500, 2, -4510}, {0, 90, 0}, "green.bmp",
+         false},
+        // The red line shares the green line's mesh; each node copies the
+        // mesh's materials, so the two still carry different textures.
+        {&Capp::red_line_node, "ligne.STL", true, line_id, {2600, 2, -4510}, {0, 90, 0}, "red.bmp", false},
+    };
+
+    scene::IAnimatedMesh* mesh = nullptr;
+    for (const track_piece& piece : pieces)
+    {
+        if (!piece.same_mesh_as_previous)
+            mesh = smgr->getMesh(piece.mesh_file);
+        finish_piece(*this, piece, mesh);
+    }
+
+    floor_material.Wireframe = false;
+    floor_material.Lighting = false;
+    floor_material.FogEnable = true;
+    floor_material.setTexture(0, driver->getTexture("beton cire 2.bmp"));
+    scene::IMesh* floor_mesh = smgr->getGeometryCreator()->createHillPlaneMesh(
+        core::dimension2df(5000, 5000), core::dimension2du(12, 12), &floor_material, 0.f,
+        core::dimension2df(0, 0), core::dimension2df(12, 12));
+    floor_node = smgr->addMeshSceneNode(floor_mesh, nullptr, -1, core::vector3df(0, 0, 0),
+                                        core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
+    floor_mesh->drop();
+    return floor_node;
+}
