@@ -18,6 +18,30 @@ void right_of(double dx, double dz, double& rx, double& rz)
     rz = -dx;
 }
 
+// Moves (position, heading) along piece p by `along` mm (0 <= along <= length).
+// Headings are radians of the direction (cos, sin) in (x, z); a right turn
+// lowers them.
+void advance(Ctrack_design::point& position, double& heading, const Ctrack_design::piece& p, double along)
+{
+    const double dx = std::cos(heading);
+    const double dz = std::sin(heading);
+    if (p.turn_degrees == 0)
+    {
+        position.x += along * dx;
+        position.z += along * dz;
+        return;
+    }
+    // The centre of the arc lies on the side it turns to.
+    const double side = p.turn_degrees > 0 ? 1 : -1;
+    double rx, rz;
+    right_of(dx, dz, rx, rz);
+    const double cx = position.x + side * p.radius_mm * rx;
+    const double cz = position.z + side * p.radius_mm * rz;
+    heading -= side * along / p.radius_mm;
+    right_of(std::cos(heading), std::sin(heading), rx, rz);
+    position = {cx - side * p.radius_mm * rx, cz - side * p.radius_mm * rz};
+}
+
 // Distance from p to the segment a-b.
 double segment_distance(const Ctrack_design::point& p, const Ctrack_design::point& a,
                         const Ctrack_design::point& b)
@@ -30,7 +54,7 @@ double segment_distance(const Ctrack_design::point& p, const Ctrack_design::poin
     return std::hypot(p.x - (a.x + t * ex), p.z - (a.z + t * ez));
 }
 
-double polyline_distance(const std::vector<Ctrack_design::point>& ring, const Ctrack_design::point& p)
+double ring_distance(const std::vector<Ctrack_design::point>& ring, const Ctrack_design::point& p)
 {
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < ring.size(); ++i)
@@ -52,28 +76,39 @@ bool inside_ring(const std::vector<Ctrack_design::point>& ring, const Ctrack_des
     return inside;
 }
 
-// Layout. The long straight carries the start, the green line and the arch;
-// a 180 degree turn leads into the return leg with its S-bend; the far end
-// turns back in two quarters joined by a short straight. The 1500 mm radius
-// of the turns and the 2000 mm radius of the S-bend are what the basic
-// autopilot holds at every frame period from 5 to 50 ms: with 1200 mm radii
-// and a 900 mm corridor it leaves the track at 50 ms.
-const double corridor_half_width = 550;
-const double turn_radius = 1500;
-const double s_bend_radius = 2000;
-// How far the S-bend moves the return leg to the left (towards +Z), mm.
-const double s_bend_shift = 1000;
-// Long straight: from x = 8700 (the far turn's end) to x = 2100 along z = -5000.
+// Layout, tuned by driving the basic autopilot over it at frame periods of 5
+// to 50 ms. The car brakes only as much as it steers and sees the walls two
+// frames late, so it weaves, and the weave grows with the frame period; the
+// steering loop's damping grows with the distance of the walls, so the
+// corridor is wide: at 1100 mm the car weaves into the walls at 45 ms, at
+// 1280 mm at 50 ms; at 1600 mm it laps at 50 ms.
+const double corridor_half_width = 800;
+const double wall_height_mm = 120;
+const double wall_thickness_mm = 20;
+// The long straight along z = -5000, driven towards -X. It ends just before
+// the arch, so that the arch and the red line stand over the straight, and as
+// far west as the first turn allows without leaving x >= 0.
 const double straight_start_x = 8700;
-const double straight_end_x = 2100;
+const double straight_end_x = 2320;
 const double straight_z = -5000;
-// Straight from the first turn's exit to the S-bend, mm.
-const double before_s_bend = 1500;
+// First turn: 180 degrees to the right at radius 1500.
+const double turn_radius = 1500;
+// Return leg: a straight, then an S-bend (left, then right, same angle) that
+// moves the line 600 mm to the left (towards +Z) on arcs of 3000 mm.
+const double before_s_bend = 1200;
+const double s_bend_radius = 3000;
+const double s_bend_shift = 600;
+// Far turn: a 30 degree entry of radius 3000, 60 degrees of 1500, a short
+// straight towards -Z, 90 degrees of 1500 onto the long straight. Its east
+// end is the one place where the track leaves x <= 10000.
+const double far_entry_radius = 3000;
+const double far_entry_degrees = 30;
 
 // Arch: 500 mm deep along x so that a car at 6.5 m/s is seen inside the box
-// at 20 frames per second (325 mm per frame); posts 30 mm outside the walls'
-// back faces; the beam's underside at 460 mm, where the "Top" lidar (61 mm
-// above the floor, 60 degrees up) meets it about 230 mm before passing below.
+// even at 20 frames per second (325 mm per frame); posts 30 mm outside the
+// walls' back faces; the beam's underside at 460 mm, which the "Top" lidar
+// (61 mm above the floor, 60 degrees up) meets about 230 mm before passing
+// below it.
 const double arch_depth = 500;
 const double arch_post_gap = 30;
 const double arch_post_width = 100;
@@ -85,28 +120,33 @@ Ctrack_design::Ctrack_design()
     : origin_{straight_start_x, straight_z},
       origin_heading_(pi),
       half_width_(corridor_half_width),
-      wall_height_(120),
-      wall_thickness_(20),
+      wall_height_(wall_height_mm),
+      wall_thickness_(wall_thickness_mm),
       length_(0)
 {
-    // The S-bend: a left arc then a right arc of the same angle; each arc of
-    // radius r and angle a moves the line sideways by r (1 - cos a).
-    const double s_bend_angle = std::acos(1 - s_bend_shift / (2 * s_bend_radius));
-    const double s_bend_run = 2 * s_bend_radius * std::sin(s_bend_angle);
-    const double return_leg_run = straight_start_x - straight_end_x;
-    const double s_bend_degrees = s_bend_angle * 180 / pi;
+    const double s_bend_degrees = std::acos(1 - s_bend_shift / (2 * s_bend_radius)) * 180 / pi;
 
     add_piece(straight_start_x - straight_end_x, 0, 0);
     add_piece(0, turn_radius, 180);
     add_piece(before_s_bend, 0, 0);
     add_piece(0, s_bend_radius, -s_bend_degrees);
     add_piece(0, s_bend_radius, s_bend_degrees);
-    add_piece(return_leg_run - before_s_bend - s_bend_run, 0, 0);
-    add_piece(0, turn_radius, 90);
-    // The far end spans the corridor gap of 2 turn radii plus the S-bend's shift.
-    add_piece(s_bend_shift, 0, 0);
+    const std::size_t return_straight = pieces_.size();
+    add_piece(0, 0, 0);
+    add_piece(0, far_entry_radius, far_entry_degrees);
+    add_piece(0, turn_radius, 90 - far_entry_degrees);
+    const std::size_t far_straight = pieces_.size();
+    add_piece(0, 0, 0);
     add_piece(0, turn_radius, 90);
 
+    // Close the loop: the return leg's straight runs along +X and the far
+    // straight along -Z, so their lengths are what the rest leaves open.
+    point end;
+    double heading;
+    walk(end, heading);
+    pieces_[return_straight].length_mm = origin_.x - end.x;
+    pieces_[far_straight].length_mm = end.z - origin_.z;
+    length_ += pieces_[return_straight].length_mm + pieces_[far_straight].length_mm;
     finish();
 }
 
@@ -115,13 +155,29 @@ Ctrack_design::Ctrack_design(const std::vector<piece>& pieces, point origin, dou
     : origin_(origin),
       origin_heading_(radians(heading_degrees)),
       half_width_(half_width_mm),
-      wall_height_(120),
-      wall_thickness_(20),
+      wall_height_(wall_height_mm),
+      wall_thickness_(wall_thickness_mm),
       length_(0)
 {
     for (const piece& p : pieces)
         add_piece(p.length_mm, p.radius_mm, p.turn_degrees);
     finish();
+}
+
+void Ctrack_design::add_piece(double length_mm, double radius_mm, double turn_degrees)
+{
+    if (turn_degrees != 0)
+        length_mm = radius_mm * radians(std::fabs(turn_degrees));
+    pieces_.push_back({length_mm, radius_mm, turn_degrees});
+    length_ += length_mm;
+}
+
+void Ctrack_design::walk(point& position, double& heading) const
+{
+    position = origin_;
+    heading = origin_heading_;
+    for (const piece& p : pieces_)
+        advance(position, heading, p, p.length_mm);
 }
 
 void Ctrack_design::finish()
@@ -133,12 +189,12 @@ void Ctrack_design::finish()
         const int steps = p.turn_degrees == 0
                               ? 1
                               : static_cast<int>(std::ceil(std::fabs(p.turn_degrees) / max_step_degrees - 1e-9));
-        for (int k = 0; k < steps; ++k)
-            samples_.push_back(at(done + p.length_mm * k / steps));
+        // A straight of zero length adds no sample of its own.
+        if (p.length_mm > 0)
+            for (int k = 0; k < steps; ++k)
+                samples_.push_back(at(done + p.length_mm * k / steps));
         done += p.length_mm;
     }
-    for (sample& s : samples_)
-        s.progress_mm = std::fmod(s.progress_mm, length_);
     inner_wall_ = offset_line(half_width_);
     outer_wall_ = offset_line(-half_width_);
 
@@ -151,14 +207,6 @@ void Ctrack_design::finish()
         {x0, 0, straight_z + post_in, x1, arch_height, straight_z + post_out},
         {x0, arch_height - arch_beam_depth, straight_z - post_in, x1, arch_height, straight_z + post_in},
     };
-}
-
-void Ctrack_design::add_piece(double length_mm, double radius_mm, double turn_degrees)
-{
-    if (turn_degrees != 0)
-        length_mm = radius_mm * radians(std::fabs(turn_degrees));
-    pieces_.push_back({length_mm, radius_mm, turn_degrees});
-    length_ += length_mm;
 }
 
 double Ctrack_design::min_radius() const
@@ -175,53 +223,21 @@ Ctrack_design::sample Ctrack_design::at(double progress_mm) const
     double s = std::fmod(progress_mm, length_);
     if (s < 0)
         s += length_;
-    point pos = origin_;
+    point position = origin_;
     double heading = origin_heading_;
     double done = 0;
-    for (const piece& p : pieces_)
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
     {
-        const double along = std::min(s - done, p.length_mm);
-        const bool last = &p == &pieces_.back();
-        if (along < p.length_mm || last)
+        const piece& p = pieces_[i];
+        if (s - done <= p.length_mm || i + 1 == pieces_.size())
         {
-            const double dx = std::cos(heading);
-            const double dz = std::sin(heading);
-            if (p.turn_degrees == 0)
-                return {{pos.x + along * dx, pos.z + along * dz}, dx, dz, progress_mm};
-            // Right turns lower the heading angle; the centre lies on the turn's side.
-            const double side = p.turn_degrees > 0 ? 1 : -1;
-            double rx, rz;
-            right_of(dx, dz, rx, rz);
-            const double cx = pos.x + side * p.radius_mm * rx;
-            const double cz = pos.z + side * p.radius_mm * rz;
-            const double h = heading - side * along / p.radius_mm;
-            const double hx = std::cos(h);
-            const double hz = std::sin(h);
-            right_of(hx, hz, rx, rz);
-            return {{cx - side * p.radius_mm * rx, cz - side * p.radius_mm * rz}, hx, hz, progress_mm};
+            advance(position, heading, p, std::clamp(s - done, 0.0, p.length_mm));
+            break;
         }
-        // Advance to the end of this piece.
-        const double dx = std::cos(heading);
-        const double dz = std::sin(heading);
-        if (p.turn_degrees == 0)
-        {
-            pos.x += p.length_mm * dx;
-            pos.z += p.length_mm * dz;
-        }
-        else
-        {
-            const double side = p.turn_degrees > 0 ? 1 : -1;
-            double rx, rz;
-            right_of(dx, dz, rx, rz);
-            const double cx = pos.x + side * p.radius_mm * rx;
-            const double cz = pos.z + side * p.radius_mm * rz;
-            heading -= radians(p.turn_degrees);
-            right_of(std::cos(heading), std::sin(heading), rx, rz);
-            pos = {cx - side * p.radius_mm * rx, cz - side * p.radius_mm * rz};
-        }
+        advance(position, heading, p, p.length_mm);
         done += p.length_mm;
     }
-    return {};
+    return {position, std::cos(heading), std::sin(heading), s};
 }
 
 std::vector<Ctrack_design::point> Ctrack_design::offset_line(double offset_mm) const
@@ -246,57 +262,56 @@ bool Ctrack_design::inside_corridor(double x, double z) const
 double Ctrack_design::wall_clearance(double x, double z) const
 {
     const point p{x, z};
-    return std::min(polyline_distance(inner_wall_, p), polyline_distance(outer_wall_, p));
+    return std::min(ring_distance(inner_wall_, p), ring_distance(outer_wall_, p));
 }
 
 Ctrack_design::projection Ctrack_design::project(double x, double z) const
 {
     projection best{0, 0};
     double best_distance = std::numeric_limits<double>::infinity();
-    point pos = origin_;
+    point position = origin_;
     double heading = origin_heading_;
     double done = 0;
     for (const piece& p : pieces_)
     {
         const double dx = std::cos(heading);
         const double dz = std::sin(heading);
-        double rx, rz;
-        right_of(dx, dz, rx, rz);
         double along;
         if (p.turn_degrees == 0)
         {
-            along = std::clamp((x - pos.x) * dx + (z - pos.z) * dz, 0.0, p.length_mm);
+            along = std::clamp((x - position.x) * dx + (z - position.z) * dz, 0.0, p.length_mm);
         }
         else
         {
-            // Angle swept from the arc's start to the point's direction from
-            // the centre, measured in the direction of travel.
+            // Angle swept from the arc's start to the point's direction seen
+            // from the centre, counted in the direction of travel.
             const double side = p.turn_degrees > 0 ? 1 : -1;
-            const double cx = pos.x + side * p.radius_mm * rx;
-            const double cz = pos.z + side * p.radius_mm * rz;
-            const double start_angle = std::atan2(pos.z - cz, pos.x - cx);
-            double swept = -side * (std::atan2(z - cz, x - cx) - start_angle);
-            swept = std::fmod(swept, 2 * pi);
+            double rx, rz;
+            right_of(dx, dz, rx, rz);
+            const double cx = position.x + side * p.radius_mm * rx;
+            const double cz = position.z + side * p.radius_mm * rz;
+            const double start_angle = std::atan2(position.z - cz, position.x - cx);
+            double swept = std::fmod(-side * (std::atan2(z - cz, x - cx) - start_angle), 2 * pi);
             if (swept < 0)
                 swept += 2 * pi;
             const double arc = radians(std::fabs(p.turn_degrees));
             if (swept > arc)
-                // Past the end: the nearer of the two ends.
+                // Beyond the arc: the nearer of its two ends.
                 swept = (swept - arc < 2 * pi - swept) ? arc : 0;
             along = swept * p.radius_mm;
         }
-        const sample s = at(done + along);
-        double sx, sz;
-        right_of(s.dir_x, s.dir_z, sx, sz);
-        const double distance = std::hypot(x - s.position.x, z - s.position.z);
+        point q = position;
+        double h = heading;
+        advance(q, h, p, along);
+        const double distance = std::hypot(x - q.x, z - q.z);
         if (distance < best_distance)
         {
+            double rx, rz;
+            right_of(std::cos(h), std::sin(h), rx, rz);
             best_distance = distance;
-            best = {std::fmod(done + along, length_), (x - s.position.x) * sx + (z - s.position.z) * sz};
+            best = {std::fmod(done + along, length_), (x - q.x) * rx + (z - q.z) * rz};
         }
-        const sample end = at(done + p.length_mm);
-        pos = end.position;
-        heading = std::atan2(end.dir_z, end.dir_x);
+        advance(position, heading, p, p.length_mm);
         done += p.length_mm;
     }
     return best;

@@ -7,9 +7,9 @@
 // plane (x, z), the floor at y = 0, y up. The engine's frame is left-handed,
 // so a car heading towards -X has +Z on its right.
 //
-// The centre line is a closed chain of straights and circular arcs, driven
-// clockwise as seen in the overview: from the start the car runs towards -X
-// and every 180 degree turn goes to its right. "Right" and "left" below are
+// The centre line is a closed chain of straights and circular arcs: from the
+// start the car runs towards -X and both 180 degree turns go to its right,
+// with a gentle S-bend on the way back. "Right" and "left" below are
 // always the driver's, looking along the direction of travel; the loop's
 // inside is on the right, so the inner wall is the right one.
 class Ctrack_design
@@ -62,11 +62,12 @@ public:
                   double half_width_mm);
 
     const std::vector<piece>& pieces() const { return pieces_; }
-    // First point of the first piece and its heading: the beginning of the
-    // long straight, driven towards -X.
+    // First point of the first piece. For the archive's track: the beginning
+    // of the long straight, driven towards -X.
     point origin() const { return origin_; }
 
-    // The car's start pose: body origin on the centre line, heading -X.
+    // The car's start pose: body origin on the centre line of the long
+    // straight, which runs along z = start_z; heading -X.
     static constexpr double start_x = 8600;
     static constexpr double start_z = -5000;
 
@@ -127,6 +128,8 @@ public:
 
 private:
     void add_piece(double length_mm, double radius_mm, double turn_degrees);
+    // Position and heading (radians) at the end of the pieces added so far.
+    void walk(point& position, double& heading) const;
     void finish();
 
     point origin_;

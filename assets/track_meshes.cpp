@@ -1,46 +1,58 @@
 #include "assets/track_meshes.h"
 
-#include <cstdint>
-#include <cstring>
 #include <fstream>
+#include <vector>
 
-// Placeholder until the track's real geometry is generated here: one small
-// triangle per mesh, in millimetres, so that the archive is complete.
+#include "assets/Ctrack_design.h"
+#include "assets/Ctrack_mesh.h"
+
 namespace
 {
-
-bool write_one_triangle_stl(const std::string& path)
+bool write_file(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    unsigned char header[80] = {};
-    const char title[] = "placeholder";
-    std::memcpy(header, title, sizeof(title) - 1);
-    const std::uint32_t count = 1;
-    const float record[12] = {
-        0.0f, 1.0f, 0.0f,      // normal, +Y up
-        0.0f, 0.0f, 0.0f,      // three corners
-        100.0f, 0.0f, 0.0f,
-        0.0f, 0.0f, 100.0f};
-    const std::uint16_t attributes = 0;
-
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    // STL is little-endian, as is every platform this is built on.
-    file.write(reinterpret_cast<const char*>(header), sizeof(header));
-    file.write(reinterpret_cast<const char*>(&count), sizeof(count));
-    file.write(reinterpret_cast<const char*>(record), sizeof(record));
-    file.write(reinterpret_cast<const char*>(&attributes), sizeof(attributes));
-    return static_cast<bool>(file.flush());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
-
-}  // namespace
+}
 
 bool write_track_meshes(const std::string& out_dir)
 {
-    const char* names[] = {"bordure v2.STL", "ligne noire v2.STL", "ligne blanche v2.STL",
-                           "arche.STL", "ligne.STL"};
-    for (const char* name : names)
-        if (!write_one_triangle_stl(out_dir + "/" + name))
-            return false;
-    return true;
+    const Ctrack_design design;
+
+    // Node placements of the track construction: position (mm) and rotation
+    // about Y (degrees). The green and the red line share "ligne.STL"; both
+    // nodes differ only in x, so the strip built at the green line's x lands
+    // at the red line's x under the other node.
+    struct piece
+    {
+        const char* file;
+        Ctrack_mesh mesh;
+        Ctrack_mesh::vec3 node_position;
+        double node_y_degrees;
+    };
+    const Ctrack_mesh::vec3 green_node{Ctrack_design::green_line_x, 2, -4510};
+    const Ctrack_mesh::vec3 black_node{425, 2.5, -425};
+    const Ctrack_mesh::vec3 white_node{475, 2.5, -475};
+    const piece pieces[] = {
+        {"bordure v2.STL", Ctrack_mesh::border(design), {0, 10, 0}, 0},
+        {"ligne noire v2.STL",
+         Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset, Ctrack_design::painted_line_width,
+                                   black_node.y),
+         black_node, 0},
+        {"ligne blanche v2.STL",
+         Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset, Ctrack_design::painted_line_width,
+                                   white_node.y),
+         white_node, 0},
+        {"arche.STL", Ctrack_mesh::arch(design), {Ctrack_design::arch_x, 20, -4410}, 90},
+        {"ligne.STL", Ctrack_mesh::cross_line(design, green_node.x, green_node.y), green_node, 90},
+    };
+
+    bool ok = true;
+    for (const piece& p : pieces)
+        ok = write_file(out_dir + "/" + p.file, p.mesh.stl_bytes(p.node_position, p.node_y_degrees,
+                                                                 std::string("REDeze track: ") + p.file)) &&
+             ok;
+    return ok;
 }

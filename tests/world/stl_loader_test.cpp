@@ -449,6 +449,8 @@ std::vector<bad_file_case> bad_files()
         {"one_byte_short", two.substr(0, two.size() - 1)},
         {"count_of_four_billion", stl_bytes({}, 0xFFFFFFFFu) + std::string(16, '\0')},
         {"count_of_two_billion", stl_bytes(numbered_triangles(1), 0x80000000u)},
+        // 50 * 85899346 = 2^32 + 4: in 32 bits the file would seem to need 88 bytes.
+        {"count_whose_size_wraps_32_bits", stl_bytes(numbered_triangles(1), 85899346u)},
         {"ascii_text", ascii_stl()},
     };
 }
