@@ -2,10 +2,73 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <windows.h>
 
 int platform_start_sockets()
 {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+namespace
+{
+std::string last_error_text()
+{
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+}
+
+void* platform_open_library(const std::string& path, std::string& error)
+{
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (!library)
+        error = last_error_text();
+    return reinterpret_cast<void*>(library);
+}
+
+void* platform_find_symbol(void* library, const char* name, std::string& error)
+{
+    FARPROC symbol = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
+    if (!symbol)
+        error = last_error_text();
+    return reinterpret_cast<void*>(symbol);
+}
+
+#else
+#include <dlfcn.h>
+
+void* platform_open_library(const std::string& path, std::string& error)
+{
+    // RTLD_LOCAL: two plug-ins may both define the same helper names.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        const char* reason = dlerror();
+        error = reason ? reason : "unknown error";
+    }
+    return library;
+}
+
+void* platform_find_symbol(void* library, const char* name, std::string& error)
+{
+    dlerror();  // a null symbol value is legal; only dlerror tells a failure apart
+    void* symbol = dlsym(library, name);
+    if (const char* reason = dlerror())
+    {
+        error = reason;
+        return nullptr;
+    }
+    if (!symbol)
+        error = std::string("symbol ") + name + " is null";
+    return symbol;
 }
 #endif

@@ -20,7 +20,6 @@
 
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
-using irr::u16;
 using irr::u32;
 
 namespace {
@@ -193,6 +192,9 @@ void report_engine_wrap()
 class Cratio_reporter : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text: the table is mostly read from logs.
+    Cratio_reporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
     struct times
     {
         double real;

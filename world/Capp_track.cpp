@@ -22,6 +22,22 @@ struct track_piece
     bool hit_by_rays;
 };
 
+// A track mesh is complete or absent. When our loader refuses a file (too
+// short for its triangle count), the scene manager falls back on the
+// engine's own STL reader, which returns whatever the bytes make (typed
+// EAMT_OBJ, ours are EAMT_UNKNOWN): such a mesh is dropped from the cache
+// and the piece is left out.
+scene::IAnimatedMesh* load_track_mesh(scene::ISceneManager* smgr, const char* file)
+{
+    scene::IAnimatedMesh* mesh = smgr->getMesh(file);
+    if (mesh && mesh->getMeshType() != scene::EAMT_UNKNOWN)
+    {
+        smgr->getMeshCache()->removeMesh(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
 void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
 {
     scene::IMeshSceneNode* node = app.smgr->addMeshSceneNode(
@@ -68,7 +84,7 @@ scene::ISceneNode* Capp::build_track()
     for (const track_piece& piece : pieces)
     {
         if (!piece.same_mesh_as_previous)
-            mesh = smgr->getMesh(piece.mesh_file);
+            mesh = load_track_mesh(smgr, piece.mesh_file);
         finish_piece(*this, piece, mesh);
     }
 

@@ -1,0 +1,203 @@
+#include "app/headless_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+using irr::u32;
+
+namespace
+{
+const u32 max_laps = 1000;
+const u32 max_frame_ms = 1000;
+// Device times are 32-bit milliseconds; this stays well clear of the wrap.
+const double max_seconds = 4000000;
+
+// Whole decimal number in [low, high], nothing else in the text.
+bool read_count(const std::string& text, u32 low, u32 high, u32& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
+    if (number < low || number > high)
+        return false;
+    value = static_cast<u32>(number);
+    return true;
+}
+
+bool read_seconds(const std::string& text, double& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(number) || number <= 0 || number > max_seconds)
+        return false;
+    value = number;
+    return true;
+}
+}
+
+headless_parse parse_headless_arguments(int argc, const char* const* argv, headless_options& options,
+                                        std::string& error)
+{
+    options = headless_options();
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string name = argv[i];
+        std::string value;
+        bool has_value = false;
+        if (name == "--help" || name == "-h")
+            return headless_parse::help;
+        if (name.compare(0, 2, "--") != 0)
+        {
+            error = "unexpected argument '" + name + "' (options start with --; see --help)";
+            return headless_parse::error;
+        }
+        const std::size_t equals = name.find('=');
+        if (equals != std::string::npos)
+        {
+            value = name.substr(equals + 1);
+            name.erase(equals);
+            has_value = true;
+        }
+
+        const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
+                           name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
+                           name == "--archive";
+        if (!known)
+        {
+            error = "unknown option '" + name + "' (see --help)";
+            return headless_parse::error;
+        }
+        if (!has_value)
+        {
+            if (i + 1 >= argc)
+            {
+                error = "option " + name + " needs a value";
+                return headless_parse::error;
+            }
+            value = argv[++i];
+        }
+
+        if (name == "--laps")
+        {
+            if (!read_count(value, 1, max_laps, options.laps))
+            {
+                error = "--laps wants a whole number from 1 to " + std::to_string(max_laps) + ", not '" +
+                        value + "'";
+                return headless_parse::error;
+            }
+        }
+        else if (name == "--seconds")
+        {
+            if (!read_seconds(value, options.seconds))
+            {
+                error = "--seconds wants a positive number of simulated seconds up to 4000000, not '" + value +
+                        "'";
+                return headless_parse::error;
+            }
+        }
+        else if (name == "--frame-ms")
+        {
+            if (!read_count(value, 1, max_frame_ms, options.frame_ms))
+            {
+                error = "--frame-ms wants a whole number of milliseconds from 1 to " +
+                        std::to_string(max_frame_ms) + ", not '" + value + "'";
+                return headless_parse::error;
+            }
+        }
+        else
+        {
+            if (value.empty())
+            {
+                error = "option " + name + " needs a file name";
+                return headless_parse::error;
+            }
+            if (name == "--telemetry")
+                options.telemetry = value;
+            else if (name == "--trace")
+                options.trace = value;
+            else if (name == "--autopilot")
+                options.autopilot = value;
+            else
+                options.archive = value;
+        }
+    }
+    if (options.laps == 0 && options.seconds == 0)
+        options.laps = headless_default_laps;
+    if (options.seconds > 0 && options.seconds * 1000 < options.frame_ms)
+    {
+        error = "--seconds is shorter than one frame of --frame-ms";
+        return headless_parse::error;
+    }
+    return headless_parse::run;
+}
+
+u32 headless_time_limit_ms(const headless_options& options)
+{
+    if (options.seconds > 0)
+        return static_cast<u32>(std::floor(options.seconds * 1000));
+    return options.laps * headless_minutes_per_lap_allowed * 60 * 1000;
+}
+
+std::string headless_archive_path(const headless_options& options, const std::string& argv0)
+{
+    namespace fs = std::filesystem;
+    if (!options.archive.empty())
+        return options.archive;
+    const fs::path beside = fs::path(argv0).parent_path() / "sim.pk3";
+    std::error_code error;
+    if (!fs::path(argv0).parent_path().empty() && fs::is_regular_file(beside, error))
+        return beside.string();
+    return "sim.pk3";
+}
+
+std::string headless_usage(const std::string& program)
+{
+    return "Usage: " + program + " [options]\n"
+        "\n"
+        "Runs the REDeze simulator without a window: the same track, car, lidars,\n"
+        "autopilot, lap timing and telemetry as the windowed program, on the engine's\n"
+        "null driver with a virtual clock that advances by a fixed frame period and\n"
+        "never waits. The autopilot is switched on at time 0, as F3 would do.\n"
+        "\n"
+        "Options (\"--name value\" or \"--name=value\"):\n"
+        "  --laps N          stop after N completed laps (1 to 1000). Without\n"
+        "                    --seconds the car is allowed 10 simulated minutes per lap.\n"
+        "                    Default when neither --laps nor --seconds is given: 5.\n"
+        "  --seconds S       simulated seconds: alone, the run's length; with --laps,\n"
+        "                    the simulated time allowed for the laps.\n"
+        "  --frame-ms P      frame period in milliseconds of simulated time (1 to\n"
+        "                    1000, default 16). Frame k happens at device time k*P.\n"
+        "  --telemetry FILE  the telemetry file (default telemetry_file.csv in the\n"
+        "                    working folder), same format as the windowed program.\n"
+        "  --trace FILE      also write one CSV line per frame, after a header:\n"
+        "                    time_ms,x_mm,z_mm,heading_deg,speed_mm_s,\n"
+        "                    left_mm,right_mm,front_mm,top_mm\n"
+        "                    (body origin in world millimetres, heading = the body's\n"
+        "                    rotation about Y in degrees, lidar readings in mm, 0 = no\n"
+        "                    echo). scripts/plot draws it.\n"
+        "  --autopilot LIB   drive with the autopilot of the shared library LIB\n"
+        "                    instead of the built-in basic autopilot. LIB exports\n"
+        "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
+        "                    (see sim/autopilot_plugin.h).\n"
+        "  --archive FILE    the sim.pk3 archive (default: sim.pk3 beside this program,\n"
+        "                    else in the working folder).\n"
+        "  --help            this text.\n"
+        "\n"
+        "Output: the start-up lines and one line per completed lap, as the windowed\n"
+        "program prints them, then a summary: frames, laps, best, mean and worst lap,\n"
+        "simulated time, wall time of the frame loop and\n"
+        "  speed-up: <simulated time / wall time>x real time\n"
+        "Joysticks are ignored, so two runs with the same options write identical\n"
+        "telemetry and trace files.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0   the laps were completed (or the simulated time was run)\n"
+        "  1   start-up failed (archive, settings, autopilot library, output files)\n"
+        "  2   the laps were not completed in the simulated time allowed\n"
+        "  64  bad arguments\n";
+}

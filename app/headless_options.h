@@ -1,0 +1,63 @@
+#ifndef REDEZE_APP_HEADLESS_OPTIONS_H
+#define REDEZE_APP_HEADLESS_OPTIONS_H
+
+#include <string>
+
+#include <irrTypes.h>
+
+// What the headless runner (redeze-headless) was asked to do.
+struct headless_options
+{
+    // Laps to complete; 0 when only a simulated time was asked for.
+    irr::u32 laps = 0;
+    // Simulated time, s: the run's length without --laps, the time allowed
+    // for the laps with it; 0 when not given.
+    double seconds = 0;
+    // Device time between two frames, ms.
+    irr::u32 frame_ms = 16;
+    std::string telemetry = "telemetry_file.csv";
+    // Per-frame trace file; empty for none.
+    std::string trace;
+    // Shared library with the autopilot factory; empty for the basic autopilot.
+    std::string autopilot;
+    // sim.pk3 to mount; empty for the default lookup (see headless_usage).
+    std::string archive;
+};
+
+enum class headless_parse
+{
+    run,
+    help,
+    error,
+};
+
+// Exit codes of the runner.
+const int headless_exit_done = 0;
+const int headless_exit_startup_failed = 1;
+const int headless_exit_laps_not_done = 2;
+const int headless_exit_bad_arguments = 64;
+
+// Laps asked for without a time: this many minutes of simulated time per lap.
+const irr::u32 headless_minutes_per_lap_allowed = 10;
+// Laps when neither --laps nor --seconds is given.
+const irr::u32 headless_default_laps = 5;
+
+// Reads argv[1..argc-1]. "--name value" and "--name=value" are both
+// accepted. On error, error holds one line saying what is wrong.
+headless_parse parse_headless_arguments(int argc, const char* const* argv, headless_options& options,
+                                        std::string& error);
+
+// The --help text.
+std::string headless_usage(const std::string& program);
+
+// Device time of the last frame the run may make, ms: the simulated time
+// asked for, or 10 minutes per lap when only laps were asked for. A frame
+// whose time would pass this is not made.
+irr::u32 headless_time_limit_ms(const headless_options& options);
+
+// The archive to mount: --archive when given; else sim.pk3 in the program's
+// folder (taken from argv[0]) when it exists there; else "sim.pk3" in the
+// working folder.
+std::string headless_archive_path(const headless_options& options, const std::string& argv0);
+
+#endif

@@ -1,0 +1,20 @@
+#include "app/headless_trace.h"
+
+#include <cstdio>
+
+std::string trace_header()
+{
+    return "time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm\n";
+}
+
+std::string trace_line(const trace_sample& s)
+{
+    char line[256];
+    // The program never sets a locale, so printf's C locale writes the point.
+    std::snprintf(line, sizeof line, "%u,%.3f,%.3f,%.4f,%.3f,%.3f,%.3f,%.3f,%.3f\n",
+                  static_cast<unsigned>(s.time_ms), static_cast<double>(s.x), static_cast<double>(s.z),
+                  static_cast<double>(s.heading_degrees), static_cast<double>(s.speed),
+                  static_cast<double>(s.left), static_cast<double>(s.right), static_cast<double>(s.front),
+                  static_cast<double>(s.top));
+    return line;
+}

@@ -1,0 +1,23 @@
+#ifndef REDEZE_EXAMPLES_CFRONT_LIDAR_AUTOPILOT_H
+#define REDEZE_EXAMPLES_CFRONT_LIDAR_AUTOPILOT_H
+
+#include "sim/Cautopilot.h"
+
+// An example driver for the plug-in interface, with a different law from the
+// basic autopilot's: it centres the car between the side walls through a
+// low-pass filter of the side readings (so it has memory, cleared by the
+// restart call), and it chooses its speed from the front lidar, braking
+// early enough to take the turn that the wall ahead announces.
+class Cfront_lidar_autopilot final : public Cautopilot
+{
+public:
+    void compute(autopilot_input input, irr::f32* output) override;
+
+private:
+    bool have_previous = false;
+    irr::u32 previous_ms = 0;
+    // Filtered right-minus-left reading, mm.
+    irr::f32 filtered_difference = 0.f;
+};
+
+#endif

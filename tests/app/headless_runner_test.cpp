@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "app/headless_options.h"
+#include "app/headless_summary.h"
+#include "app/headless_trace.h"
+#include "assets/Ctrack_design.h"
+#include "tests/support/temp_dir.h"
+
+using irr::f32;
+using irr::u32;
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// Arguments, limits and texts, without running anything.
+
+headless_parse parse(std::vector<const char*> arguments, headless_options& options, std::string& error)
+{
+    arguments.insert(arguments.begin(), "redeze-headless");
+    return parse_headless_arguments(static_cast<int>(arguments.size()), arguments.data(), options, error);
+}
+
+TEST(HeadlessArguments, DefaultsAndEveryOption)
+{
+    headless_options o;
+    std::string error;
+    ASSERT_EQ(parse({}, o, error), headless_parse::run);
+    EXPECT_EQ(o.laps, headless_default_laps);
+    EXPECT_EQ(o.seconds, 0);
+    EXPECT_EQ(o.frame_ms, 16u);
+    EXPECT_EQ(o.telemetry, "telemetry_file.csv");
+    EXPECT_EQ(o.trace, "");
+    EXPECT_EQ(o.autopilot, "");
+    EXPECT_EQ(o.archive, "");
+
+    ASSERT_EQ(parse({"--laps", "3", "--seconds=90.5", "--frame-ms", "5", "--telemetry", "t.csv",
+                     "--trace=tr.csv", "--autopilot", "lib/x.so", "--archive", "a.pk3"},
+                    o, error),
+              headless_parse::run)
+        << error;
+    EXPECT_EQ(o.laps, 3u);
+    EXPECT_EQ(o.seconds, 90.5);
+    EXPECT_EQ(o.frame_ms, 5u);
+    EXPECT_EQ(o.telemetry, "t.csv");
+    EXPECT_EQ(o.trace, "tr.csv");
+    EXPECT_EQ(o.autopilot, "lib/x.so");
+    EXPECT_EQ(o.archive, "a.pk3");
+
+    // A time alone asks for no laps.
+    ASSERT_EQ(parse({"--seconds", "2"}, o, error), headless_parse::run);
+    EXPECT_EQ(o.laps, 0u);
+
+    EXPECT_EQ(parse({"--laps", "3", "--help"}, o, error), headless_parse::help);
+    EXPECT_EQ(parse({"-h"}, o, error), headless_parse::help);
+}
+
+TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* reason;  // part of the message
+    } cases[] = {
+        {{"--laps"}, "needs a value"},
+        {{"--laps", "0"}, "--laps"},
+        {{"--laps", "-2"}, "--laps"},
+        {{"--laps", "3x"}, "--laps"},
+        {{"--laps", "1001"}, "--laps"},
+        {{"--laps="}, "--laps"},
+        {{"--seconds", "0"}, "--seconds"},
+        {{"--seconds", "nan"}, "--seconds"},
+        {{"--seconds", "1e3"}, "--seconds"},
+        {{"--seconds", "5000000"}, "--seconds"},
+        {{"--seconds", "0.01"}, "shorter than one frame"},
+        {{"--frame-ms", "0"}, "--frame-ms"},
+        {{"--frame-ms", "16.5"}, "--frame-ms"},
+        {{"--frame-ms", "1001"}, "--frame-ms"},
+        {{"--telemetry="}, "needs a file name"},
+        {{"--trace"}, "needs a value"},
+        {{"--speed", "3"}, "unknown option '--speed'"},
+        {{"laps"}, "unexpected argument 'laps'"},
+        {{"-l", "3"}, "unexpected argument '-l'"},
+    };
+    for (const auto& c : cases)
+    {
+        headless_options o;
+        std::string error;
+        EXPECT_EQ(parse(c.arguments, o, error), headless_parse::error) << c.arguments[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.arguments[0] << ": " << error;
+    }
+}
+
+TEST(HeadlessArguments, TimeAllowedForTheRun)
+{
+    headless_options o;
+    o.laps = 3;
+    EXPECT_EQ(headless_time_limit_ms(o), 3u * 10 * 60 * 1000);
+    o.seconds = 2.5;  // with laps: the time they are allowed
+    EXPECT_EQ(headless_time_limit_ms(o), 2500u);
+    o.laps = 0;
+    o.seconds = 0.0105;
+    EXPECT_EQ(headless_time_limit_ms(o), 10u);
+}
+
+TEST(HeadlessArguments, ArchiveExplicitBesideTheProgramOrInTheWorkingFolder)
+{
+    Ctemp_dir folder;
+    headless_options o;
+    const std::string program = folder.path() + "/redeze-headless";
+    EXPECT_EQ(headless_archive_path(o, program), "sim.pk3");
+    EXPECT_EQ(headless_archive_path(o, "redeze-headless"), "sim.pk3");
+    folder.write("sim.pk3", "PK");
+    EXPECT_EQ(std::filesystem::path(headless_archive_path(o, program)),
+              std::filesystem::path(folder.path()) / "sim.pk3");
+    o.archive = "other.pk3";
+    EXPECT_EQ(headless_archive_path(o, program), "other.pk3");
+}
+
+TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
+{
+    headless_summary s;
+    s.frames = 1573;
+    s.frame_ms = 16;
+    s.lap_times = {4.768f, 4.704f, 4.72f};
+    s.simulated_seconds = 25.168;
+    s.wall_seconds = 0.1;
+    EXPECT_EQ(format_headless_summary(s),
+              "frames: 1573 of 16 ms\n"
+              "laps: 3\n"
+              "best lap: 4.704 s\n"
+              "mean lap: 4.731 s\n"
+              "worst lap: 4.768 s\n"
+              "simulated time: 25.168 s\n"
+              "wall time: 0.100 s\n"
+              "speed-up: 251.7x real time\n");
+
+    s.lap_times.clear();
+    s.wall_seconds = 0;
+    const std::string none = format_headless_summary(s);
+    EXPECT_NE(none.find("laps: 0\nbest lap: -\nmean lap: -\nworst lap: -\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("speed-up: 0.0x real time\n"), std::string::npos) << none;
+}
+
+TEST(HeadlessTrace, HeaderAndFixedDecimals)
+{
+    EXPECT_EQ(trace_header(), "time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm\n");
+    trace_sample s{4294967295u, 8600.f, -5000.25f, -90.5f, 6500.f, 969.5f, -12.f, 0.f, 480.125f};
+    EXPECT_EQ(trace_line(s), "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125\n");
+}
+
+// ---------------------------------------------------------------------------
+// The built program.
+
+struct run_result
+{
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs redeze-headless with arguments in folder (as working folder).
+run_result run_headless(const Ctemp_dir& folder, const std::string& arguments)
+{
+    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_HEADLESS_PROGRAM "\" " + arguments +
+                                " > stdout.txt 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    run_result result;
+#ifdef _WIN32
+    result.exit_code = status;
+#else
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = read_file_bytes(folder.path() + "/stdout.txt");
+    result.err = read_file_bytes(folder.path() + "/stderr.txt");
+    return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The value after "name: " in the summary, or "" when absent.
+std::string summary_value(const std::string& out, const std::string& name)
+{
+    for (const std::string& line : lines_of(out))
+        if (line.compare(0, name.size() + 2, name + ": ") == 0)
+            return line.substr(name.size() + 2);
+    return "";
+}
+
+// Lines such as "#2 4.768 (4.704)".
+u32 lap_lines(const std::string& out)
+{
+    u32 count = 0;
+    for (const std::string& line : lines_of(out))
+    {
+        unsigned lap = 0;
+        double time = 0, best = 0;
+        char close = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "#%u %lf (%lf%c%n", &lap, &time, &best, &close, &used) == 4 &&
+            close == ')' && used == static_cast<int>(line.size()))
+            ++count;
+    }
+    return count;
+}
+
+TEST(HeadlessRunner, HelpDocumentsTheOptionsAndExitCodes)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--help");
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* word : {"--laps", "--seconds", "--frame-ms", "--telemetry", "--trace", "--autopilot",
+                             "--archive", "redeze_create_autopilot", "speed-up", "64"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
+}
+
+TEST(HeadlessRunner, BadArgumentsExitWith64AndSayWhy)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--laps many");
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_NE(r.err.find("--laps"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
+}
+
+TEST(HeadlessRunner, StartUpFailuresExitWith1AndSayWhy)
+{
+    Ctemp_dir folder;
+    const struct
+    {
+        std::string arguments;
+        const char* message;  // on standard error
+    } cases[] = {
+        {"--archive missing.pk3", "start-up failed (archive 'missing.pk3')"},
+        {"--autopilot ./libmissing.so", "cannot load the autopilot library './libmissing.so'"},
+#ifdef __linux__
+        // A real library without the factory.
+        {"--autopilot libm.so.6", "does not export redeze_create_autopilot()"},
+#endif
+        {"--trace no/such/folder/trace.csv", "cannot write the trace file"},
+        {"--telemetry no/such/folder/t.csv", "cannot write the telemetry file"},
+    };
+    for (const auto& c : cases)
+    {
+        const run_result r = run_headless(folder, c.arguments);
+        EXPECT_EQ(r.exit_code, 1) << c.arguments;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    }
+    const run_result missing_archive = run_headless(folder, "--archive missing.pk3");
+    EXPECT_NE(missing_archive.out.find("Init failed!"), std::string::npos) << missing_archive.out;
+}
+
+TEST(HeadlessRunner, BasicAutopilotCompletesThreeLapsWithOneLinePerFrame)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--laps 3 --trace trace.csv");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+    EXPECT_EQ(lap_lines(r.out), 3u) << r.out;
+    EXPECT_EQ(summary_value(r.out, "laps"), "3");
+    const std::string speed_up = summary_value(r.out, "speed-up");
+    const std::size_t point = speed_up.find('.');
+    ASSERT_NE(point, std::string::npos) << r.out;
+    EXPECT_GT(std::stod(speed_up), 0) << r.out;
+    EXPECT_EQ(speed_up.substr(point + 2), "x real time") << r.out;
+    // The summary comes after the lap lines.
+    EXPECT_GT(r.out.find("frames: "), r.out.rfind("#3 "));
+
+    const std::string frames_text = summary_value(r.out, "frames");
+    ASSERT_EQ(frames_text.substr(frames_text.find(' ')), " of 16 ms") << r.out;
+    const std::size_t frames = std::stoul(frames_text);
+    char simulated[32];
+    std::snprintf(simulated, sizeof simulated, "%.3f s", frames * 16 / 1000.0);
+    EXPECT_EQ(summary_value(r.out, "simulated time"), simulated);
+
+    const std::vector<std::string> telemetry = lines_of(read_file_bytes(folder.path() + "/telemetry_file.csv"));
+    const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
+    ASSERT_EQ(telemetry.size(), frames);
+    ASSERT_EQ(trace.size(), frames + 1);
+    EXPECT_EQ(trace[0] + "\n", trace_header());
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        // Frame k at k * 16 ms, in both files.
+        const std::string time = std::to_string((i + 1) * 16);
+        ASSERT_EQ(trace[i + 1].substr(0, time.size() + 1), time + ",") << i;
+        ASSERT_EQ(telemetry[i].substr(telemetry[i].find(';') + 1, time.size() + 1), time + ";") << i;
+    }
+    EXPECT_EQ(telemetry.back().substr(0, 2), "3;");
+}
+
+TEST(HeadlessRunner, SameArgumentsWriteIdenticalFiles)
+{
+    Ctemp_dir first, second;
+    const std::string arguments = "--laps 2 --frame-ms 20 --telemetry run.csv --trace trace.csv";
+    ASSERT_EQ(run_headless(first, arguments).exit_code, 0);
+    ASSERT_EQ(run_headless(second, arguments).exit_code, 0);
+    const std::string telemetry = read_file_bytes(first.path() + "/run.csv");
+    const std::string trace = read_file_bytes(first.path() + "/trace.csv");
+    ASSERT_FALSE(telemetry.empty());
+    EXPECT_TRUE(telemetry == read_file_bytes(second.path() + "/run.csv"));
+    EXPECT_TRUE(trace == read_file_bytes(second.path() + "/trace.csv"));
+}
+
+TEST(HeadlessRunner, GivenSecondsRunExactlyThatLong)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--seconds 2 --frame-ms 30");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(summary_value(r.out, "frames"), "66 of 30 ms");
+    EXPECT_EQ(summary_value(r.out, "simulated time"), "1.980 s");
+    EXPECT_EQ(lines_of(read_file_bytes(folder.path() + "/telemetry_file.csv")).size(), 66u);
+}
+
+TEST(HeadlessRunner, LapsNotDoneInTheTimeAllowedExitWith2)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--laps 3 --seconds 5");
+    EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+    EXPECT_EQ(summary_value(r.out, "simulated time"), "4.992 s");
+    EXPECT_NE(r.err.find("of 3 laps completed"), std::string::npos) << r.err;
+}
+
+TEST(HeadlessRunner, ExampleAutopilotCompletesLapsInsideTheWalls)
+{
+    Ctemp_dir folder;
+    const run_result r =
+        run_headless(folder, "--laps 3 --trace trace.csv --autopilot \"" REDEZE_EXAMPLE_AUTOPILOT "\"");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(lap_lines(r.out), 3u) << r.out;
+
+    const Ctrack_design track;
+    const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
+    ASSERT_GT(trace.size(), 1u);
+    for (std::size_t i = 1; i < trace.size(); ++i)
+    {
+        double x = 0, z = 0;
+        ASSERT_EQ(std::sscanf(trace[i].c_str(), "%*u,%lf,%lf", &x, &z), 2) << trace[i];
+        ASSERT_TRUE(track.inside_corridor(x, z)) << trace[i];
+    }
+
+    // Its own law, not the built-in one under another name.
+    Ctemp_dir basic;
+    ASSERT_EQ(run_headless(basic, "--laps 3").exit_code, 0);
+    EXPECT_FALSE(read_file_bytes(folder.path() + "/telemetry_file.csv") ==
+                 read_file_bytes(basic.path() + "/telemetry_file.csv"));
+}
+}
