@@ -40,10 +40,8 @@ drive_result drive(u32 period_ms, const Ctrack_design& track)
     drive_result result;
     Cheadless_app headless;
     Cbasic_autopilot autopilot;
-    ::testing::internal::CaptureStdout();
-    const bool started = headless.start();
-    const std::string startup = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(started) << startup;
+    const bool started = headless.start_quietly();
+    EXPECT_TRUE(started);
     if (!started)
         return result;
     Capp& app = *headless.app;

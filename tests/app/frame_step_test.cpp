@@ -52,9 +52,7 @@ class FrameStep : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(headless.start());
-        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(headless.start_quietly());
         app = headless.app.get();
         app->joysticks.clear();  // the test sets the user's commands itself
     }

@@ -44,9 +44,7 @@ class LapGate : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(headless.start());
-        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(headless.start_quietly());
         app = headless.app.get();
         ASSERT_NE(app->lap_gate_node, nullptr);
         app->lap_gate_node->updateAbsolutePosition();
@@ -161,9 +159,7 @@ TEST_F(LapGate, ResetWhileInTheBoxRestartsCountingAndHoldOff)
 TEST(LapGateWithoutArch, NoLapIsEverTimed)
 {
     Cheadless_app headless;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(headless.start());
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(headless.start_quietly());
     Capp& app = *headless.app;
     app.lap_gate_node->remove();
     app.lap_gate_node = nullptr;

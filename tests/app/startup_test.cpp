@@ -85,9 +85,7 @@ TEST(Startup, BuildsTheWorldAndTruncatesTelemetry)
 {
     Cheadless_app headless;
     headless.folder.write("telemetry_file.csv", "old contents\r\n");
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(headless.start());
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(headless.start_quietly());
     Capp& app = *headless.app;
 
     EXPECT_NE(app.font_small, nullptr);
@@ -106,9 +104,7 @@ TEST(Startup, ClosedBeforeTheFirstFrameLeavesAnEmptyTelemetryFile)
 {
     Cheadless_app headless;
     headless.folder.write("telemetry_file.csv", "old");
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(headless.start());
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(headless.start_quietly());
     headless.app->device->closeDevice();
     EXPECT_FALSE(headless.step_at(16));
     headless.app.reset();

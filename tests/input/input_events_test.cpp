@@ -30,9 +30,7 @@ class InputEvents : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(headless.start());
-        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(headless.start_quietly());
         app = headless.app.get();
         app->set_autopilot(&autopilot);
     }
@@ -194,9 +192,7 @@ TEST(JoystickAxes, IndicesOutsideTheRecordReadAsCentred)
 TEST(JoystickSettings, MissingAxisKeysUseAxisZeroForBoth)
 {
     Cheadless_app headless;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(headless.start());
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(headless.start_quietly());
     Capp& app = *headless.app;
     app.settings->values.remove(L"joystick:direction");
     app.settings->values.remove(L"joystick:throttle");

@@ -1,6 +1,9 @@
 #include "tests/support/headless_app.h"
 
 #include <filesystem>
+#include <iostream>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace irr;
@@ -36,6 +39,16 @@ bool Cheadless_app::start()
         app->device->getTimer()->stop();
         app->device->getTimer()->setTime(0);
     }
+    return ok;
+}
+
+bool Cheadless_app::start_quietly()
+{
+    ::testing::internal::CaptureStdout();
+    const bool ok = start();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (!ok)
+        std::cerr << out;
     return ok;
 }
 

@@ -22,6 +22,9 @@ public:
     // init()'s result; the timer is stopped at 0 afterwards.
     bool start();
 
+    // start() with its console output swallowed (shown on failure).
+    bool start_quietly();
+
     // One frame at device time ms.
     bool step_at(irr::u32 ms);
 

@@ -17,9 +17,7 @@ class RobotAssembly : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(headless.start());
-        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(headless.start_quietly());
         app = headless.app.get();
         refresh();
     }

@@ -36,10 +36,7 @@ std::string archive_folder(const Ctemp_dir& folder, const std::string& missing,
 
 void start(Cheadless_app& headless)
 {
-    ::testing::internal::CaptureStdout();
-    const bool started = headless.start();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started) << out;
+    ASSERT_TRUE(headless.start_quietly());
 }
 
 const char* texture_name(scene::ISceneNode* node)
