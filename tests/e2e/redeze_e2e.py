@@ -8,9 +8,11 @@ polled until a deadline in wall-clock seconds; nothing assumes a frame rate.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,6 +36,17 @@ LAP_LINE = re.compile(r"^#(?P<n>\d+) (?P<time>[0-9.e+-]+) \((?P<best>[0-9.e+-]+)
 _UINT = rb"(?:0|[1-9][0-9]*)"
 _FIXED = rb"-?[0-9]+\.[0-9]{6}"
 TELEMETRY_LINE = re.compile(rb"^" + _UINT + rb";" + _UINT + rb";(?:" + _FIXED + rb";){9}\r\n$")
+
+
+def _die_with_parent():
+    """Runs in a child between fork and exec: the kernel kills the child
+    when the test process dies, even by SIGKILL (a CTest timeout), so no
+    Xvfb or simulator is left behind."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
 
 
 class TestFailure(Exception):
@@ -106,6 +119,8 @@ def run_main(name, description, scenario):
     """Entry point of a test script: runs scenario(args, checks), prints the
     summary and exits 0 on success, 1 on failure."""
     args = parse_args(description)
+    # A polite stop (SIGTERM) unwinds through the sessions' clean-up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     checks = Checks(name)
     started = time.monotonic()
     try:
@@ -142,7 +157,7 @@ class Xvfb:
             process = subprocess.Popen(
                 ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (self.width, self.height),
                  "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
             socket = "/tmp/.X11-unix/X%d" % number
             deadline = time.monotonic() + timeout
             while process.poll() is None and not os.path.exists(socket) and time.monotonic() < deadline:
@@ -202,7 +217,7 @@ class Program:
     def start(self):
         self.process = subprocess.Popen([self.executable], cwd=self.workdir, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+                                        stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
         for stream, buffer in ((self.process.stdout, self._out), (self.process.stderr, self._err)):
             thread = threading.Thread(target=self._pump, args=(stream, buffer), daemon=True)
             thread.start()
@@ -393,6 +408,7 @@ class Session:
         executable = os.path.join(self.args.build_dir, "redeze")
         if not os.access(executable, os.X_OK):
             raise TestFailure("program not built: %s" % executable)
+        shutil.rmtree(self.artifacts, ignore_errors=True)  # left by an earlier run
         self.workdir = tempfile.mkdtemp(prefix="redeze-e2e-%s-" % self.name)
         if self.archive == "copy":
             archive = os.path.join(self.args.build_dir, "sim.pk3")
@@ -416,11 +432,12 @@ class Session:
                 self.program.kill()
         finally:
             self.xvfb.stop()
-        failed = exc_type is not None
-        if failed or self.args.keep:
-            self._keep_artifacts()
-        if not self.args.keep and self.workdir:
-            shutil.rmtree(self.workdir, ignore_errors=True)
+        try:
+            if exc_type is not None or self.args.keep:
+                self._keep_artifacts()
+        finally:
+            if not self.args.keep and self.workdir:
+                shutil.rmtree(self.workdir, ignore_errors=True)
         return False
 
     def _keep_artifacts(self):
@@ -581,9 +598,10 @@ class Session:
 
     def wait_frames(self, growths=2, timeout=60.0):
         """Returns once frames have surely run since the call: the telemetry
-        file grows by whole stdio buffers (dozens of frames each), so two
-        growths seen after the call mean that at least one buffer was
-        filled by frames that started after it."""
+        file grows by whole stdio buffers (4 KiB on the usual file systems,
+        about 40 frames of ~100 bytes), so two growths seen after the call
+        mean that at least one buffer was filled by frames that started
+        after it, and input sent before the call has been handled."""
         seen = [self.telemetry_size(), 0]
 
         def grown():

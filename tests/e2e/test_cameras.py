@@ -10,7 +10,11 @@ picture, again floor and track), F10 back to the overview with its orbit
 state kept. Finally F3 lets the black car drive off: the dark blob at its
 start position in the overview disappears."""
 
-import redeze_e2e as e2e
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
 
 # Down by 70 px (56 degrees of tilt at the camera's rotate speed) and right
 # by 200 px (89 degrees of turn): the whole long straight with the arch, the

@@ -3,9 +3,17 @@
 autopilot lap the track and the lap lines appear on stdout; F2 restarts the
 race (the count starts again at #1, after a silent first passage through
 the arch); F4 stops the car. The telemetry file written during the run is
-checked against the lap lines afterwards."""
+checked against the lap lines afterwards.
 
-import redeze_e2e as e2e
+The overview camera keeps its start view (the floor seen edge-on), the
+cheapest picture for the software renderer, so that the frame rate stays
+high: the basic autopilot is tuned for well over 30 frames per second."""
+
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
 
 LAP_TIMEOUT = 240.0  # wall seconds for two laps; a lap takes ~5-8 s of device time
 STOP_HOLD_MS = 2000  # device time after the last autopilot frame by which the car must stand

@@ -8,8 +8,11 @@ its start view here, which shows only background above the track's walls
 in the rows the checks look at."""
 
 import math
+import sys
 
-import redeze_e2e as e2e
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
 
 THROTTLE_BAR = (1520, 10, 1570, 110)
 STEERING_BAR = (1600, 130, 1780, 150)

@@ -4,10 +4,12 @@ caption, closing through the window manager's protocol, exit code, and the
 telemetry file that the run leaves behind (truncated at start, one
 well-formed line per frame)."""
 
-import os
 import re
+import sys
 
-import redeze_e2e as e2e
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
 
 JUNK = b"JUNK left by an earlier run;1;2;3\n" * 400
 

@@ -6,10 +6,13 @@ display, so the program runs under Xvfb here too."""
 
 import os
 import re
+import sys
 import tempfile
 import zipfile
 
-import redeze_e2e as e2e
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
 
 # Lines that the application itself writes during start-up; everything else
 # on stdout comes from the engine's log.
