@@ -4,57 +4,12 @@
 
 #include "app/Capp.h"
 #include "display/lidar_view_text.h"
+#include "tests/support/null_engine.h"
 
 using namespace irr;
 
 namespace
 {
-// Keeps every text it is asked to draw, with its placement.
-class recording_font : public gui::IGUIFont
-{
-public:
-    struct call
-    {
-        core::stringw text;
-        core::recti position;
-        video::SColor colour;
-        bool hcenter;
-        bool vcenter;
-        const core::recti* clip;
-    };
-
-    void draw(const core::stringw& text, const core::recti& position, video::SColor colour, bool hcenter,
-              bool vcenter, const core::recti* clip) override
-    {
-        calls.push_back({text, position, colour, hcenter, vcenter, clip});
-    }
-    core::dimension2d<u32> getDimension(const wchar_t*) const override { return core::dimension2d<u32>(0, 0); }
-    s32 getCharacterFromPos(const wchar_t*, s32) const override { return -1; }
-    void setKerningWidth(s32) override {}
-    void setKerningHeight(s32) override {}
-    s32 getKerningWidth(const wchar_t*, const wchar_t*) const override { return 0; }
-    s32 getKerningHeight() const override { return 0; }
-    void setInvisibleCharacters(const wchar_t*) override {}
-
-    std::vector<call> calls;
-};
-
-IrrlichtDevice* quiet_null_device()
-{
-    SIrrlichtCreationParameters parameters;
-    parameters.DriverType = video::EDT_NULL;
-    parameters.LoggingLevel = ELL_NONE;
-    return createDeviceEx(parameters);
-}
-
-Capp_options null_options()
-{
-    Capp_options options;
-    options.driver_type = video::EDT_NULL;
-    options.logging_level = ELL_NONE;
-    return options;
-}
-
 // A Capp on a null device with a lidar box at the origin looking along +X
 // and a 100 mm cube whose near face stands 1234.9 mm ahead. The cube has
 // ID 1, like the border; only nodes with a triangle selector are seen.

@@ -5,47 +5,18 @@
 
 #include "app/Capp.h"
 #include "sim/Crobot_animator.h"
+#include "tests/support/null_engine.h"
 
 using namespace irr;
 
 namespace
 {
-// A font that draws nothing: only its identity matters here.
-class silent_font : public gui::IGUIFont
-{
-public:
-    void draw(const core::stringw&, const core::recti&, video::SColor, bool, bool, const core::recti*) override {}
-    core::dimension2d<u32> getDimension(const wchar_t*) const override { return core::dimension2d<u32>(0, 0); }
-    s32 getCharacterFromPos(const wchar_t*, s32) const override { return -1; }
-    void setKerningWidth(s32) override {}
-    void setKerningHeight(s32) override {}
-    s32 getKerningWidth(const wchar_t*, const wchar_t*) const override { return 0; }
-    s32 getKerningHeight() const override { return 0; }
-    void setInvisibleCharacters(const wchar_t*) override {}
-};
-
-IrrlichtDevice* quiet_null_device()
-{
-    SIrrlichtCreationParameters parameters;
-    parameters.DriverType = video::EDT_NULL;
-    parameters.LoggingLevel = ELL_NONE;
-    return createDeviceEx(parameters);
-}
-
-Capp_options null_options()
-{
-    Capp_options options;
-    options.driver_type = video::EDT_NULL;
-    options.logging_level = ELL_NONE;
-    return options;
-}
-
 // A Capp with only what the panel needs: the GUI of a null device and two
 // distinct fonts, no archive and no scene. The Capp owns the device.
 class panel : public testing::Test
 {
 protected:
-    panel() : app(null_options()), small(new silent_font), large(new silent_font), robot(new Crobot_animator)
+    panel() : app(null_options()), small(new recording_font), large(new recording_font), robot(new Crobot_animator)
     {
         app.device = quiet_null_device();
         app.guienv = app.device->getGUIEnvironment();
@@ -89,8 +60,8 @@ protected:
     }
 
     Capp app;
-    silent_font* small;
-    silent_font* large;
+    recording_font* small;
+    recording_font* large;
     Crobot_animator* robot;
 };
 
