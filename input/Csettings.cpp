@@ -1,6 +1,10 @@
 #include "input/Csettings.h"
 
+#include <cstring>
 #include <iostream>
+#include <vector>
+
+#include "input/xml_check.h"
 
 using namespace irr;
 
@@ -19,6 +23,35 @@ core::stringc narrow(const core::stringw& text)
     return result;
 }
 
+// The engine's XML reader on the file's bytes, or nullptr when the file
+// cannot be opened. A file the reader would run out of its buffer on (see
+// xml_check.h) gets a reader on an empty text: it opens, holds nothing.
+io::IXMLReader* open_reader(io::IFileSystem* filesystem, const io::path& name)
+{
+    io::IReadFile* file = filesystem->createAndOpenFile(name);
+    if (!file)
+        return nullptr;
+    // A settings file is a few hundred bytes; anything beyond this is no
+    // settings file and reads as one without settings.
+    const long max_size = 16 * 1024 * 1024;
+    const long size = file->getSize();
+    std::vector<char> bytes(size > 0 && size <= max_size ? static_cast<std::size_t>(size) : 0);
+    const s32 read = bytes.empty() ? 0 : file->read(bytes.data(), static_cast<u32>(bytes.size()));
+    file->drop();
+    bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    if (!engine_can_read_xml(bytes.data(), bytes.size()))
+        bytes.clear();
+
+    // The memory file owns its copy and releases it with delete[].
+    c8* memory = new c8[bytes.size() + 1];
+    if (!bytes.empty())
+        std::memcpy(memory, bytes.data(), bytes.size());
+    io::IReadFile* text = filesystem->createMemoryReadFile(memory, static_cast<s32>(bytes.size()), name, true);
+    io::IXMLReader* reader = filesystem->createXMLReader(text);
+    text->drop();
+    return reader;
+}
+
 bool names_equal_ignoring_case(const wchar_t* name, const wchar_t* expected)
 {
     return core::stringw(name).equals_ignore_case(core::stringw(expected));
@@ -32,7 +65,7 @@ Csettings::Csettings(IrrlichtDevice* device, const core::stringw& file_name)
 
 bool Csettings::load()
 {
-    io::IXMLReader* reader = device->getFileSystem()->createXMLReader(io::path(narrow(file_name)));
+    io::IXMLReader* reader = open_reader(device->getFileSystem(), io::path(narrow(file_name)));
     if (!reader)
         return false;
 

@@ -162,3 +162,76 @@ TEST(SettingsInt, FollowsDecimalRulesAndSaturates)
         EXPECT_EQ(parse_settings_int(c.text), c.value) << '"' << c.text << '"';
 }
 }  // namespace
+
+namespace
+{
+// Files that end inside a construct, or hold a too short comment, make the
+// engine's reader scan past its buffer or cut a negative length; each must
+// load (true) without reading out of bounds, whatever it stores. The sanitizer build turns an overrun into a failure here.
+TEST(Settings, TruncatedAndMalformedFilesLoadSafely)
+{
+    const std::string cases[] = {
+        "\n>:<\n",
+        "<",
+        "<joystick",
+        "<joystick><setting name",
+        "<joystick><setting name=\"device\" value=\"1\"",
+        "<joystick><setting name=\"dev",
+        "<!-- open comment <<<<",
+        "<?xml version",
+        "</joystick",
+        "<![CDATA[ never closed",
+        "<a b c d e f",
+        std::string("\xFF\xFE<\0j\0", 6),                // UTF-16 LE, odd tag
+        std::string("\xFE\xFF\0<\0a", 6),                // UTF-16 BE
+        std::string("\xFF\xFE\0\0<\0\0\0a", 9),         // UTF-32 LE, ragged length
+        std::string("\x00\x00\xFE\xFF\x00\x00\x00<", 8), // UTF-32 BE
+        std::string("<a\0b", 4),
+        // Sections so short that the reader would cut a negative length.
+        "<!>",
+        "\xFF<!",
+        "<![]]]]]]>",
+        "<joystick><!--><setting name=\"device\" value=\"1\"/></joystick>",
+        // A zero character stops the engine's byte swapping of wide text.
+        std::string("\xFE\xFF\0<\0\0\0\xF5<", 9),
+        std::string("\x00\x00\xFE\xFF\x00\x00\x00<\x00\x00\x00\x00\x00\x00\x00a", 16),
+    };
+    null_device engine;
+    Ctemp_dir folder;
+    for (const std::string& text : cases)
+    {
+        const std::string file = folder.write("kaz.xml", text);
+        Csettings settings(engine.device, core::stringw(file.c_str()));
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(settings.load());
+        ::testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(Settings, ByteOrderMarkedFilesStillRead)
+{
+    const std::string utf8 = "\xEF\xBB\xBF<joystick><setting name=\"device\" value=\"3\"/></joystick>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<joystick><setting name=\"device\" value=\"4\"/></joystick>"))
+    {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const struct
+    {
+        std::string bytes;
+        s32 device;
+    } cases[] = {{utf8, 3}, {utf16, 4}};
+    null_device engine;
+    Ctemp_dir folder;
+    for (const auto& c : cases)
+    {
+        const std::string file = folder.write("kaz.xml", c.bytes);
+        Csettings settings(engine.device, core::stringw(file.c_str()));
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(settings.load());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(settings.get_int(L"joystick:device"), c.device);
+    }
+}
+}  // namespace
