@@ -72,14 +72,6 @@ Capp::Capp(const Capp_options& options)
       telemetry_file(nullptr),
       options(options)
 {
-    // SJoystickEvent has no constructor of its own: all zero until the
-    // configured joystick reports.
-    joystick_state = SEvent::SJoystickEvent();
-    for (u32 i = 0; i < SEvent::SJoystickEvent::NUMBER_OF_AXES; ++i)
-        joystick_state.Axis[i] = 0;
-    joystick_state.ButtonStates = 0;
-    joystick_state.POV = 0;
-    joystick_state.Joystick = 0;
 }
 
 Capp::~Capp()

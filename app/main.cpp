@@ -1,5 +1,4 @@
 #include <iostream>
-#include <memory>
 
 #include "app/Capp.h"
 #include "sim/Cbasic_autopilot.h"
@@ -7,14 +6,15 @@
 int main()
 {
     Capp app;
-    // Outlives the frame loop; the application only borrows it.
-    std::unique_ptr<Cbasic_autopilot> basic_autopilot(new Cbasic_autopilot());
+    // Never destroyed: the application borrows it until the process ends,
+    // shut-down included.
+    static Cbasic_autopilot* const basic_autopilot = new Cbasic_autopilot();
     if (!app.init())
     {
         std::cout << "Init failed!\n" << std::endl;
         return 1;
     }
-    app.set_autopilot(basic_autopilot.get());
+    app.set_autopilot(basic_autopilot);
     app.run();
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "app/telemetry_line.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 using namespace irr;
 
