@@ -15,6 +15,7 @@
 #include "app/headless_summary.h"
 #include "app/headless_trace.h"
 #include "app/platform.h"
+#include "input/key_event.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
@@ -77,16 +78,8 @@ struct file_closer
 // deliver it: OnEvent sees it at once.
 void press_key(IrrlichtDevice* device, EKEY_CODE key)
 {
-    SEvent event;
-    event.EventType = EET_KEY_INPUT_EVENT;
-    event.KeyInput.Key = key;
-    event.KeyInput.Char = 0;
-    event.KeyInput.Shift = false;
-    event.KeyInput.Control = false;
-    event.KeyInput.PressedDown = true;
-    device->postEventFromUser(event);
-    event.KeyInput.PressedDown = false;
-    device->postEventFromUser(event);
+    device->postEventFromUser(key_event(key, true));
+    device->postEventFromUser(key_event(key, false));
 }
 
 trace_sample sample_of(const Capp& app, u32 now)

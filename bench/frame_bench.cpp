@@ -16,6 +16,7 @@
 #include <irrlicht.h>
 
 #include "app/Capp.h"
+#include "input/key_event.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
 
@@ -62,14 +63,7 @@ public:
         app->device->getTimer()->stop();
         app->device->getTimer()->setTime(0);
         app->set_autopilot(&autopilot);
-        SEvent event;
-        event.EventType = EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = KEY_F3;
-        event.KeyInput.PressedDown = true;
-        event.KeyInput.Char = 0;
-        event.KeyInput.Shift = false;
-        event.KeyInput.Control = false;
-        app->device->postEventFromUser(event);
+        app->device->postEventFromUser(key_event(KEY_F3, true));
     }
 
     ~Cbench_app()
