@@ -12,22 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/null_engine.h"
+
 using namespace irr;
 
 namespace
 {
-
-struct dropper
-{
-    void operator()(IReferenceCounted* object) const
-    {
-        if (object)
-            object->drop();
-    }
-};
-
-using device_ptr = std::unique_ptr<IrrlichtDevice, dropper>;
-using image_ptr = std::unique_ptr<video::IImage, dropper>;
+using device_ptr = ref<IrrlichtDevice>;
+using image_ptr = ref<video::IImage>;
 
 // A null-driver device with sim.pk3 mounted as the program mounts it: case
 // and paths ignored.
@@ -177,7 +169,7 @@ TEST_F(archive, fonts_load_all_of_printable_ascii_at_their_height)
 
 TEST_F(archive, settings_file_parses)
 {
-    std::unique_ptr<io::IXMLReader, dropper> xml(device->getFileSystem()->createXMLReader("kaz.xml"));
+    ref<io::IXMLReader> xml(device->getFileSystem()->createXMLReader("kaz.xml"));
     ASSERT_TRUE(xml);
     u32 settings = 0;
     while (xml->read())

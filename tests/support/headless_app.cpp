@@ -1,5 +1,7 @@
 #include "tests/support/headless_app.h"
 
+#include "input/key_event.h"
+
 #include <filesystem>
 #include <iostream>
 
@@ -60,14 +62,7 @@ bool Cheadless_app::step_at(u32 ms)
 
 void Cheadless_app::press(EKEY_CODE key, bool pressed_down)
 {
-    SEvent event;
-    event.EventType = EET_KEY_INPUT_EVENT;
-    event.KeyInput.Key = key;
-    event.KeyInput.PressedDown = pressed_down;
-    event.KeyInput.Char = 0;
-    event.KeyInput.Shift = false;
-    event.KeyInput.Control = false;
-    app->device->postEventFromUser(event);
+    app->device->postEventFromUser(key_event(key, pressed_down));
 }
 
 void Cheadless_app::joystick(u8 joystick_index, const s16 (&axes)[6])

@@ -1,11 +1,24 @@
 #ifndef REDEZE_TESTS_SUPPORT_NULL_ENGINE_H
 #define REDEZE_TESTS_SUPPORT_NULL_ENGINE_H
 
+#include <memory>
 #include <vector>
 
 #include <irrlicht.h>
 
 #include "app/Capp_options.h"
+
+// Owns one engine reference: drops it when it goes.
+struct dropper
+{
+    void operator()(irr::IReferenceCounted* object) const
+    {
+        if (object)
+            object->drop();
+    }
+};
+template <class T>
+using ref = std::unique_ptr<T, dropper>;
 
 // A null-driver device (no window) that writes no engine log lines; the
 // caller owns the reference.

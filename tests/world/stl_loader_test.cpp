@@ -9,6 +9,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
+#include "tests/support/null_engine.h"
 
 using irr::f32;
 using irr::s32;
@@ -22,17 +23,6 @@ using irr::scene::IMeshBuffer;
 using irr::video::S3DVertex;
 
 namespace {
-
-struct dropper
-{
-    void operator()(irr::IReferenceCounted* object) const
-    {
-        if (object)
-            object->drop();
-    }
-};
-template <class T>
-using ref = std::unique_ptr<T, dropper>;
 
 constexpr u32 full_buffer = CLargeBinarySTLMeshFileLoader::max_buffer_vertices;
 constexpr u32 triangles_per_buffer = full_buffer / 3;

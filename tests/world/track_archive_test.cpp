@@ -8,6 +8,7 @@
 #include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
+#include "tests/support/null_engine.h"
 
 using irr::f32;
 using irr::s32;
@@ -21,15 +22,6 @@ using irr::scene::IMeshSceneNode;
 using irr::scene::ISceneNode;
 
 namespace {
-
-struct dropper
-{
-    void operator()(irr::IReferenceCounted* object) const
-    {
-        if (object)
-            object->drop();
-    }
-};
 
 // The track pieces as the track construction places them: file, node ID
 // (1 = border, 2 = arch, seen by rays with masks 1 and 2), position (mm),
@@ -103,7 +95,7 @@ protected:
                                                                 triangle, mask, nullptr, false);
     }
 
-    std::unique_ptr<irr::IrrlichtDevice, dropper> device;
+    ref<irr::IrrlichtDevice> device;
     irr::scene::ISceneManager* smgr = nullptr;
     irr::scene::ISceneCollisionManager* collisions = nullptr;
     IMeshSceneNode* nodes[piece_count] = {};
