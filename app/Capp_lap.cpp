@@ -4,6 +4,7 @@
 
 #include "app/lap_gate.h"
 #include "sim/Crobot_animator.h"
+#include "world/track_layout.h"
 
 using namespace irr;
 
@@ -53,6 +54,7 @@ void Capp::reset_race()
     robot_animator->acceleration = 0.f;
     autopilot_active = false;
     // The start pose; the motion model takes it from the node next frame.
-    body_node->setPosition(core::vector3df(8600.f, 25.f, -5000.f));
-    body_node->setRotation(core::vector3df(0.f, 0.f, 180.f));
+    body_node->setPosition(
+        core::vector3df(track_layout::start_x, track_layout::start_y, track_layout::start_z));
+    body_node->setRotation(core::vector3df(0.f, 0.f, track_layout::start_roll_degrees));
 }

@@ -90,7 +90,7 @@ const double wall_thickness_mm = 20;
 // far west as the first turn allows without leaving x >= 0.
 const double straight_start_x = 8700;
 const double straight_end_x = 2320;
-const double straight_z = -5000;
+const double straight_z = track_layout::start_z;
 // First turn: 180 degrees to the right at radius 1500.
 const double turn_radius = 1500;
 // Return leg: a straight, then an S-bend (left, then right, same angle) that

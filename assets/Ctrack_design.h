@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "world/track_layout.h"
+
 // The race track as designed, in world coordinates: millimetres on the floor
 // plane (x, z), the floor at y = 0, y up. The engine's frame is left-handed,
 // so a car heading towards -X has +Z on its right.
@@ -68,8 +70,8 @@ public:
 
     // The car's start pose: body origin on the centre line of the long
     // straight, which runs along z = start_z; heading -X.
-    static constexpr double start_x = 8600;
-    static constexpr double start_z = -5000;
+    static constexpr double start_x = track_layout::start_x;
+    static constexpr double start_z = track_layout::start_z;
 
     // Half the distance between the two walls' corridor faces, mm.
     double half_width() const { return half_width_; }
@@ -111,9 +113,9 @@ public:
     const std::vector<box>& arch_parts() const { return arch_parts_; }
     box arch_bounds() const;
     // Arch centre on the straight, x in mm; the red line is painted there too.
-    static constexpr double arch_x = 2600;
+    static constexpr double arch_x = track_layout::arch.x;
     // The green start line, x in mm.
-    static constexpr double green_line_x = 8500;
+    static constexpr double green_line_x = track_layout::green_line.x;
     // Width of the green and red lines across the corridor (along x), mm.
     static constexpr double cross_line_width = 50;
 

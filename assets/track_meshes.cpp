@@ -5,6 +5,7 @@
 
 #include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
+#include "world/track_layout.h"
 
 namespace
 {
@@ -32,21 +33,23 @@ bool write_track_meshes(const std::string& out_dir)
         Ctrack_mesh::vec3 node_position;
         double node_y_degrees;
     };
-    const Ctrack_mesh::vec3 green_node{Ctrack_design::green_line_x, 2, -4510};
-    const Ctrack_mesh::vec3 black_node{425, 2.5, -425};
-    const Ctrack_mesh::vec3 white_node{475, 2.5, -475};
+    const auto node = [](const track_layout::placement& p) { return Ctrack_mesh::vec3{p.x, p.y, p.z}; };
+    const Ctrack_mesh::vec3 green_node = node(track_layout::green_line);
+    const Ctrack_mesh::vec3 black_node = node(track_layout::black_line);
+    const Ctrack_mesh::vec3 white_node = node(track_layout::white_line);
     const piece pieces[] = {
-        {"bordure v2.STL", Ctrack_mesh::border(design), {0, 10, 0}, 0},
+        {"bordure v2.STL", Ctrack_mesh::border(design), node(track_layout::border), track_layout::border.yaw_degrees},
         {"ligne noire v2.STL",
          Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset, Ctrack_design::painted_line_width,
                                    black_node.y),
-         black_node, 0},
+         black_node, track_layout::black_line.yaw_degrees},
         {"ligne blanche v2.STL",
          Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset, Ctrack_design::painted_line_width,
                                    white_node.y),
-         white_node, 0},
-        {"arche.STL", Ctrack_mesh::arch(design), {Ctrack_design::arch_x, 20, -4410}, 90},
-        {"ligne.STL", Ctrack_mesh::cross_line(design, green_node.x, green_node.y), green_node, 90},
+         white_node, track_layout::white_line.yaw_degrees},
+        {"arche.STL", Ctrack_mesh::arch(design), node(track_layout::arch), track_layout::arch.yaw_degrees},
+        {"ligne.STL", Ctrack_mesh::cross_line(design, green_node.x, green_node.y), green_node,
+         track_layout::green_line.yaw_degrees},
     };
 
     bool ok = true;

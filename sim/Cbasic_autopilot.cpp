@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "world/track_layout.h"
+
 using irr::f32;
 
 void Cbasic_autopilot::compute(autopilot_input input, f32* output)
@@ -10,9 +12,9 @@ void Cbasic_autopilot::compute(autopilot_input input, f32* output)
     // a negative or NaN reading (noise right at a wall) means "go straight".
     f32 d;
     if (input.left == 0.f)
-        d = input.right - 6000.f;
+        d = input.right - track_layout::beam_length;
     else if (input.right == 0.f)
-        d = 6000.f - input.left;
+        d = track_layout::beam_length - input.left;
     else if (input.left > 0.f && input.right > 0.f)
         d = input.right - input.left;
     else

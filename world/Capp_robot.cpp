@@ -3,6 +3,7 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "world/track_layout.h"
 
 using namespace irr;
 
@@ -50,8 +51,9 @@ void Capp::build_robot()
     // The body is rolled 180° about Z: in its frame +X is forward, -Y up and
     // +Z the car's right. The heading is its Y rotation.
     body_node = add_part(*this, body_mesh, nullptr);
-    body_node->setPosition(core::vector3df(8600, 25, -5000));
-    body_node->setRotation(core::vector3df(0, 0, 180));
+    body_node->setPosition(
+        core::vector3df(track_layout::start_x, track_layout::start_y, track_layout::start_z));
+    body_node->setRotation(core::vector3df(0, 0, track_layout::start_roll_degrees));
 
     // Body frame, mm and degrees. Wheels: the cylinder's axis (its +Y) is
     // laid across the car by the 90° about X.
@@ -80,8 +82,8 @@ void Capp::build_robot()
     front_right_wheel_node->addAnimator(front_right_wheel_animator);
     front_left_wheel_animator->drop();
     front_right_wheel_animator->drop();
-    lidar_left = attach(lidar_left_node, new Clidar_animator(collision_manager, 1));
-    lidar_right = attach(lidar_right_node, new Clidar_animator(collision_manager, 1));
-    lidar_top = attach(lidar_top_node, new Clidar_animator(collision_manager, 2));
-    lidar_front = attach(lidar_front_node, new Clidar_animator(collision_manager, 1));
+    lidar_left = attach(lidar_left_node, new Clidar_animator(collision_manager, track_layout::walls_mask));
+    lidar_right = attach(lidar_right_node, new Clidar_animator(collision_manager, track_layout::walls_mask));
+    lidar_top = attach(lidar_top_node, new Clidar_animator(collision_manager, track_layout::arch_mask));
+    lidar_front = attach(lidar_front_node, new Clidar_animator(collision_manager, track_layout::walls_mask));
 }

@@ -1,24 +1,20 @@
 #include "app/Capp.h"
+#include "world/track_layout.h"
 
 using namespace irr;
 
 namespace
 {
-// Node IDs decide what the lidar rays can see: mask 1 the border, mask 2
-// the arch; ID 0 (the painted lines) matches no mask.
-const s32 border_id = 1;
-const s32 arch_id = 2;
-const s32 line_id = 0;
-
+// Node IDs decide what the lidar rays can see (track_layout.h): the border
+// and the arch each answer one mask; the painted lines match none.
 struct track_piece
 {
     scene::IMeshSceneNode* Capp::*member;
     const char* mesh_file;
     bool same_mesh_as_previous;  // fetched once, shown twice
     s32 id;
-    core::vector3df position;    // mm
-    core::vector3df rotation;    // degrees
-    const char* texture;         // nullptr: drawn in the mesh's white
+    track_layout::placement place;
+    const char* texture;  // nullptr: drawn in the mesh's white
     bool hit_by_rays;
 };
 
@@ -47,8 +43,8 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
     if (!node)
         return;
     if (piece.member != &Capp::border_node)
-        node->setRotation(piece.rotation);
-    node->setPosition(piece.position);
+        node->setRotation(core::vector3df(0.f, piece.place.yaw_degrees, 0.f));
+    node->setPosition(core::vector3df(piece.place.x, piece.place.y, piece.place.z));
     node->setMaterialFlag(video::EMF_WIREFRAME, false);
     node->setMaterialFlag(video::EMF_LIGHTING, false);
     node->setMaterialFlag(video::EMF_FOG_ENABLE, true);
@@ -66,18 +62,16 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
 
 scene::ISceneNode* Capp::build_track()
 {
+    using namespace track_layout;
     const track_piece pieces[] = {
-        {&Capp::border_node, "bordure v2.STL", false, border_id, {0, 10, 0}, {0, 0, 0}, nullptr, true},
-        {&Capp::black_line_node, "ligne noire v2.STL", false, line_id, {425, 2.5f, -425}, {0, 0, 0},
-         "black.bmp", false},
-        {&Capp::white_line_node, "ligne blanche v2.STL", false, line_id, {475, 2.5f, -475}, {0, 0, 0},
-         "white.bmp", false},
-        {&Capp::lap_gate_node, "arche.STL", false, arch_id, {2600, 20, -4410}, {0, 90, 0}, nullptr, true},
-        {&Capp::green_line_node, "ligne.STL", false, line_id, {8500, 2, -4510}, {0, 90, 0}, "green.bmp",
-         false},
+        {&Capp::border_node, "bordure v2.STL", false, border_id, border, nullptr, true},
+        {&Capp::black_line_node, "ligne noire v2.STL", false, line_id, black_line, "black.bmp", false},
+        {&Capp::white_line_node, "ligne blanche v2.STL", false, line_id, white_line, "white.bmp", false},
+        {&Capp::lap_gate_node, "arche.STL", false, arch_id, arch, nullptr, true},
+        {&Capp::green_line_node, "ligne.STL", false, line_id, green_line, "green.bmp", false},
         // The red line shares the green line's mesh; each node copies the
         // mesh's materials, so the two still carry different textures.
-        {&Capp::red_line_node, "ligne.STL", true, line_id, {2600, 2, -4510}, {0, 90, 0}, "red.bmp", false},
+        {&Capp::red_line_node, "ligne.STL", true, line_id, red_line, "red.bmp", false},
     };
 
     scene::IAnimatedMesh* mesh = nullptr;
