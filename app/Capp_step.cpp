@@ -15,7 +15,7 @@ const video::SColor background_colour(0, 200, 200, 255);
 const f32 car_smoothing = 0.33f;
 const f32 wheel_smoothing = 0.4f;
 const int frames_per_caption = 60;
-}
+}  // namespace
 
 bool Capp::step()
 {
@@ -71,8 +71,7 @@ bool Capp::step()
         draw_lidar_view(lidar_top_node, 2, 90, L"Top");
     }
     draw_command_gauges(steering_command, throttle_command);
-    draw_acceleration_gauge(robot_animator->acceleration,
-                            robot_animator->yaw_rate * robot_animator->speed);
+    draw_acceleration_gauge(robot_animator->acceleration, robot_animator->yaw_rate * robot_animator->speed);
     guienv->drawAll();
     driver->endScene();
 

@@ -58,8 +58,8 @@ Cautopilot* load_autopilot(const std::string& path, std::string& error)
     void* symbol = platform_find_symbol(library, REDEZE_AUTOPILOT_FACTORY_NAME, reason);
     if (!symbol)
     {
-        error = "the autopilot library '" + path + "' does not export " REDEZE_AUTOPILOT_FACTORY_NAME "(): " +
-                reason;
+        error = "the autopilot library '" + path +
+                "' does not export " REDEZE_AUTOPILOT_FACTORY_NAME "(): " + reason;
         return nullptr;
     }
     const redeze_autopilot_factory factory = reinterpret_cast<redeze_autopilot_factory>(symbol);
@@ -97,7 +97,7 @@ trace_sample sample_of(const Capp& app, u32 now)
     sample.top = app.lidar_top->distance;
     return sample;
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

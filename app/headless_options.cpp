@@ -38,7 +38,7 @@ bool read_seconds(const std::string& text, double& value)
     value = number;
     return true;
 }
-}
+}  // namespace
 
 headless_parse parse_headless_arguments(int argc, const char* const* argv, headless_options& options,
                                         std::string& error)
@@ -95,8 +95,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         {
             if (!read_seconds(value, options.seconds))
             {
-                error = "--seconds wants a positive number of simulated seconds up to 4000000, not '" + value +
-                        "'";
+                error = "--seconds wants a positive number of simulated seconds up to 4000000, not '" +
+                        value + "'";
                 return headless_parse::error;
             }
         }
@@ -157,47 +157,48 @@ std::string headless_archive_path(const headless_options& options, const std::st
 
 std::string headless_usage(const std::string& program)
 {
-    return "Usage: " + program + " [options]\n"
-        "\n"
-        "Runs the REDeze simulator without a window: the same track, car, lidars,\n"
-        "autopilot, lap timing and telemetry as the windowed program, on the engine's\n"
-        "null driver with a virtual clock that advances by a fixed frame period and\n"
-        "never waits. The autopilot is switched on at time 0, as F3 would do.\n"
-        "\n"
-        "Options (\"--name value\" or \"--name=value\"):\n"
-        "  --laps N          stop after N completed laps (1 to 1000). Without\n"
-        "                    --seconds the car is allowed 10 simulated minutes per lap.\n"
-        "                    Default when neither --laps nor --seconds is given: 5.\n"
-        "  --seconds S       simulated seconds: alone, the run's length; with --laps,\n"
-        "                    the simulated time allowed for the laps.\n"
-        "  --frame-ms P      frame period in milliseconds of simulated time (1 to\n"
-        "                    1000, default 16). Frame k happens at device time k*P.\n"
-        "  --telemetry FILE  the telemetry file (default telemetry_file.csv in the\n"
-        "                    working folder), same format as the windowed program.\n"
-        "  --trace FILE      also write one CSV line per frame, after a header:\n"
-        "                    time_ms,x_mm,z_mm,heading_deg,speed_mm_s,\n"
-        "                    left_mm,right_mm,front_mm,top_mm\n"
-        "                    (body origin in world millimetres, heading = the body's\n"
-        "                    rotation about Y in degrees, lidar readings in mm, 0 = no\n"
-        "                    echo). scripts/plot draws it.\n"
-        "  --autopilot LIB   drive with the autopilot of the shared library LIB\n"
-        "                    instead of the built-in basic autopilot. LIB exports\n"
-        "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
-        "                    (see sim/autopilot_plugin.h).\n"
-        "  --archive FILE    the sim.pk3 archive (default: sim.pk3 beside this program,\n"
-        "                    else in the working folder).\n"
-        "  --help            this text.\n"
-        "\n"
-        "Output: the start-up lines and one line per completed lap, as the windowed\n"
-        "program prints them, then a summary: frames, laps, best, mean and worst lap,\n"
-        "simulated time, wall time of the frame loop and\n"
-        "  speed-up: <simulated time / wall time>x real time\n"
-        "Joysticks are ignored, so two runs with the same options write identical\n"
-        "telemetry and trace files.\n"
-        "\n"
-        "Exit codes:\n"
-        "  0   the laps were completed (or the simulated time was run)\n"
-        "  1   start-up failed (archive, settings, autopilot library, output files)\n"
-        "  2   the laps were not completed in the simulated time allowed\n"
-        "  64  bad arguments\n";
+    return "Usage: " + program +
+           " [options]\n"
+           "\n"
+           "Runs the REDeze simulator without a window: the same track, car, lidars,\n"
+           "autopilot, lap timing and telemetry as the windowed program, on the engine's\n"
+           "null driver with a virtual clock that advances by a fixed frame period and\n"
+           "never waits. The autopilot is switched on at time 0, as F3 would do.\n"
+           "\n"
+           "Options (\"--name value\" or \"--name=value\"):\n"
+           "  --laps N          stop after N completed laps (1 to 1000). Without\n"
+           "                    --seconds the car is allowed 10 simulated minutes per lap.\n"
+           "                    Default when neither --laps nor --seconds is given: 5.\n"
+           "  --seconds S       simulated seconds: alone, the run's length; with --laps,\n"
+           "                    the simulated time allowed for the laps.\n"
+           "  --frame-ms P      frame period in milliseconds of simulated time (1 to\n"
+           "                    1000, default 16). Frame k happens at device time k*P.\n"
+           "  --telemetry FILE  the telemetry file (default telemetry_file.csv in the\n"
+           "                    working folder), same format as the windowed program.\n"
+           "  --trace FILE      also write one CSV line per frame, after a header:\n"
+           "                    time_ms,x_mm,z_mm,heading_deg,speed_mm_s,\n"
+           "                    left_mm,right_mm,front_mm,top_mm\n"
+           "                    (body origin in world millimetres, heading = the body's\n"
+           "                    rotation about Y in degrees, lidar readings in mm, 0 = no\n"
+           "                    echo). scripts/plot draws it.\n"
+           "  --autopilot LIB   drive with the autopilot of the shared library LIB\n"
+           "                    instead of the built-in basic autopilot. LIB exports\n"
+           "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
+           "                    (see sim/autopilot_plugin.h).\n"
+           "  --archive FILE    the sim.pk3 archive (default: sim.pk3 beside this program,\n"
+           "                    else in the working folder).\n"
+           "  --help            this text.\n"
+           "\n"
+           "Output: the start-up lines and one line per completed lap, as the windowed\n"
+           "program prints them, then a summary: frames, laps, best, mean and worst lap,\n"
+           "simulated time, wall time of the frame loop and\n"
+           "  speed-up: <simulated time / wall time>x real time\n"
+           "Joysticks are ignored, so two runs with the same options write identical\n"
+           "telemetry and trace files.\n"
+           "\n"
+           "Exit codes:\n"
+           "  0   the laps were completed (or the simulated time was run)\n"
+           "  1   start-up failed (archive, settings, autopilot library, output files)\n"
+           "  2   the laps were not completed in the simulated time allowed\n"
+           "  64  bad arguments\n";
 }

@@ -11,7 +11,7 @@ std::string seconds_text(double seconds)
     std::snprintf(text, sizeof text, "%.3f s", seconds);
     return text;
 }
-}
+}  // namespace
 
 lap_statistics statistics_of_laps(const std::vector<irr::f32>& lap_times)
 {

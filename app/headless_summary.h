@@ -19,7 +19,7 @@ struct headless_summary
 struct lap_statistics
 {
     std::size_t laps = 0;
-    double best = 0;   // s; all three 0 without laps
+    double best = 0;  // s; all three 0 without laps
     double mean = 0;
     double worst = 0;
 };

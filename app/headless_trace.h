@@ -9,10 +9,10 @@
 // the frame and what its lidars measured during it.
 struct trace_sample
 {
-    irr::u32 time_ms;         // device time of the frame
-    irr::f32 x, z;            // body origin, world mm
-    irr::f32 heading_degrees; // body rotation about Y
-    irr::f32 speed;           // mm/s
+    irr::u32 time_ms;                  // device time of the frame
+    irr::f32 x, z;                     // body origin, world mm
+    irr::f32 heading_degrees;          // body rotation about Y
+    irr::f32 speed;                    // mm/s
     irr::f32 left, right, front, top;  // lidar readings, mm; 0 = no echo
 };
 

@@ -8,8 +8,7 @@ void write_joystick_report(std::ostream& out, bool activated,
         out << "Joystick support is not enabled." << std::endl;
         return;
     }
-    out << "Joystick support is enabled and " << joysticks.size()
-        << " joystick(s) are present." << std::endl;
+    out << "Joystick support is enabled and " << joysticks.size() << " joystick(s) are present." << std::endl;
     for (irr::u32 i = 0; i < joysticks.size(); ++i)
     {
         const irr::SJoystickInfo& info = joysticks[i];

@@ -1,8 +1,8 @@
 #include "app/platform.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 int platform_start_sockets()
 {
@@ -25,7 +25,7 @@ std::string last_error_text()
         message.pop_back();
     return message;
 }
-}
+}  // namespace
 
 void* platform_open_library(const std::string& path, std::string& error)
 {

@@ -27,7 +27,7 @@ void append_unsigned(core::stringc& line, u32 value)
     line += buffer;
     line += ";";
 }
-}
+}  // namespace
 
 core::stringc format_telemetry_line(const telemetry_values& v)
 {

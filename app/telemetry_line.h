@@ -6,14 +6,14 @@
 // One frame of the telemetry file, in the units a spreadsheet wants.
 struct telemetry_values
 {
-    irr::u32 laps;           // completed laps
-    irr::u32 time_ms;        // device time of the frame
-    irr::f32 speed;          // mm/s
-    irr::f32 acceleration;   // mm/s², longitudinal
-    irr::f32 yaw_rate;       // rad/s
+    irr::u32 laps;          // completed laps
+    irr::u32 time_ms;       // device time of the frame
+    irr::f32 speed;         // mm/s
+    irr::f32 acceleration;  // mm/s², longitudinal
+    irr::f32 yaw_rate;      // rad/s
     irr::f32 throttle_command;
     irr::f32 steering_command;
-    irr::f32 left;           // lidar distances, mm, 0 = no echo
+    irr::f32 left;  // lidar distances, mm, 0 = no echo
     irr::f32 right;
     irr::f32 front;
     irr::f32 top;

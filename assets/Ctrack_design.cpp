@@ -8,7 +8,10 @@ namespace
 {
 const double pi = 3.14159265358979323846;
 
-double radians(double degrees) { return degrees * pi / 180.0; }
+double radians(double degrees)
+{
+    return degrees * pi / 180.0;
+}
 
 // Unit vector to the driver's right of the direction (dx, dz). The world frame
 // is left-handed (Y up), so heading -X the right is +Z.
@@ -114,7 +117,7 @@ const double arch_post_gap = 30;
 const double arch_post_width = 100;
 const double arch_height = 560;
 const double arch_beam_depth = 100;
-}
+}  // namespace
 
 Ctrack_design::Ctrack_design()
     : origin_{straight_start_x, straight_z},
@@ -186,9 +189,10 @@ void Ctrack_design::finish()
     double done = 0;
     for (const piece& p : pieces_)
     {
-        const int steps = p.turn_degrees == 0
-                              ? 1
-                              : static_cast<int>(std::ceil(std::fabs(p.turn_degrees) / max_step_degrees - 1e-9));
+        const int steps =
+            p.turn_degrees == 0
+                ? 1
+                : static_cast<int>(std::ceil(std::fabs(p.turn_degrees) / max_step_degrees - 1e-9));
         // A straight of zero length adds no sample of its own.
         if (p.length_mm > 0)
             for (int k = 0; k < steps; ++k)

@@ -9,8 +9,14 @@ namespace
 {
 using vec3 = Ctrack_mesh::vec3;
 
-vec3 sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vec3 sub(const vec3& a, const vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const vec3& a, const vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 vec3 cross(const vec3& a, const vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -56,9 +62,10 @@ void put_vec(std::vector<unsigned char>& out, const vec3& v)
     put_f32(out, v.y);
     put_f32(out, v.z);
 }
-}
+}  // namespace
 
-void Ctrack_mesh::add_quad(const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, const vec3& towards)
+void Ctrack_mesh::add_quad(const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3,
+                           const vec3& towards)
 {
     const triangle first{p0, p1, p2};
     if (dot(cross(sub(p1, p0), sub(p2, p0)), towards) >= 0)
@@ -116,7 +123,8 @@ Ctrack_mesh Ctrack_mesh::border(const Ctrack_design& design)
     return mesh;
 }
 
-Ctrack_mesh Ctrack_mesh::painted_line(const Ctrack_design& design, double offset_mm, double width_mm, double y_mm)
+Ctrack_mesh Ctrack_mesh::painted_line(const Ctrack_design& design, double offset_mm, double width_mm,
+                                      double y_mm)
 {
     Ctrack_mesh mesh;
     const std::vector<Ctrack_design::point> a = design.offset_line(offset_mm - width_mm / 2);
@@ -157,10 +165,14 @@ std::vector<unsigned char> Ctrack_mesh::stl_bytes(const vec3& node_position, dou
     node_rotation(node_y_degrees, c, s);
     // World to file: undo the translation, apply the transposed rotation,
     // then negate z for the loader.
-    const auto to_file_direction = [&](const vec3& d) {
+    const auto to_file_direction = [&](const vec3& d)
+    {
         return vec3{c * d.x - s * d.z, d.y, -(s * d.x + c * d.z)};
     };
-    const auto to_file = [&](const vec3& w) { return to_file_direction(sub(w, node_position)); };
+    const auto to_file = [&](const vec3& w)
+    {
+        return to_file_direction(sub(w, node_position));
+    };
 
     std::vector<unsigned char> out(80, 0);
     std::memcpy(out.data(), header_text.data(), std::min<std::size_t>(header_text.size(), 80));
@@ -180,7 +192,8 @@ std::vector<unsigned char> Ctrack_mesh::stl_bytes(const vec3& node_position, dou
     return out;
 }
 
-Ctrack_mesh::vec3 Ctrack_mesh::file_to_world(const vec3& file_point, const vec3& node_position, double node_y_degrees)
+Ctrack_mesh::vec3 Ctrack_mesh::file_to_world(const vec3& file_point, const vec3& node_position,
+                                             double node_y_degrees)
 {
     double c, s;
     node_rotation(node_y_degrees, c, s);

@@ -70,8 +70,8 @@ bool write_bmp_rgb(const std::string& path, unsigned width, unsigned height,
     return static_cast<bool>(file.flush());
 }
 
-bool write_solid_bmp(const std::string& path, unsigned side,
-                     unsigned char r, unsigned char g, unsigned char b)
+bool write_solid_bmp(const std::string& path, unsigned side, unsigned char r, unsigned char g,
+                     unsigned char b)
 {
     std::vector<unsigned char> rgb;
     rgb.reserve(static_cast<std::size_t>(side) * side * 3);

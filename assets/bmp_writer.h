@@ -11,5 +11,5 @@ bool write_bmp_rgb(const std::string& path, unsigned width, unsigned height,
                    const std::vector<unsigned char>& rgb);
 
 // A square BMP of side pixels, every pixel (r, g, b).
-bool write_solid_bmp(const std::string& path, unsigned side,
-                     unsigned char r, unsigned char g, unsigned char b);
+bool write_solid_bmp(const std::string& path, unsigned side, unsigned char r, unsigned char g,
+                     unsigned char b);

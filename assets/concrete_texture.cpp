@@ -56,8 +56,10 @@ double wrapped_value_noise(double u, double v, unsigned cells, std::uint32_t sal
     const unsigned y0 = iy % cells;
     const unsigned x1 = (ix + 1) % cells;
     const unsigned y1 = (iy + 1) % cells;
-    const double top = signed_unit(hash_point(x0, y0, salt)) * (1.0 - fx) + signed_unit(hash_point(x1, y0, salt)) * fx;
-    const double bottom = signed_unit(hash_point(x0, y1, salt)) * (1.0 - fx) + signed_unit(hash_point(x1, y1, salt)) * fx;
+    const double top =
+        signed_unit(hash_point(x0, y0, salt)) * (1.0 - fx) + signed_unit(hash_point(x1, y0, salt)) * fx;
+    const double bottom =
+        signed_unit(hash_point(x0, y1, salt)) * (1.0 - fx) + signed_unit(hash_point(x1, y1, salt)) * fx;
     return top * (1.0 - fy) + bottom * fy;
 }
 
@@ -70,7 +72,7 @@ double wrapped_delta(double a, double b, double period)
 
 struct patch
 {
-    double x = 0;          // centre, pixels
+    double x = 0;  // centre, pixels
     double y = 0;
     double radius = 0;     // pixels
     double amplitude = 0;  // grey levels at the centre, negative for darker

@@ -31,8 +31,8 @@ struct rendered_glyph
     std::vector<unsigned char> coverage;  // width * rows, 0..255, rows top-down
 };
 
-bool render_glyphs(const std::string& ttf_path, unsigned pixel_size,
-                   std::vector<rendered_glyph>& glyphs, std::string& error)
+bool render_glyphs(const std::string& ttf_path, unsigned pixel_size, std::vector<rendered_glyph>& glyphs,
+                   std::string& error)
 {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
@@ -121,8 +121,8 @@ placement horizontal_extent(const rendered_glyph& glyph, bool first)
 
 // Packs the rectangles row by row into sheet_width; returns the number of
 // pixel rows used (markers included), or 0 when a rectangle does not fit.
-unsigned pack(const std::vector<rendered_glyph>& glyphs, unsigned glyph_height,
-              unsigned sheet_width, std::vector<placement>& places)
+unsigned pack(const std::vector<rendered_glyph>& glyphs, unsigned glyph_height, unsigned sheet_width,
+              std::vector<placement>& places)
 {
     places.clear();
     unsigned x = 0;
@@ -162,8 +162,8 @@ void set_pixel(font_sheet& sheet, unsigned x, unsigned y, const unsigned char co
 
 }  // namespace
 
-bool rasterise_font_sheet(const std::string& ttf_path, unsigned pixel_size,
-                          font_sheet& sheet, std::string& error)
+bool rasterise_font_sheet(const std::string& ttf_path, unsigned pixel_size, font_sheet& sheet,
+                          std::string& error)
 {
     std::vector<rendered_glyph> glyphs;
     if (!render_glyphs(ttf_path, pixel_size, glyphs, error))

@@ -13,14 +13,14 @@
 // colour tints them; the background is transparent.
 struct font_sheet
 {
-    unsigned width = 0;         // pixels, a power of two
-    unsigned height = 0;        // pixels, a power of two
-    unsigned glyph_height = 0;  // height of every glyph rectangle, pixels
+    unsigned width = 0;               // pixels, a power of two
+    unsigned height = 0;              // pixels, a power of two
+    unsigned glyph_height = 0;        // height of every glyph rectangle, pixels
     std::vector<unsigned char> rgba;  // width * height * 4 bytes, rows top-down
 };
 
 // Rasterises printable ASCII from the TrueType file at ttf_path with an em
 // size of pixel_size pixels. Returns false with a message in error when the
 // font cannot be read or rendered.
-bool rasterise_font_sheet(const std::string& ttf_path, unsigned pixel_size,
-                          font_sheet& sheet, std::string& error);
+bool rasterise_font_sheet(const std::string& ttf_path, unsigned pixel_size, font_sheet& sheet,
+                          std::string& error);

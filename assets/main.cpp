@@ -22,8 +22,8 @@ const unsigned large_font_pixels = 68;
 const unsigned solid_texture_side = 16;
 const unsigned concrete_side = 512;
 
-bool write_font(const std::string& out_dir, const std::string& name,
-                const std::string& ttf_path, unsigned pixel_size)
+bool write_font(const std::string& out_dir, const std::string& name, const std::string& ttf_path,
+                unsigned pixel_size)
 {
     font_sheet sheet;
     std::string error;
@@ -85,8 +85,7 @@ int main(int argc, char** argv)
     const std::string ttf_path = argv[2];
 
     if (!write_font(out_dir, "font20.png", ttf_path, small_font_pixels) ||
-        !write_font(out_dir, "font68.png", ttf_path, large_font_pixels) ||
-        !write_textures(out_dir))
+        !write_font(out_dir, "font68.png", ttf_path, large_font_pixels) || !write_textures(out_dir))
         return 1;
     if (!write_track_meshes(out_dir))
     {

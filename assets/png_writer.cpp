@@ -17,8 +17,7 @@ void append_u32_be(std::vector<unsigned char>& out, std::uint32_t value)
 }
 
 // A chunk is length, type, data, then the CRC over type and data.
-void append_chunk(std::vector<unsigned char>& out, const char type[4],
-                  const std::vector<unsigned char>& data)
+void append_chunk(std::vector<unsigned char>& out, const char type[4], const std::vector<unsigned char>& data)
 {
     append_u32_be(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t type_at = out.size();
@@ -31,8 +30,7 @@ void append_chunk(std::vector<unsigned char>& out, const char type[4],
 
 }  // namespace
 
-bool encode_png_rgba(unsigned width, unsigned height,
-                     const std::vector<unsigned char>& rgba,
+bool encode_png_rgba(unsigned width, unsigned height, const std::vector<unsigned char>& rgba,
                      std::vector<unsigned char>& png)
 {
     png.clear();

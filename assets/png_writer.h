@@ -8,8 +8,7 @@
 // The file carries only IHDR, IDAT and IEND: no gamma, time or text chunk, so
 // the engine's loader applies no gamma correction and equal pixels always give
 // equal bytes. Returns false (and leaves png empty) on bad sizes or a zlib error.
-bool encode_png_rgba(unsigned width, unsigned height,
-                     const std::vector<unsigned char>& rgba,
+bool encode_png_rgba(unsigned width, unsigned height, const std::vector<unsigned char>& rgba,
                      std::vector<unsigned char>& png);
 
 // encode_png_rgba, then writes the bytes to path.

@@ -16,7 +16,7 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& bytes
     out.close();
     return static_cast<bool>(out);
 }
-}
+}  // namespace
 
 bool write_track_meshes(const std::string& out_dir)
 {
@@ -33,19 +33,23 @@ bool write_track_meshes(const std::string& out_dir)
         Ctrack_mesh::vec3 node_position;
         double node_y_degrees;
     };
-    const auto node = [](const track_layout::placement& p) { return Ctrack_mesh::vec3{p.x, p.y, p.z}; };
+    const auto node = [](const track_layout::placement& p)
+    {
+        return Ctrack_mesh::vec3{p.x, p.y, p.z};
+    };
     const Ctrack_mesh::vec3 green_node = node(track_layout::green_line);
     const Ctrack_mesh::vec3 black_node = node(track_layout::black_line);
     const Ctrack_mesh::vec3 white_node = node(track_layout::white_line);
     const piece pieces[] = {
-        {"bordure v2.STL", Ctrack_mesh::border(design), node(track_layout::border), track_layout::border.yaw_degrees},
+        {"bordure v2.STL", Ctrack_mesh::border(design), node(track_layout::border),
+         track_layout::border.yaw_degrees},
         {"ligne noire v2.STL",
-         Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset, Ctrack_design::painted_line_width,
-                                   black_node.y),
+         Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset,
+                                   Ctrack_design::painted_line_width, black_node.y),
          black_node, track_layout::black_line.yaw_degrees},
         {"ligne blanche v2.STL",
-         Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset, Ctrack_design::painted_line_width,
-                                   white_node.y),
+         Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset,
+                                   Ctrack_design::painted_line_width, white_node.y),
          white_node, track_layout::white_line.yaw_degrees},
         {"arche.STL", Ctrack_mesh::arch(design), node(track_layout::arch), track_layout::arch.yaw_degrees},
         {"ligne.STL", Ctrack_mesh::cross_line(design, green_node.x, green_node.y), green_node,

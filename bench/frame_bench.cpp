@@ -82,7 +82,8 @@ public:
 
     u32 border_triangles() const
     {
-        const scene::ITriangleSelector* selector = app->border_node ? app->border_node->getTriangleSelector() : 0;
+        const scene::ITriangleSelector* selector =
+            app->border_node ? app->border_node->getTriangleSelector() : 0;
         return selector ? static_cast<u32>(selector->getTriangleCount()) : 0;
     }
 
@@ -152,6 +153,6 @@ void lidar_cast(benchmark::State& state)
     state.counters["border_triangles"] = bench.border_triangles();
 }
 BENCHMARK(lidar_cast)->Name("lidar_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-}
+}  // namespace
 
 BENCHMARK_MAIN();

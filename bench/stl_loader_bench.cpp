@@ -22,7 +22,8 @@
 
 using irr::u32;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,8 @@ void write_stl(const std::string& path, u32 triangles)
     header.resize(80, ' ');
     chunk.insert(chunk.end(), header.begin(), header.end());
     put_u32(chunk, triangles);
-    for (u32 k = 0; k < triangles; ++k) {
+    for (u32 k = 0; k < triangles; ++k)
+    {
         const float x = static_cast<float>(k % 1000);
         const float y = static_cast<float>(k / 1000);
         const float corners[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0.5f};
@@ -68,7 +70,8 @@ void write_stl(const std::string& path, u32 triangles)
             put_f32(chunk, value);
         chunk.push_back(0);
         chunk.push_back(0);
-        if (chunk.size() >= 200000) {
+        if (chunk.size() >= 200000)
+        {
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             chunk.clear();
         }
@@ -89,7 +92,8 @@ const std::string& file_for(u32 triangles)
 
 u32 file_size(u32 triangles)
 {
-    return CLargeBinarySTLMeshFileLoader::header_size + CLargeBinarySTLMeshFileLoader::record_size * triangles;
+    return CLargeBinarySTLMeshFileLoader::header_size +
+           CLargeBinarySTLMeshFileLoader::record_size * triangles;
 }
 
 // Opening the file and building the mesh are timed, releasing the mesh is not.
@@ -98,11 +102,13 @@ void load_with(benchmark::State& state, irr::scene::IMeshLoader* loader)
     const u32 triangles = static_cast<u32>(state.range(0));
     const irr::io::path path = file_for(triangles).c_str();
     irr::io::IFileSystem* filesystem = world.device->getFileSystem();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         irr::io::IReadFile* file = filesystem->createAndOpenFile(path);
         irr::scene::IAnimatedMesh* mesh = loader->createMesh(file);
         file->drop();
-        if (!mesh) {
+        if (!mesh)
+        {
             state.SkipWithError("no mesh");
             break;
         }
@@ -134,13 +140,15 @@ void read_bare(benchmark::State& state, bool fresh_memory)
     const irr::io::path path = file_for(triangles).c_str();
     irr::io::IFileSystem* filesystem = world.device->getFileSystem();
     std::unique_ptr<char[]> reused(new char[size]());
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         std::unique_ptr<char[]> fresh(fresh_memory ? new char[size] : nullptr);
         char* memory = fresh_memory ? fresh.get() : reused.get();
         irr::io::IReadFile* file = filesystem->createAndOpenFile(path);
         const irr::s32 read = file->read(memory, size);
         file->drop();
-        if (read != static_cast<irr::s32>(size)) {
+        if (read != static_cast<irr::s32>(size))
+        {
             state.SkipWithError("short read");
             break;
         }
@@ -172,7 +180,8 @@ void report_engine_wrap()
     irr::io::IReadFile* file = world.device->getFileSystem()->createAndOpenFile(file_for(triangles).c_str());
     irr::scene::IAnimatedMesh* mesh = world.engine->createMesh(file);
     file->drop();
-    if (!mesh) {
+    if (!mesh)
+    {
         std::cerr << "engine STL loader, " << triangles << " triangles: no mesh\n";
         return;
     }
@@ -204,12 +213,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
+        for (const Run& run : runs)
+        {
             if (run.error_occurred)
                 continue;
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
                 measured[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(),
-                                                                                   run.GetAdjustedCPUTime()};
+                                                                                  run.GetAdjustedCPUTime()};
         }
     }
 
@@ -223,10 +233,11 @@ public:
         if (a == measured.end() || b == measured.end() || b->second.real <= 0 || b->second.cpu <= 0)
             return;
         const double real = a->second.real / b->second.real;
-        std::cout << name << " / " << base << ": " << real << " x (CPU time: " << a->second.cpu / b->second.cpu
-                  << " x)";
+        std::cout << name << " / " << base << ": " << real
+                  << " x (CPU time: " << a->second.cpu / b->second.cpu << " x)";
         if (goal)
-            std::cout << "  goal " << goal << ": " << ((at_least ? real >= limit : real <= limit) ? "met" : "MISSED");
+            std::cout << "  goal " << goal << ": "
+                      << ((at_least ? real >= limit : real <= limit) ? "met" : "MISSED");
         std::cout << "\n";
     }
 
@@ -242,10 +253,11 @@ void print_ratios(const Cratio_reporter& reporter)
 {
     reporter.print_ratio("engine/1000", "ours/1000", nullptr, 0, false);
     reporter.print_ratio("engine/21845", "ours/21845", ">= 2 x", 2, true);
-    for (const char* n : {"1000000", "4000000"}) {
+    for (const char* n : {"1000000", "4000000"})
+    {
         const bool goal = std::string(n) == "1000000";
-        reporter.print_ratio(std::string("ours/") + n, std::string("bare_read/") + n, goal ? "<= 8 x" : nullptr, 8,
-                             false);
+        reporter.print_ratio(std::string("ours/") + n, std::string("bare_read/") + n,
+                             goal ? "<= 8 x" : nullptr, 8, false);
         reporter.print_ratio(std::string("ours/") + n, std::string("bare_read_fresh/") + n,
                              goal ? "<= 8 x" : nullptr, 8, false);
     }
@@ -270,7 +282,8 @@ int main(int argc, char** argv)
     if (!world.device)
         return 1;
     irr::scene::ISceneManager* smgr = world.device->getSceneManager();
-    for (u32 i = 0; i < smgr->getMeshLoaderCount() && !world.engine; ++i) {
+    for (u32 i = 0; i < smgr->getMeshLoaderCount() && !world.engine; ++i)
+    {
         if (smgr->getMeshLoader(i)->isALoadableFileExtension("x.stl"))
             world.engine = smgr->getMeshLoader(i);
     }
@@ -283,12 +296,14 @@ int main(int argc, char** argv)
 
     // Interleaved by size, so that the runs compared with each other are
     // measured close together in time.
-    for (int triangles : {1000, 21845}) {
+    for (int triangles : {1000, 21845})
+    {
         add_benchmark("ours", load_ours, triangles);
         add_benchmark("engine", load_engine, triangles);
         add_benchmark("bare_read", read_bare_reused, triangles);
     }
-    for (int triangles : {1000000, 4000000}) {
+    for (int triangles : {1000000, 4000000})
+    {
         add_benchmark("ours", load_ours, triangles);
         add_benchmark("bare_read", read_bare_reused, triangles);
         add_benchmark("bare_read_fresh", read_bare_fresh, triangles);

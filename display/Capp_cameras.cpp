@@ -13,7 +13,8 @@ void Capp::create_cameras()
     overview_camera->setFarValue(15000.f);
     overview_camera->setTarget(core::vector3df(5000, 0, -2500));
 
-    onboard_camera = smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), -1, true);
+    onboard_camera =
+        smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100), -1, true);
     onboard_camera->setFarValue(15000.f);
     // Created after the car, so the body is animated before this camera
     // follows it in each frame.

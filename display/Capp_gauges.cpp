@@ -29,7 +29,7 @@ void draw_primitives(video::IVideoDriver* driver, const core::array<gauge_primit
         }
     }
 }
-}
+}  // namespace
 
 void Capp::draw_command_gauges(f32 steering, f32 throttle)
 {

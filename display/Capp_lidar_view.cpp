@@ -34,5 +34,6 @@ void Capp::draw_lidar_view(scene::ISceneNode* node, s32 id_mask, s32 offset, cor
     // The fonts come from the archive; without one the beams still show.
     if (font_small)
         font_small->draw(lidar_view_text(label, beam.hit_node != nullptr, beam.length),
-                         core::recti(10, 200 + offset, 200, 220 + offset), view_colour, false, false, nullptr);
+                         core::recti(10, 200 + offset, 200, 220 + offset), view_colour, false, false,
+                         nullptr);
 }

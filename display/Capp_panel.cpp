@@ -8,12 +8,12 @@ using namespace irr;
 namespace
 {
 // No border, word wrap on, child of the GUI root, no ID, no background.
-gui::IGUIStaticText* add_text(gui::IGUIEnvironment* guienv, const wchar_t* text, s32 x1, s32 y1,
-                              s32 x2, s32 y2)
+gui::IGUIStaticText* add_text(gui::IGUIEnvironment* guienv, const wchar_t* text, s32 x1, s32 y1, s32 x2,
+                              s32 y2)
 {
     return guienv->addStaticText(text, core::recti(x1, y1, x2, y2), false, true, nullptr, -1, false);
 }
-}
+}  // namespace
 
 void Capp::create_panel()
 {

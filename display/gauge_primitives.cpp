@@ -46,7 +46,7 @@ gauge_primitive make_polygon(s32 x, s32 y, f32 radius, s32 vertex_count, video::
     primitive.colour = colour;
     return primitive;
 }
-}
+}  // namespace
 
 core::array<gauge_primitive> command_gauge_primitives(f32 steering, f32 throttle)
 {

@@ -36,7 +36,6 @@ irr::core::array<gauge_primitive> command_gauge_primitives(irr::f32 steering, ir
 // 15 m/s^2 around (1400, 100), and a red dot for the longitudinal
 // (up when speeding up) and lateral (right in a right turn) accelerations
 // in mm/s^2, at 0.005 pixel per mm/s^2, not clamped to the diagram.
-irr::core::array<gauge_primitive> acceleration_gauge_primitives(irr::f32 longitudinal,
-                                                                irr::f32 lateral);
+irr::core::array<gauge_primitive> acceleration_gauge_primitives(irr::f32 longitudinal, irr::f32 lateral);
 
 #endif

@@ -18,8 +18,8 @@ panel_time_text format_time(f32 seconds, const char* suffix)
     // digits), with room left for the suffix; what does not fit the panel
     // is cut below.
     char full[64];
-    std::to_chars_result result = std::to_chars(full, full + 48, static_cast<double>(seconds),
-                                                std::chars_format::fixed, 2);
+    std::to_chars_result result =
+        std::to_chars(full, full + 48, static_cast<double>(seconds), std::chars_format::fixed, 2);
     if (result.ec != std::errc())
         result.ptr = full;
     char* end = result.ptr;
@@ -34,7 +34,7 @@ panel_time_text format_time(f32 seconds, const char* suffix)
     time.text[i] = L'\0';
     return time;
 }
-}
+}  // namespace
 
 s32 speed_kmh(f32 speed_mm_per_s)
 {

@@ -27,7 +27,7 @@ f32 or_range(f32 reading)
     // 0 is no echo; a reading at or below 0 is noise right at a wall.
     return reading == 0.f ? lidar_range : std::max(reading, 1.f);
 }
-}
+}  // namespace
 
 void Cfront_lidar_autopilot::compute(autopilot_input input, f32* output)
 {

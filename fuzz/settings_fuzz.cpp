@@ -15,7 +15,8 @@ namespace
 {
 irr::IrrlichtDevice* engine()
 {
-    static irr::IrrlichtDevice* device = [] {
+    static irr::IrrlichtDevice* device = []
+    {
         irr::SIrrlichtCreationParameters parameters;
         parameters.DriverType = irr::video::EDT_NULL;
         parameters.LoggingLevel = irr::ELL_NONE;
@@ -29,7 +30,7 @@ const std::string& file_name()
     static const std::string name = "/tmp/redeze-settings-fuzz-" + std::to_string(getpid()) + ".xml";
     return name;
 }
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -9,7 +9,8 @@
 
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
-namespace {
+namespace
+{
 
 // One device and one loader for the whole process, as in the program.
 struct fuzz_world
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < CLargeBinarySTLMeshFileLoader::header_size)
         __builtin_trap();
     const irr::u64 count = declared_count(data);
-    if (size < CLargeBinarySTLMeshFileLoader::header_size + CLargeBinarySTLMeshFileLoader::record_size * count)
+    if (size <
+        CLargeBinarySTLMeshFileLoader::header_size + CLargeBinarySTLMeshFileLoader::record_size * count)
         __builtin_trap();
 
     // Full buffers, then one holding the rest; three vertices per triangle.
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (buffers == 0 || mesh->getFrameCount() != 1)
         __builtin_trap();
     irr::u64 vertices = 0;
-    for (irr::u32 b = 0; b < buffers; ++b) {
+    for (irr::u32 b = 0; b < buffers; ++b)
+    {
         const irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
         const irr::u32 n = buffer->getVertexCount();
         if (n != buffer->getIndexCount() || n > CLargeBinarySTLMeshFileLoader::max_buffer_vertices ||

@@ -46,7 +46,8 @@ io::IXMLReader* open_reader(io::IFileSystem* filesystem, const io::path& name)
     c8* memory = new c8[bytes.size() + 1];
     if (!bytes.empty())
         std::memcpy(memory, bytes.data(), bytes.size());
-    io::IReadFile* text = filesystem->createMemoryReadFile(memory, static_cast<s32>(bytes.size()), name, true);
+    io::IReadFile* text =
+        filesystem->createMemoryReadFile(memory, static_cast<s32>(bytes.size()), name, true);
     io::IXMLReader* reader = filesystem->createXMLReader(text);
     text->drop();
     return reader;
@@ -56,7 +57,7 @@ bool names_equal_ignoring_case(const wchar_t* name, const wchar_t* expected)
 {
     return core::stringw(name).equals_ignore_case(core::stringw(expected));
 }
-}
+}  // namespace
 
 Csettings::Csettings(IrrlichtDevice* device, const core::stringw& file_name)
     : device(device), file_name(file_name), values()
@@ -131,7 +132,7 @@ s32 parse_settings_int(const core::stringc& text)
     {
         magnitude = magnitude * 10 + static_cast<u64>(*in - '0');
         if (magnitude > limit)
-            magnitude = limit + 1; // stays above the limit, never wraps
+            magnitude = limit + 1;  // stays above the limit, never wraps
     }
     if (magnitude > limit)
         magnitude = limit;

@@ -17,7 +17,7 @@ f32 dead_zone(f32 command)
 {
     return std::fabs(command) < 0.05f ? 0.f : command;
 }
-}
+}  // namespace
 
 f32 steering_from_axis(s16 value)
 {

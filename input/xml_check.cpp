@@ -247,7 +247,7 @@ private:
     const text& t;
     std::size_t p = 0;
 };
-}
+}  // namespace
 
 bool engine_can_read_xml(const char* data, std::size_t size)
 {

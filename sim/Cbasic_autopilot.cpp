@@ -28,13 +28,18 @@ void Cbasic_autopilot::compute(autopilot_input input, f32* output)
     // dead band; the target speed is formed in double.
     f32 steering;
     f32 target_speed;
-    if (c > 1.f) {
+    if (c > 1.f)
+    {
         steering = 1.f;
         target_speed = static_cast<f32>(6500.0 - 0.95 * 3000.0);
-    } else if (c < -1.f) {
+    }
+    else if (c < -1.f)
+    {
         steering = -1.f;
         target_speed = static_cast<f32>(6500.0 - 0.95 * 3000.0);
-    } else {
+    }
+    else
+    {
         steering = c;
         const double excess = static_cast<double>(std::fabs(c)) - 0.05;
         if (excess > 0.0)

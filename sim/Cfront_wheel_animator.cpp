@@ -2,9 +2,7 @@
 
 using namespace irr;
 
-Cfront_wheel_animator::Cfront_wheel_animator() : steering(0.f)
-{
-}
+Cfront_wheel_animator::Cfront_wheel_animator() : steering(0.f) {}
 
 void Cfront_wheel_animator::animateNode(scene::ISceneNode* node, u32)
 {

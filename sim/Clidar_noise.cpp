@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-using irr::u32;
 using irr::s32;
+using irr::u32;
 
-Clidar_noise::Clidar_noise() : mean(0.0), stddev(50.0), saved(0.0), saved_available(false)
-{
-}
+Clidar_noise::Clidar_noise() : mean(0.0), stddev(50.0), saved(0.0), saved_available(false) {}
 
 u32 Clidar_noise::next(u32& state)
 {
@@ -36,7 +34,8 @@ double Clidar_noise::uniform(u32& state)
 
 double Clidar_noise::standard_normal(u32& state)
 {
-    if (saved_available) {
+    if (saved_available)
+    {
         saved_available = false;
         return saved;
     }
@@ -44,7 +43,8 @@ double Clidar_noise::standard_normal(u32& state)
     double x;
     double y;
     double r2;
-    do {
+    do
+    {
         x = 2.0 * uniform(state) - 1.0;
         y = 2.0 * uniform(state) - 1.0;
         r2 = x * x + y * y;

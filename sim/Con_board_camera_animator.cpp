@@ -2,10 +2,7 @@
 
 using namespace irr;
 
-Con_board_camera_animator::Con_board_camera_animator(scene::ISceneNode* followed)
-    : followed_node(followed)
-{
-}
+Con_board_camera_animator::Con_board_camera_animator(scene::ISceneNode* followed) : followed_node(followed) {}
 
 void Con_board_camera_animator::animateNode(scene::ISceneNode* node, u32)
 {
@@ -21,8 +18,7 @@ void Con_board_camera_animator::animateNode(scene::ISceneNode* node, u32)
     camera->setTarget(target);
 }
 
-scene::ISceneNodeAnimator* Con_board_camera_animator::createClone(scene::ISceneNode*,
-                                                                  scene::ISceneManager*)
+scene::ISceneNodeAnimator* Con_board_camera_animator::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
     return new Con_board_camera_animator(followed_node);
 }

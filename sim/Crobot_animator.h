@@ -18,12 +18,12 @@ public:
     irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
                                                 irr::scene::ISceneManager* new_manager = 0) override;
 
-    irr::f32 throttle;         // [-1, 1]; > 0 drives, < 0 brakes
-    irr::f32 steering;         // [-1, 1]; > 0 turns the car to its right
-    irr::u32 last_update_ms;   // timer value of the previous animateNode, ms
-    irr::f32 speed;            // forward speed, mm/s, never negative
-    irr::f32 acceleration;     // longitudinal, mm/s^2, before the speed clamp
-    irr::f32 yaw_rate;         // rad/s; > 0 turns right
+    irr::f32 throttle;        // [-1, 1]; > 0 drives, < 0 brakes
+    irr::f32 steering;        // [-1, 1]; > 0 turns the car to its right
+    irr::u32 last_update_ms;  // timer value of the previous animateNode, ms
+    irr::f32 speed;           // forward speed, mm/s, never negative
+    irr::f32 acceleration;    // longitudinal, mm/s^2, before the speed clamp
+    irr::f32 yaw_rate;        // rad/s; > 0 turns right
 };
 
 #endif

@@ -13,9 +13,9 @@ struct lidar_beam
     // The nearest hit as the engine's collision manager picks it; null for
     // no echo, and then point, triangle and length are left unset.
     const irr::scene::ISceneNode* hit_node = nullptr;
-    irr::core::vector3df point;        // world, mm
-    irr::core::triangle3df triangle;   // the hit triangle, world, mm
-    irr::f32 length = 0.f;             // |point - start|, mm, single precision
+    irr::core::vector3df point;       // world, mm
+    irr::core::triangle3df triangle;  // the hit triangle, world, mm
+    irr::f32 length = 0.f;            // |point - start|, mm, single precision
 };
 
 // Uses the node's absolute transformation as the engine last updated it:

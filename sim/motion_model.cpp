@@ -32,10 +32,13 @@ void motion_step(motion_state& s, u32 time_ms)
     // The turn factor makes the full-lock path radius 0.2 s * v + 350 mm.
     const f32 v = a * dt + s.speed;
     f32 k;
-    if (v > 0.f) {
+    if (v > 0.f)
+    {
         s.speed = v;
         k = v / (0.2f * v + 350.f);
-    } else {
+    }
+    else
+    {
         s.speed = 0.f;
         k = 0.f;
     }

@@ -14,7 +14,8 @@ using irr::scene::SMesh;
 using irr::scene::SMeshBuffer;
 using irr::video::S3DVertex;
 
-namespace {
+namespace
+{
 
 // STL is little-endian whatever the host; assembling from bytes keeps the
 // loader right on a big-endian machine too.
@@ -50,7 +51,8 @@ CLargeBinarySTLMeshFileLoader::CLargeBinarySTLMeshFileLoader()
       indices(new (std::nothrow) u16[max_buffer_vertices]),
       record()
 {
-    if (indices) {
+    if (indices)
+    {
         for (u32 k = 0; k < max_buffer_vertices; ++k)
             indices[k] = static_cast<u16>(k);
     }
@@ -79,15 +81,14 @@ bool CLargeBinarySTLMeshFileLoader::holds_all_records(long file_size, u32 count)
 
 void CLargeBinarySTLMeshFileLoader::decode_record(const u8* bytes, S3DVertex* out)
 {
-    const irr::core::vector3df normal(read_f32_le(bytes), read_f32_le(bytes + 4),
-                                      -read_f32_le(bytes + 8));
+    const irr::core::vector3df normal(read_f32_le(bytes), read_f32_le(bytes + 4), -read_f32_le(bytes + 8));
     // Byte offsets of STL vertices 2, 1 and 3 in the record; this order keeps
     // the triangles front-facing once z is negated.
     static const u32 vertex_offsets[3] = {24, 12, 36};
-    for (u32 i = 0; i < 3; ++i) {
+    for (u32 i = 0; i < 3; ++i)
+    {
         const u8* position = bytes + vertex_offsets[i];
-        out[i].Pos.set(read_f32_le(position), read_f32_le(position + 4),
-                       -read_f32_le(position + 8));
+        out[i].Pos.set(read_f32_le(position), read_f32_le(position + 4), -read_f32_le(position + 8));
         out[i].Normal = normal;
         out[i].Color = irr::video::SColor(0xFFFFFFFF);
         out[i].TCoords.set(0.f, 0.f);
@@ -111,9 +112,11 @@ irr::scene::IAnimatedMesh* CLargeBinarySTLMeshFileLoader::createMesh(irr::io::IR
 
     SMesh* mesh = new SMesh();
     u32 used = 0;
-    for (u32 k = 0; k < count; ++k) {
+    for (u32 k = 0; k < count; ++k)
+    {
         // Only a file that shrinks while it is read, or a failing device, gets here.
-        if (file->read(record, record_size) != static_cast<s32>(record_size)) {
+        if (file->read(record, record_size) != static_cast<s32>(record_size))
+        {
             mesh->drop();
             return 0;
         }
@@ -121,7 +124,8 @@ irr::scene::IAnimatedMesh* CLargeBinarySTLMeshFileLoader::createMesh(irr::io::IR
         used += 3;
         // The last buffer is emitted after the loop, so a full staging area
         // at the last triangle does not leave an empty buffer behind.
-        if (used == max_buffer_vertices && k + 1 < count) {
+        if (used == max_buffer_vertices && k + 1 < count)
+        {
             add_buffer(mesh, vertices, indices, used);
             used = 0;
         }

@@ -13,8 +13,9 @@ namespace
 // triangle selector, so no lidar ray can ever hit the car itself.
 scene::IMeshSceneNode* add_part(Capp& app, scene::IMesh* mesh, scene::ISceneNode* parent)
 {
-    scene::IMeshSceneNode* node = app.smgr->addMeshSceneNode(
-        mesh, parent, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
+    scene::IMeshSceneNode* node =
+        app.smgr->addMeshSceneNode(mesh, parent, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
+                                   core::vector3df(1, 1, 1), false);
     node->setMaterialFlag(video::EMF_WIREFRAME, false);
     node->setMaterialFlag(video::EMF_LIGHTING, false);
     node->setMaterialFlag(video::EMF_FOG_ENABLE, false);
@@ -38,14 +39,15 @@ Animator* attach(scene::ISceneNode* node, Animator* animator)
     animator->drop();  // the node is the animator's only owner
     return animator;
 }
-}
+}  // namespace
 
 void Capp::build_robot()
 {
     const scene::IGeometryCreator* creator = smgr->getGeometryCreator();
     scene::IMesh* body_mesh = creator->createCubeMesh(core::vector3df(230, 36, 90));
     scene::IMesh* wide_wheel = creator->createCylinderMesh(24, 40, 32, video::SColor(0xFFFFFFFF), true, 0.f);
-    scene::IMesh* narrow_wheel = creator->createCylinderMesh(24, 25, 32, video::SColor(0xFFFFFFFF), true, 0.f);
+    scene::IMesh* narrow_wheel =
+        creator->createCylinderMesh(24, 25, 32, video::SColor(0xFFFFFFFF), true, 0.f);
     scene::IMesh* lidar_box = creator->createCubeMesh(core::vector3df(21, 35, 18.5f));
 
     // The body is rolled 180° about Z: in its frame +X is forward, -Y up and

@@ -36,9 +36,9 @@ scene::IAnimatedMesh* load_track_mesh(scene::ISceneManager* smgr, const char* fi
 
 void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
 {
-    scene::IMeshSceneNode* node = app.smgr->addMeshSceneNode(
-        mesh, nullptr, piece.id, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
-        core::vector3df(1, 1, 1), false);
+    scene::IMeshSceneNode* node =
+        app.smgr->addMeshSceneNode(mesh, nullptr, piece.id, core::vector3df(0, 0, 0),
+                                   core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
     app.*piece.member = node;
     if (!node)
         return;
@@ -58,7 +58,7 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
         selector->drop();
     }
 }
-}
+}  // namespace
 
 scene::ISceneNode* Capp::build_track()
 {

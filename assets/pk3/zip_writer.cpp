@@ -10,7 +10,7 @@ namespace
 
 const std::uint16_t method_stored = 0;
 const std::uint16_t method_deflated = 8;
-const std::uint16_t version_needed = 20;            // 2.0: deflate
+const std::uint16_t version_needed = 20;              // 2.0: deflate
 const std::uint16_t version_made_by = (3 << 8) | 20;  // Unix, 2.0
 // MS-DOS date and time fields: 2026-01-01 00:00:00.
 const std::uint16_t dos_date = ((2026 - 1980) << 9) | (1 << 5) | 1;

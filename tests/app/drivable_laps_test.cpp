@@ -23,7 +23,7 @@ struct drive_result
 {
     std::vector<f32> lap_times;  // s, as the application timed them
     u32 frames = 0;
-    u32 end_ms = 0;              // device time of the last frame
+    u32 end_ms = 0;  // device time of the last frame
     bool left_corridor = false;
     double exit_x = 0, exit_z = 0;  // body origin when it first left, mm
     u32 exit_ms = 0;
@@ -93,9 +93,9 @@ std::string describe(const drive_result& r)
     out << "laps:";
     for (f32 t : r.lap_times)
         out << " " << t;
-    out << " s; " << r.frames << " frames up to " << r.end_ms << " ms; closest to a wall "
-        << r.min_clearance << " mm at (" << r.min_clearance_x << ", " << r.min_clearance_z
-        << ") at " << r.min_clearance_ms << " ms";
+    out << " s; " << r.frames << " frames up to " << r.end_ms << " ms; closest to a wall " << r.min_clearance
+        << " mm at (" << r.min_clearance_x << ", " << r.min_clearance_z << ") at " << r.min_clearance_ms
+        << " ms";
     return out.str();
 }
 
@@ -118,8 +118,8 @@ TEST_P(DrivableLaps, BasicAutopilotDrivesEvenLapsInsideTheWalls)
     RecordProperty("lap_times", ::testing::PrintToString(r.lap_times));
 
     ASSERT_FALSE(r.left_corridor) << "period " << period_ms << " ms: body origin left the corridor at ("
-                                  << r.exit_x << ", " << r.exit_z << ") mm at " << r.exit_ms
-                                  << " ms; " << describe(r);
+                                  << r.exit_x << ", " << r.exit_z << ") mm at " << r.exit_ms << " ms; "
+                                  << describe(r);
     ASSERT_GE(r.lap_times.size(), laps_wanted) << describe(r);
     const auto [shortest, longest] = std::minmax_element(r.lap_times.begin(), r.lap_times.end());
     EXPECT_LE(*longest / *shortest, 1.05f) << describe(r);
@@ -136,7 +136,6 @@ TEST_P(DrivableLaps, SamePeriodGivesIdenticalLapTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(FramePeriods, DrivableLaps, ::testing::Values(5u, 16u, 33u, 50u),
-                         [](const ::testing::TestParamInfo<u32>& info) {
-                             return std::to_string(info.param) + "ms";
-                         });
-}
+                         [](const ::testing::TestParamInfo<u32>& info)
+                         { return std::to_string(info.param) + "ms"; });
+}  // namespace

@@ -22,15 +22,11 @@ TEST(CommandMixing, DeadBandClampAndPassThrough)
     {
         f32 autopilot, user, mixed;
     } cases[] = {
-        {0.8f, 0.5f, 1.f},
-        {-0.8f, -0.5f, -1.f},
-        {0.2f, 0.3f, 0.5f},
-        {1.7f, 0.f, 1.7f},     // autopilot output passes unclamped
-        {1.7f, 0.04f, 1.7f},   // user within the dead band is ignored
-        {1.7f, -0.05f, 1.f},   // 0.05f is above 0.05 in double: counts, and clamps
-        {0.f, 0.05f, 0.05f},
-        {0.3f, -0.0499f, 0.3f},
-        {0.f, 0.f, 0.f},
+        {0.8f, 0.5f, 1.f},   {-0.8f, -0.5f, -1.f},   {0.2f, 0.3f, 0.5f},
+        {1.7f, 0.f, 1.7f},    // autopilot output passes unclamped
+        {1.7f, 0.04f, 1.7f},  // user within the dead band is ignored
+        {1.7f, -0.05f, 1.f},  // 0.05f is above 0.05 in double: counts, and clamps
+        {0.f, 0.05f, 0.05f}, {0.3f, -0.0499f, 0.3f}, {0.f, 0.f, 0.f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mix_command(c.autopilot, c.user), c.mixed) << c.autopilot << " + " << c.user;

@@ -156,7 +156,8 @@ TEST(HeadlessTrace, HeaderAndFixedDecimals)
 {
     EXPECT_EQ(trace_header(), "time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm\n");
     trace_sample s{4294967295u, 8600.f, -5000.25f, -90.5f, 6500.f, 969.5f, -12.f, 0.f, 480.125f};
-    EXPECT_EQ(trace_line(s), "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125\n");
+    EXPECT_EQ(trace_line(s),
+              "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -172,8 +173,8 @@ struct run_result
 // Runs redeze-headless with arguments in folder (as working folder).
 run_result run_headless(const Ctemp_dir& folder, const std::string& arguments)
 {
-    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_HEADLESS_PROGRAM "\" " + arguments +
-                                " > stdout.txt 2> stderr.txt";
+    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_HEADLESS_PROGRAM "\" " +
+                                arguments + " > stdout.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     run_result result;
 #ifdef _WIN32
@@ -292,7 +293,8 @@ TEST(HeadlessRunner, BasicAutopilotCompletesThreeLapsWithOneLinePerFrame)
     std::snprintf(simulated, sizeof simulated, "%.3f s", frames * 16 / 1000.0);
     EXPECT_EQ(summary_value(r.out, "simulated time"), simulated);
 
-    const std::vector<std::string> telemetry = lines_of(read_file_bytes(folder.path() + "/telemetry_file.csv"));
+    const std::vector<std::string> telemetry =
+        lines_of(read_file_bytes(folder.path() + "/telemetry_file.csv"));
     const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
     ASSERT_EQ(telemetry.size(), frames);
     ASSERT_EQ(trace.size(), frames + 1);
@@ -363,4 +365,4 @@ TEST(HeadlessRunner, ExampleAutopilotCompletesLapsInsideTheWalls)
     EXPECT_FALSE(read_file_bytes(folder.path() + "/telemetry_file.csv") ==
                  read_file_bytes(basic.path() + "/telemetry_file.csv"));
 }
-}
+}  // namespace

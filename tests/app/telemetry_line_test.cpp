@@ -21,8 +21,9 @@ telemetry_values example()
 
 TEST(TelemetryLine, ExactBytes)
 {
-    EXPECT_EQ(std::string(format_telemetry_line(example()).c_str()),
-              "1;61234;1.500000;0.000000;0.000000;0.500000;0.000000;45.000000;45.000000;0.000000;0.000000;\r\n");
+    EXPECT_EQ(
+        std::string(format_telemetry_line(example()).c_str()),
+        "1;61234;1.500000;0.000000;0.000000;0.500000;0.000000;45.000000;45.000000;0.000000;0.000000;\r\n");
 }
 
 TEST(TelemetryLine, SignsUnitsAndNegativeZero)

@@ -23,15 +23,12 @@ using image_ptr = ref<video::IImage>;
 
 // A null-driver device with sim.pk3 mounted as the program mounts it: case
 // and paths ignored.
-class archive : public ::testing::Test
+class Archive : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SIrrlichtCreationParameters parameters;
-        parameters.DriverType = video::EDT_NULL;
-        parameters.LoggingLevel = ELL_ERROR;  // quiet, but a failed load still shows
-        device.reset(createDeviceEx(parameters));
+        device.reset(quiet_null_device(ELL_ERROR));  // a failed load still shows
         ASSERT_TRUE(device);
         ASSERT_TRUE(device->getFileSystem()->addFileArchive(REDEZE_BUILD_DIR "/sim.pk3", true, true));
     }
@@ -44,11 +41,21 @@ protected:
     device_ptr device;
 };
 
-TEST_F(archive, holds_every_member)
+TEST_F(Archive, HoldsEveryMember)
 {
-    const char* names[] = {"kaz.xml", "font20.png", "font68.png", "black.bmp", "white.bmp",
-                           "green.bmp", "red.bmp", "beton cire 2.bmp", "bordure v2.STL",
-                           "ligne noire v2.STL", "ligne blanche v2.STL", "arche.STL", "ligne.STL"};
+    const char* names[] = {"kaz.xml",
+                           "font20.png",
+                           "font68.png",
+                           "black.bmp",
+                           "white.bmp",
+                           "green.bmp",
+                           "red.bmp",
+                           "beton cire 2.bmp",
+                           "bordure v2.STL",
+                           "ligne noire v2.STL",
+                           "ligne blanche v2.STL",
+                           "arche.STL",
+                           "ligne.STL"};
     for (const char* name : names)
         EXPECT_TRUE(device->getFileSystem()->existFile(name)) << name;
 }
@@ -59,7 +66,7 @@ struct solid_case
     u32 red, green, blue;
 };
 
-TEST_F(archive, solid_textures_are_uniform_in_their_colour)
+TEST_F(Archive, SolidTexturesAreUniformInTheirColour)
 {
     const solid_case cases[] = {
         {"black.bmp", 0, 0, 0},
@@ -75,8 +82,8 @@ TEST_F(archive, solid_textures_are_uniform_in_their_colour)
         const core::dimension2du size = image->getDimension();
         EXPECT_EQ(size, core::dimension2du(16, 16));
         // Opposite corners: a row-order or channel-order slip shows in one of them.
-        for (const core::vector2d<u32>& at : {core::vector2d<u32>(0, 0), core::vector2d<u32>(15, 15),
-                                              core::vector2d<u32>(15, 0)})
+        for (const core::vector2d<u32>& at :
+             {core::vector2d<u32>(0, 0), core::vector2d<u32>(15, 15), core::vector2d<u32>(15, 0)})
         {
             const video::SColor pixel = image->getPixel(at.X, at.Y);
             EXPECT_EQ(pixel.getRed(), c.red);
@@ -86,7 +93,7 @@ TEST_F(archive, solid_textures_are_uniform_in_their_colour)
     }
 }
 
-TEST_F(archive, concrete_is_textured_warm_grey_that_tiles)
+TEST_F(Archive, ConcreteIsTexturedWarmGreyThatTiles)
 {
     image_ptr image = load_image("beton cire 2.bmp");
     ASSERT_TRUE(image);
@@ -132,7 +139,7 @@ struct font_case
     u32 min_height, max_height;
 };
 
-TEST_F(archive, fonts_load_all_of_printable_ascii_at_their_height)
+TEST_F(Archive, FontsLoadAllOfPrintableAsciiAtTheirHeight)
 {
     const font_case cases[] = {
         {"font20.png", 16, 26},
@@ -167,7 +174,7 @@ TEST_F(archive, fonts_load_all_of_printable_ascii_at_their_height)
     }
 }
 
-TEST_F(archive, settings_file_parses)
+TEST_F(Archive, SettingsFileParses)
 {
     ref<io::IXMLReader> xml(device->getFileSystem()->createXMLReader("kaz.xml"));
     ASSERT_TRUE(xml);

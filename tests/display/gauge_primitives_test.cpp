@@ -95,9 +95,9 @@ const gauge_primitive steering_zero = line(1690, 130, 1690, 150, white);
 // Steering 0: an empty fill and the red needle on the centre mark.
 const gauge_primitive steering_rest_fill = fill(1690, 131, 1690, 149, grey);
 const gauge_primitive steering_rest_needle = line(1690, 130, 1690, 150, red);
-}
+}  // namespace
 
-TEST(gauge_primitives, throttle_bar_fills_and_marks_the_command)
+TEST(GaugePrimitives, ThrottleBarFillsAndMarksTheCommand)
 {
     const struct
     {
@@ -105,28 +105,32 @@ TEST(gauge_primitives, throttle_bar_fills_and_marks_the_command)
         std::vector<gauge_primitive> bar;  // between the zero mark and the steering frame
     } cases[] = {
         {1.f, {fill(1521, 11, 1569, 60, video::SColor(255, 0, 200, 0)), line(1521, 11, 1569, 11, green)}},
-        {0.5f, {fill(1521, 35, 1569, 60, video::SColor(255, 100, 200, 100)), line(1521, 35, 1569, 35, green)}},
+        {0.5f,
+         {fill(1521, 35, 1569, 60, video::SColor(255, 100, 200, 100)), line(1521, 35, 1569, 35, green)}},
         {-1.f, {fill(1521, 60, 1569, 109, video::SColor(255, 200, 0, 0)), line(1521, 109, 1569, 109, red)}},
         {-0.5f, {fill(1521, 60, 1569, 84, video::SColor(255, 200, 100, 100)), line(1521, 84, 1569, 84, red)}},
         // At rest the empty fill leaves a red line on the zero mark.
         {0.f, {fill(1521, 60, 1569, 60, video::SColor(255, 200, 200, 200)), line(1521, 60, 1569, 60, red)}},
         // Just under the threshold: y = 59.755 truncates to 59, an upside-down fill.
-        {0.005f, {fill(1521, 60, 1569, 59, video::SColor(255, 200, 199, 199)), line(1521, 59, 1569, 59, red)}},
+        {0.005f,
+         {fill(1521, 60, 1569, 59, video::SColor(255, 200, 199, 199)), line(1521, 59, 1569, 59, red)}},
         {0.01f, {}},
         // Unclamped autopilot output: c = -100 keeps its low 8 bits, 156.
-        {1.5f, {fill(1521, -13, 1569, 60, video::SColor(255, 156, 200, 156)), line(1521, -13, 1569, -13, green)}},
+        {1.5f,
+         {fill(1521, -13, 1569, 60, video::SColor(255, 156, 200, 156)), line(1521, -13, 1569, -13, green)}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.throttle);
         std::vector<gauge_primitive> expected = {throttle_frame, throttle_zero};
         expected.insert(expected.end(), c.bar.begin(), c.bar.end());
-        expected.insert(expected.end(), {steering_frame, steering_zero, steering_rest_fill, steering_rest_needle});
+        expected.insert(expected.end(),
+                        {steering_frame, steering_zero, steering_rest_fill, steering_rest_needle});
         EXPECT_EQ(expected, as_vector(command_gauge_primitives(0.f, c.throttle)));
     }
 }
 
-TEST(gauge_primitives, steering_bar_fills_from_the_centre_to_the_needle)
+TEST(GaugePrimitives, SteeringBarFillsFromTheCentreToTheNeedle)
 {
     const struct
     {
@@ -135,7 +139,7 @@ TEST(gauge_primitives, steering_bar_fills_from_the_centre_to_the_needle)
     } cases[] = {
         {1.f, {fill(1690, 131, 1779, 149, grey), line(1779, 130, 1779, 150, red)}},
         {-1.f, {fill(1601, 131, 1690, 149, grey), line(1601, 130, 1601, 150, red)}},
-        {0.5f, {fill(1690, 131, 1734, 149, grey), line(1734, 130, 1734, 150, red)}},  // 1734.5
+        {0.5f, {fill(1690, 131, 1734, 149, grey), line(1734, 130, 1734, 150, red)}},   // 1734.5
         {-0.5f, {fill(1645, 131, 1690, 149, grey), line(1645, 130, 1645, 150, red)}},  // 1645.5
         {0.f, {steering_rest_fill, steering_rest_needle}},
         {0.01f, {}},
@@ -144,13 +148,14 @@ TEST(gauge_primitives, steering_bar_fills_from_the_centre_to_the_needle)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.steering);
-        std::vector<gauge_primitive> expected = {throttle_frame, throttle_zero, steering_frame, steering_zero};
+        std::vector<gauge_primitive> expected = {throttle_frame, throttle_zero, steering_frame,
+                                                 steering_zero};
         expected.insert(expected.end(), c.bar.begin(), c.bar.end());
         EXPECT_EQ(expected, as_vector(command_gauge_primitives(c.steering, 0.01f)));
     }
 }
 
-TEST(gauge_primitives, acceleration_dot_moves_up_when_speeding_up_and_right_in_right_turns)
+TEST(GaugePrimitives, AccelerationDotMovesUpWhenSpeedingUpAndRightInRightTurns)
 {
     const struct
     {
@@ -159,11 +164,9 @@ TEST(gauge_primitives, acceleration_dot_moves_up_when_speeding_up_and_right_in_r
         s32 x;
         s32 y;
     } cases[] = {
-        {0.f, 0.f, 1400, 100},
-        {6500.f, 0.f, 1400, 67},      // full throttle from rest, 67.5
-        {-1500.f, 10000.f, 1450, 107},  // braking in a right turn, 107.5
-        {0.f, -10000.f, 1350, 100},
-        {-40000.f, 0.f, 1400, 300},  // not clamped to the diagram
+        {0.f, 0.f, 1400, 100},         {6500.f, 0.f, 1400, 67},     // full throttle from rest, 67.5
+        {-1500.f, 10000.f, 1450, 107},                              // braking in a right turn, 107.5
+        {0.f, -10000.f, 1350, 100},    {-40000.f, 0.f, 1400, 300},  // not clamped to the diagram
     };
     for (const auto& c : cases)
     {

@@ -13,10 +13,10 @@ namespace
 // A Capp on a null device with a lidar box at the origin looking along +X
 // and a 100 mm cube whose near face stands 1234.9 mm ahead. The cube has
 // ID 1, like the border; only nodes with a triangle selector are seen.
-class lidar_view : public testing::Test
+class LidarView : public testing::Test
 {
 protected:
-    lidar_view() : app(null_options()), font(new recording_font)
+    LidarView() : app(null_options()), font(new recording_font)
     {
         app.device = quiet_null_device();
         app.driver = app.device->getVideoDriver();
@@ -34,7 +34,7 @@ protected:
         app.smgr->getRootSceneNode()->OnAnimate(0);
     }
 
-    ~lidar_view() override
+    ~LidarView() override
     {
         app.font_small = nullptr;
         font->drop();
@@ -44,9 +44,9 @@ protected:
     recording_font* font;
     scene::ISceneNode* sensor;
 };
-}
+}  // namespace
 
-TEST(lidar_view_text, label_colon_and_whole_centimetres)
+TEST(LidarViewText, LabelColonAndWholeCentimetres)
 {
     const struct
     {
@@ -69,7 +69,7 @@ TEST(lidar_view_text, label_colon_and_whole_centimetres)
     }
 }
 
-TEST_F(lidar_view, shows_the_geometric_range_of_a_matching_node)
+TEST_F(LidarView, ShowsTheGeometricRangeOfAMatchingNode)
 {
     app.draw_lidar_view(sensor, 1, 30, L"Right");
     ASSERT_EQ(1u, font->calls.size());
@@ -82,7 +82,7 @@ TEST_F(lidar_view, shows_the_geometric_range_of_a_matching_node)
     EXPECT_EQ(nullptr, call.clip);
 }
 
-TEST_F(lidar_view, ignores_nodes_outside_the_mask_and_beyond_the_beam)
+TEST_F(LidarView, IgnoresNodesOutsideTheMaskAndBeyondTheBeam)
 {
     app.draw_lidar_view(sensor, 2, 90, L"Top");
 
@@ -104,7 +104,7 @@ TEST_F(lidar_view, ignores_nodes_outside_the_mask_and_beyond_the_beam)
     EXPECT_EQ(core::stringw(L"Front:0"), font->calls[2].text);
 }
 
-TEST_F(lidar_view, draws_without_a_font)
+TEST_F(LidarView, DrawsWithoutAFont)
 {
     app.font_small = nullptr;
     app.draw_lidar_view(sensor, 1, 0, L"Left");

@@ -13,10 +13,14 @@ namespace
 {
 // A Capp with only what the panel needs: the GUI of a null device and two
 // distinct fonts, no archive and no scene. The Capp owns the device.
-class panel : public testing::Test
+class Panel : public testing::Test
 {
 protected:
-    panel() : app(null_options()), small(new recording_font), large(new recording_font), robot(new Crobot_animator)
+    Panel()
+        : app(null_options()),
+          small(new recording_font),
+          large(new recording_font),
+          robot(new Crobot_animator)
     {
         app.device = quiet_null_device();
         app.guienv = app.device->getGUIEnvironment();
@@ -26,7 +30,7 @@ protected:
         app.create_panel();
     }
 
-    ~panel() override
+    ~Panel() override
     {
         app.robot_animator = nullptr;
         robot->drop();
@@ -55,7 +59,7 @@ protected:
     std::vector<gui::IGUIStaticText*> all_texts() const
     {
         return {app.speed_unit_text, app.speed_value_text, app.lap_name_text_1, app.lap_time_text_1,
-                app.lap_name_text_2, app.lap_time_text_2, app.lap_name_text_3, app.lap_time_text_3,
+                app.lap_name_text_2, app.lap_time_text_2,  app.lap_name_text_3, app.lap_time_text_3,
                 app.best_name_text,  app.best_time_text};
     }
 
@@ -83,9 +87,9 @@ std::string alignment(gui::IGUIStaticText* text, io::IFileSystem* filesystem, co
     attributes->drop();
     return value;
 }
-}
+}  // namespace
 
-TEST_F(panel, texts_start_in_place_with_their_fonts)
+TEST_F(Panel, TextsStartInPlaceWithTheirFonts)
 {
     const struct
     {
@@ -125,7 +129,7 @@ TEST_F(panel, texts_start_in_place_with_their_fonts)
     }
 }
 
-TEST_F(panel, speed_is_written_every_frame)
+TEST_F(Panel, SpeedIsWrittenEveryFrame)
 {
     robot->speed = 1250.f;
     app.update_panel();
@@ -135,7 +139,7 @@ TEST_F(panel, speed_is_written_every_frame)
     EXPECT_EQ(core::stringw(L"0"), app.speed_value_text->getText());
 }
 
-TEST_F(panel, rows_fill_newest_first_as_laps_complete)
+TEST_F(Panel, RowsFillNewestFirstAsLapsComplete)
 {
     const f32 lap_seconds[] = {12.5f, 11.25f, 13.f, 10.75f, 14.f};
     const std::vector<core::stringw> expected[] = {
@@ -159,7 +163,7 @@ TEST_F(panel, rows_fill_newest_first_as_laps_complete)
     }
 }
 
-TEST_F(panel, race_reset_keeps_the_texts_until_new_laps_replace_them)
+TEST_F(Panel, RaceResetKeepsTheTextsUntilNewLapsReplaceThem)
 {
     complete_lap(12.5f);
     complete_lap(11.25f);
@@ -181,7 +185,7 @@ TEST_F(panel, race_reset_keeps_the_texts_until_new_laps_replace_them)
               texts());
 }
 
-TEST_F(panel, huge_times_show_cut_texts)
+TEST_F(Panel, HugeTimesShowCutTexts)
 {
     complete_lap(123456.f);
     app.update_panel();

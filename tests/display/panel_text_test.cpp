@@ -24,9 +24,9 @@ core::array<f32> laps(std::initializer_list<f32> seconds)
         times.push_back(s);
     return times;
 }
-}
+}  // namespace
 
-TEST(panel_text, speed_rounds_half_up_to_whole_kmh)
+TEST(PanelText, SpeedRoundsHalfUpToWholeKmh)
 {
     const struct
     {
@@ -34,11 +34,10 @@ TEST(panel_text, speed_rounds_half_up_to_whole_kmh)
         s32 kmh;
         const wchar_t* text;
     } cases[] = {
-        {0.f, 0, L"0"},
-        {138.f, 0, L"0"},      // 0.4968 km/h
-        {139.f, 1, L"1"},      // 0.5004 km/h
-        {1250.f, 5, L"5"},     // exactly 4.5 km/h rounds up
-        {13889.f, 50, L"50"},  // 50.0004 km/h
+        {0.f, 0, L"0"},       {138.f, 0, L"0"},  // 0.4968 km/h
+        {139.f, 1, L"1"},                        // 0.5004 km/h
+        {1250.f, 5, L"5"},                       // exactly 4.5 km/h rounds up
+        {13889.f, 50, L"50"},                    // 50.0004 km/h
     };
     for (const auto& c : cases)
     {
@@ -48,13 +47,13 @@ TEST(panel_text, speed_rounds_half_up_to_whole_kmh)
     }
 }
 
-TEST(panel_text, speed_beyond_the_integer_range_still_gives_a_number)
+TEST(PanelText, SpeedBeyondTheIntegerRangeStillGivesANumber)
 {
     EXPECT_EQ(core::stringw(L"2147483647"), speed_text(1e30f));
     EXPECT_EQ(core::stringw(L"-2147483648"), speed_text(-1e30f));
 }
 
-TEST(panel_text, times_have_two_decimals_and_fit_the_buffer)
+TEST(PanelText, TimesHaveTwoDecimalsAndFitTheBuffer)
 {
     const struct
     {
@@ -84,7 +83,7 @@ TEST(panel_text, times_have_two_decimals_and_fit_the_buffer)
     }
 }
 
-TEST(panel_text, time_decimal_point_ignores_the_c_locale)
+TEST(PanelText, TimeDecimalPointIgnoresTheCLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"};
@@ -105,7 +104,7 @@ TEST(panel_text, time_decimal_point_ignores_the_c_locale)
     EXPECT_EQ(L"12.50s  ", best);
 }
 
-TEST(panel_text, rows_list_the_newest_laps_first)
+TEST(PanelText, RowsListTheNewestLapsFirst)
 {
     const core::array<f32> five = laps({11.f, 12.f, 13.f, 14.f, 15.25f});
     const struct

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/Csettings.h"
+#include "tests/support/null_engine.h"
 #include "tests/support/temp_dir.h"
 
 using namespace irr;
@@ -13,13 +14,7 @@ namespace
 struct null_device
 {
     IrrlichtDevice* device;
-    null_device()
-    {
-        SIrrlichtCreationParameters parameters;
-        parameters.DriverType = video::EDT_NULL;
-        parameters.LoggingLevel = ELL_NONE;
-        device = createDeviceEx(parameters);
-    }
+    null_device() { device = quiet_null_device(); }
     ~null_device() { device->drop(); }
 };
 
@@ -66,27 +61,28 @@ TEST_P(SettingsLoad, StoresWhatTheSectionRulesAdmit)
 const settings_case settings_cases[] = {
     {"ShippedLayout",
      "<?xml version=\"1.0\"?><settings><joystick><setting name=\"device\" value=\"1\"/>"
-     "<setting name=\"direction\" value=\"0\"/><setting name=\"throttle\" value=\"1\"/></joystick></settings>",
+     "<setting name=\"direction\" value=\"0\"/><setting name=\"throttle\" "
+     "value=\"1\"/></joystick></settings>",
      {"joystick:device=1", "joystick:direction=0", "joystick:throttle=1"},
      "joystick:device 1\njoystick:direction 0\njoystick:throttle 1\n"},
     {"ClosingTagEndsSection",
-     "<joystick><setting name=\"device\" value=\"2\"></setting><setting name=\"throttle\" value=\"3\"/></joystick>",
+     "<joystick><setting name=\"device\" value=\"2\"></setting><setting name=\"throttle\" "
+     "value=\"3\"/></joystick>",
      {"joystick:device=2"},
      "joystick:device 2\n"},
     {"AnyClosedElementEndsSection",
      "<joystick><note>x</note><setting name=\"device\" value=\"2\"/></joystick>",
      {},
      ""},
-    {"SettingOutsideJoystickIgnored",
-     "<settings><setting name=\"device\" value=\"2\"/></settings>",
-     {},
-     ""},
+    {"SettingOutsideJoystickIgnored", "<settings><setting name=\"device\" value=\"2\"/></settings>", {}, ""},
     {"NestedJoystickOpensNothingNew",
-     "<joystick><joystick><setting name=\"device\" value=\"2\"/></joystick><setting name=\"a\" value=\"1\"/></joystick>",
+     "<joystick><joystick><setting name=\"device\" value=\"2\"/></joystick><setting name=\"a\" "
+     "value=\"1\"/></joystick>",
      {"joystick:device=2"},
      "joystick:device 2\n"},
     {"LaterJoystickReopensSection",
-     "<r><joystick></joystick><setting name=\"a\" value=\"1\"/><joystick><setting name=\"b\" value=\"2\"/></joystick></r>",
+     "<r><joystick></joystick><setting name=\"a\" value=\"1\"/><joystick><setting name=\"b\" "
+     "value=\"2\"/></joystick></r>",
      {"joystick:b=2"},
      "joystick:b 2\n"},
     {"ElementNamesIgnoreCaseKeyKeepsAttributeCase",
@@ -123,7 +119,8 @@ TEST(Settings, GetReturnsCopyOrEmpty)
 {
     null_device engine;
     Ctemp_dir folder;
-    const std::string file = folder.write("kaz.xml", "<joystick><setting name=\"device\" value=\"12ab\"/></joystick>");
+    const std::string file =
+        folder.write("kaz.xml", "<joystick><setting name=\"device\" value=\"12ab\"/></joystick>");
     Csettings settings(engine.device, core::stringw(file.c_str()));
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(settings.load());
@@ -167,7 +164,8 @@ namespace
 {
 // Files that end inside a construct, or hold a too short comment, make the
 // engine's reader scan past its buffer or cut a negative length; each must
-// load (true) without reading out of bounds, whatever it stores. The sanitizer build turns an overrun into a failure here.
+// load (true) without reading out of bounds, whatever it stores. The sanitizer build turns an overrun into a
+// failure here.
 TEST(Settings, TruncatedAndMalformedFilesLoadSafely)
 {
     const std::string cases[] = {
@@ -182,10 +180,10 @@ TEST(Settings, TruncatedAndMalformedFilesLoadSafely)
         "</joystick",
         "<![CDATA[ never closed",
         "<a b c d e f",
-        std::string("\xFF\xFE<\0j\0", 6),                // UTF-16 LE, odd tag
-        std::string("\xFE\xFF\0<\0a", 6),                // UTF-16 BE
-        std::string("\xFF\xFE\0\0<\0\0\0a", 9),         // UTF-32 LE, ragged length
-        std::string("\x00\x00\xFE\xFF\x00\x00\x00<", 8), // UTF-32 BE
+        std::string("\xFF\xFE<\0j\0", 6),                 // UTF-16 LE, odd tag
+        std::string("\xFE\xFF\0<\0a", 6),                 // UTF-16 BE
+        std::string("\xFF\xFE\0\0<\0\0\0a", 9),           // UTF-32 LE, ragged length
+        std::string("\x00\x00\xFE\xFF\x00\x00\x00<", 8),  // UTF-32 BE
         std::string("<a\0b", 4),
         // Sections so short that the reader would cut a negative length.
         "<!>",

@@ -4,12 +4,13 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using irr::f32;
 using irr::u32;
 
-TEST(lidar_noise, minimal_standard_generator_from_seed_one)
+TEST(LidarNoise, MinimalStandardGeneratorFromSeedOne)
 {
     u32 state = 1;
     EXPECT_EQ(Clidar_noise::next(state), 16807u);
@@ -19,12 +20,13 @@ TEST(lidar_noise, minimal_standard_generator_from_seed_one)
     EXPECT_EQ(state, 984943658u);
 }
 
-TEST(lidar_noise, generator_stays_in_range_where_the_product_overflows_32_bits)
+TEST(LidarNoise, GeneratorStaysInRangeWhereTheProductOverflows32Bits)
 {
     // Compared with the plain 64-bit product; the largest states are where a
     // naive 32-bit product would wrap.
     const u32 states[] = {1u, 127772u, 127773u, 127774u, 1000000000u, 2147483645u, 2147483646u};
-    for (u32 s : states) {
+    for (u32 s : states)
+    {
         u32 state = s;
         const unsigned long long expected = 16807ull * s % 2147483647ull;
         EXPECT_EQ(Clidar_noise::next(state), expected) << "from " << s;
@@ -33,7 +35,7 @@ TEST(lidar_noise, generator_stays_in_range_where_the_product_overflows_32_bits)
     }
 }
 
-TEST(lidar_noise, uniform_uses_two_draws_per_value)
+TEST(LidarNoise, UniformUsesTwoDrawsPerValue)
 {
     u32 state = 1;
     EXPECT_EQ(Clidar_noise::uniform(state), 0.13153778773876065);
@@ -42,7 +44,7 @@ TEST(lidar_noise, uniform_uses_two_draws_per_value)
     EXPECT_EQ(state, 984943658u);
 }
 
-TEST(lidar_noise, polar_method_returns_the_cached_partner_without_drawing)
+TEST(LidarNoise, PolarMethodReturnsTheCachedPartnerWithoutDrawing)
 {
     Clidar_noise noise;
     EXPECT_EQ(noise.mean, 0.0);
@@ -64,20 +66,21 @@ TEST(lidar_noise, polar_method_returns_the_cached_partner_without_drawing)
     EXPECT_NEAR(noise.standard_normal(state), -1.0751891, 1e-7);
 }
 
-TEST(lidar_noise, readings_of_a_wall_at_one_metre_are_bit_exact)
+TEST(LidarNoise, ReadingsOfAWallAtOneMetreAreBitExact)
 {
     // The same arithmetic as the lidar: scaled variate plus the f32 range,
     // summed in double and rounded once to f32.
     Clidar_noise noise;
     u32 state = 1;
     const f32 expected[] = {993.90173f, 945.65912f, 1034.2145f, 946.24054f};
-    for (f32 e : expected) {
+    for (f32 e : expected)
+    {
         const double n = noise.standard_normal(state);
         EXPECT_EQ(static_cast<f32>(n * noise.stddev + noise.mean + static_cast<double>(1000.f)), e);
     }
 }
 
-TEST(lidar_noise, long_run_has_the_configured_spread)
+TEST(LidarNoise, LongRunHasTheConfiguredSpread)
 {
     // A gross check of the distribution: any slip in the polar method (wrong
     // acceptance test, wrong factor) moves these far outside the bounds.
@@ -86,7 +89,8 @@ TEST(lidar_noise, long_run_has_the_configured_spread)
     const int count = 100000;
     double sum = 0.0, sum_sq = 0.0;
     int beyond_two_sigma = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const double v = noise.standard_normal(state) * noise.stddev + noise.mean;
         sum += v;
         sum_sq += v * v;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 using irr::f32;
 using irr::u32;
@@ -32,7 +33,7 @@ void expect_standing_still(const motion_state& after, const motion_state& before
     EXPECT_EQ(after.z, before.z);
 }
 
-TEST(motion_step, full_brake_at_rest_neither_reverses_nor_turns)
+TEST(MotionStep, FullBrakeAtRestNeitherReversesNorTurns)
 {
     motion_state s = moving(-1.f, 1.f, 0.f);
     const motion_state before = s;
@@ -42,7 +43,7 @@ TEST(motion_step, full_brake_at_rest_neither_reverses_nor_turns)
     EXPECT_EQ(s.last_update_ms, 100u);
 }
 
-TEST(motion_step, throttle_must_exceed_rolling_resistance_to_start)
+TEST(MotionStep, ThrottleMustExceedRollingResistanceToStart)
 {
     // 0.1875 * 8000 mm/s^2 balances the 1500 mm/s^2 rolling resistance exactly.
     motion_state s = moving(0.1875f, 0.f, 0.f);
@@ -62,7 +63,7 @@ TEST(motion_step, throttle_must_exceed_rolling_resistance_to_start)
     EXPECT_GT(s.speed, 0.f);
 }
 
-TEST(motion_step, full_throttle_accelerates_from_rest_and_settles_at_terminal_speed)
+TEST(MotionStep, FullThrottleAcceleratesFromRestAndSettlesAtTerminalSpeed)
 {
     motion_state s = moving(1.f, 0.f, 0.f);
     motion_step(s, 10);
@@ -74,7 +75,8 @@ TEST(motion_step, full_throttle_accelerates_from_rest_and_settles_at_terminal_sp
 
     // Terminal speed: root of 6500 - 0.2 v - 2 (v / 1000)^3, by bisection.
     long double lo = 0.L, hi = 20000.L;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         const long double v = (lo + hi) / 2.L;
         const long double w = v / 1000.L;
         (6500.L - 0.2L * v - 2.L * w * w * w > 0.L ? lo : hi) = v;
@@ -84,7 +86,7 @@ TEST(motion_step, full_throttle_accelerates_from_rest_and_settles_at_terminal_sp
     EXPECT_NEAR(s.acceleration, 0.f, 0.5f);
 }
 
-TEST(motion_step, no_turning_on_the_spot)
+TEST(MotionStep, NoTurningOnTheSpot)
 {
     // Braking to a stop within the step: the new speed is 0, so is the yaw rate.
     motion_state s = moving(-1.f, 1.f, 100.f);
@@ -100,7 +102,7 @@ TEST(motion_step, no_turning_on_the_spot)
     expect_standing_still(s, standing);
 }
 
-TEST(motion_step, zero_time_step_recomputes_rates_but_moves_nothing)
+TEST(MotionStep, ZeroTimeStepRecomputesRatesButMovesNothing)
 {
     motion_state s = moving(0.5f, 0.3f, 1000.f);
     s.last_update_ms = 500;
@@ -119,7 +121,7 @@ TEST(motion_step, zero_time_step_recomputes_rates_but_moves_nothing)
     EXPECT_EQ(s.z, before.z);
 }
 
-TEST(motion_step, full_lock_at_one_metre_per_second_drives_a_550_mm_circle)
+TEST(MotionStep, FullLockAtOneMetrePerSecondDrivesA550MmCircle)
 {
     motion_state s = moving(0.f, 1.f, 1000.f);
     motion_step(s, 0);
@@ -132,7 +134,7 @@ TEST(motion_step, full_lock_at_one_metre_per_second_drives_a_550_mm_circle)
     EXPECT_FLOAT_EQ(s.yaw_rate, -1000.f / 550.f);
 }
 
-TEST(motion_step, acceleration_is_kept_when_the_speed_clamps_at_zero)
+TEST(MotionStep, AccelerationIsKeptWhenTheSpeedClampsAtZero)
 {
     motion_state s = moving(0.f, 0.f, 100.f);
     motion_step(s, 1000);
@@ -141,7 +143,7 @@ TEST(motion_step, acceleration_is_kept_when_the_speed_clamps_at_zero)
     EXPECT_EQ(s.speed, 0.f);
 }
 
-TEST(motion_step, first_step_after_a_long_idle_with_zero_commands_moves_nothing)
+TEST(MotionStep, FirstStepAfterALongIdleWithZeroCommandsMovesNothing)
 {
     motion_state s = moving(0.f, 0.f, 0.f);
     const motion_state before = s;
@@ -151,7 +153,7 @@ TEST(motion_step, first_step_after_a_long_idle_with_zero_commands_moves_nothing)
     expect_standing_still(s, before);
 }
 
-TEST(motion_step, time_step_survives_timer_wrap_around)
+TEST(MotionStep, TimeStepSurvivesTimerWrapAround)
 {
     motion_state s = moving(0.f, 0.f, 1000.f);
     s.heading_degrees = 0.f;
@@ -163,7 +165,7 @@ TEST(motion_step, time_step_survives_timer_wrap_around)
 
 // Nose along -X at heading 0 and along -Z at heading 90 degrees (the body is
 // rolled 180 degrees about Z); positive steering lowers the heading.
-TEST(motion_step, moves_along_the_new_heading)
+TEST(MotionStep, MovesAlongTheNewHeading)
 {
     // 1 m/s coasting for 0.5 s: a = -1502, new speed 249, 124.5 mm travelled.
     motion_state s = moving(0.f, 0.f, 1000.f);
@@ -211,18 +213,23 @@ struct reference_car
     }
 };
 
-TEST(motion_step, several_steps_match_an_independent_long_double_integration)
+TEST(MotionStep, SeveralStepsMatchAnIndependentLongDoubleIntegration)
 {
-    struct command { f32 throttle, steering; u32 time_ms; };
+    struct command
+    {
+        f32 throttle, steering;
+        u32 time_ms;
+    };
     const command commands[] = {
-        {0.6f, 0.4f, 1020},  {0.6f, 0.4f, 1036},   {1.f, 0.7f, 1053},
-        {-0.5f, 1.f, 1070},  {0.f, 0.25f, 1120},   {0.3f, -1.f, 1137},
+        {0.6f, 0.4f, 1020}, {0.6f, 0.4f, 1036}, {1.f, 0.7f, 1053},
+        {-0.5f, 1.f, 1070}, {0.f, 0.25f, 1120}, {0.3f, -1.f, 1137},
     };
     motion_state s = moving(0.f, 0.f, 3000.f);
     s.last_update_ms = 1000;
     reference_car ref{3000.L, 30.L, 8600.L, -5000.L};
     u32 previous = s.last_update_ms;
-    for (const command& c : commands) {
+    for (const command& c : commands)
+    {
         s.throttle = c.throttle;
         s.steering = c.steering;
         motion_step(s, c.time_ms);

@@ -10,47 +10,32 @@
 
 #include <memory>
 
-namespace {
+#include "tests/support/null_engine.h"
+
+namespace
+{
 
 using namespace irr;
 
-// Gives up our reference to an engine object.
-struct drop_reference
-{
-    void operator()(IReferenceCounted* object) const
-    {
-        if (object)
-            object->drop();
-    }
-};
-template <class T>
-using engine_ptr = std::unique_ptr<T, drop_reference>;
-
 // A scene on the null driver (no window), dropped with the fixture.
-class sim_animators : public ::testing::Test
+class SimAnimators : public ::testing::Test
 {
 protected:
-    sim_animators()
+    SimAnimators()
     {
-        SIrrlichtCreationParameters parameters;
-        parameters.DriverType = video::EDT_NULL;
-        parameters.LoggingLevel = ELL_WARNING;
-        device.reset(createDeviceEx(parameters));
+        device.reset(quiet_null_device(ELL_WARNING));
         smgr = device ? device->getSceneManager() : nullptr;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(device);
-    }
+    void SetUp() override { ASSERT_TRUE(device); }
 
     // An axis-aligned box of the given size (mm) centred at centre, seen by
     // ray casts through a triangle selector.
     scene::IMeshSceneNode* add_wall(const core::vector3df& size, const core::vector3df& centre, s32 id)
     {
-        engine_ptr<scene::IMesh> mesh(smgr->getGeometryCreator()->createCubeMesh(size));
+        ref<scene::IMesh> mesh(smgr->getGeometryCreator()->createCubeMesh(size));
         scene::IMeshSceneNode* node = smgr->addMeshSceneNode(mesh.get(), 0, id, centre);
-        engine_ptr<scene::ITriangleSelector> selector(smgr->createTriangleSelector(mesh.get(), node));
+        ref<scene::ITriangleSelector> selector(smgr->createTriangleSelector(mesh.get(), node));
         node->setTriangleSelector(selector.get());
         node->updateAbsolutePosition();
         return node;
@@ -68,7 +53,7 @@ protected:
         return node;
     }
 
-    engine_ptr<IrrlichtDevice> device;
+    ref<IrrlichtDevice> device;
     scene::ISceneManager* smgr;
 };
 
@@ -81,12 +66,12 @@ void expect_vector_near(const core::vector3df& actual, const core::vector3df& ex
 
 // ---- Crobot_animator -------------------------------------------------------
 
-TEST_F(sim_animators, robot_animator_moves_the_node_as_the_motion_step_does)
+TEST_F(SimAnimators, RobotAnimatorMovesTheNodeAsTheMotionStepDoes)
 {
     const core::vector3df start_position(8600.f, 25.f, -5000.f);
     const core::vector3df start_rotation(0.f, 0.f, 180.f);
     scene::ISceneNode* body = add_node(start_position, start_rotation);
-    engine_ptr<Crobot_animator> robot(new Crobot_animator());
+    ref<Crobot_animator> robot(new Crobot_animator());
     EXPECT_EQ(robot->throttle, 0.f);
     EXPECT_EQ(robot->steering, 0.f);
     EXPECT_EQ(robot->last_update_ms, 0u);
@@ -99,11 +84,16 @@ TEST_F(sim_animators, robot_animator_moves_the_node_as_the_motion_step_does)
     expected.x = start_position.X;
     expected.z = start_position.Z;
 
-    struct command { f32 throttle, steering; u32 time_ms; };
+    struct command
+    {
+        f32 throttle, steering;
+        u32 time_ms;
+    };
     const command commands[] = {
         {1.f, 0.f, 40}, {1.f, 0.3f, 57}, {0.8f, 1.f, 73}, {-0.4f, -0.6f, 90}, {0.f, 0.f, 140},
     };
-    for (const command& c : commands) {
+    for (const command& c : commands)
+    {
         robot->throttle = expected.throttle = c.throttle;
         robot->steering = expected.steering = c.steering;
         robot->animateNode(body, c.time_ms);
@@ -125,7 +115,7 @@ TEST_F(sim_animators, robot_animator_moves_the_node_as_the_motion_step_does)
     EXPECT_NE(body->getRotation().Y, 0.f);
 }
 
-TEST_F(sim_animators, robot_animator_clone_keeps_only_the_commands)
+TEST_F(SimAnimators, RobotAnimatorCloneKeepsOnlyTheCommands)
 {
     Crobot_animator robot;
     robot.throttle = 0.7f;
@@ -135,7 +125,7 @@ TEST_F(sim_animators, robot_animator_clone_keeps_only_the_commands)
     robot.acceleration = -55.f;
     robot.yaw_rate = 0.3f;
 
-    engine_ptr<scene::ISceneNodeAnimator> clone(robot.createClone(0, smgr));
+    ref<scene::ISceneNodeAnimator> clone(robot.createClone(0, smgr));
     Crobot_animator* copy = dynamic_cast<Crobot_animator*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getReferenceCount(), 1);
@@ -149,14 +139,19 @@ TEST_F(sim_animators, robot_animator_clone_keeps_only_the_commands)
 
 // ---- Cfront_wheel_animator -------------------------------------------------
 
-TEST_F(sim_animators, front_wheel_turns_45_degrees_at_full_lock)
+TEST_F(SimAnimators, FrontWheelTurns45DegreesAtFullLock)
 {
-    struct wheel_case { f32 steering; f32 yaw; };
+    struct wheel_case
+    {
+        f32 steering;
+        f32 yaw;
+    };
     const wheel_case cases[] = {{1.f, -45.f}, {-1.f, 45.f}, {0.f, 0.f}, {0.5f, -22.5f}};
     const core::vector3df position(100.f, 0.f, 57.5f);
-    for (const wheel_case& c : cases) {
+    for (const wheel_case& c : cases)
+    {
         scene::ISceneNode* wheel = add_node(position, core::vector3df(10.f, 20.f, 30.f));
-        engine_ptr<Cfront_wheel_animator> animator(new Cfront_wheel_animator());
+        ref<Cfront_wheel_animator> animator(new Cfront_wheel_animator());
         EXPECT_EQ(animator->steering, 0.f);
         animator->steering = c.steering;
         animator->animateNode(wheel, 0);
@@ -165,21 +160,21 @@ TEST_F(sim_animators, front_wheel_turns_45_degrees_at_full_lock)
         EXPECT_EQ(wheel->getRotation(), core::vector3df(90.f, c.yaw, 0.f));
         EXPECT_EQ(wheel->getPosition(), position);
 
-        engine_ptr<scene::ISceneNodeAnimator> clone(animator->createClone(wheel, smgr));
+        ref<scene::ISceneNodeAnimator> clone(animator->createClone(wheel, smgr));
         EXPECT_EQ(static_cast<Cfront_wheel_animator*>(clone.get())->steering, c.steering);
     }
 }
 
 // ---- Con_board_camera_animator ---------------------------------------------
 
-TEST_F(sim_animators, on_board_camera_sits_above_the_nose_and_looks_ahead)
+TEST_F(SimAnimators, OnBoardCameraSitsAboveTheNoseAndLooksAhead)
 {
     // The start pose: rolled 180 degrees about Z, so local +X is world -X and
     // local -Y is world +Y.
-    scene::ISceneNode* body = add_node(core::vector3df(8600.f, 25.f, -5000.f),
-                                       core::vector3df(0.f, 0.f, 180.f));
+    scene::ISceneNode* body =
+        add_node(core::vector3df(8600.f, 25.f, -5000.f), core::vector3df(0.f, 0.f, 180.f));
     scene::ICameraSceneNode* camera = smgr->addCameraSceneNode();
-    engine_ptr<Con_board_camera_animator> mount(new Con_board_camera_animator(body));
+    ref<Con_board_camera_animator> mount(new Con_board_camera_animator(body));
     EXPECT_EQ(mount->followed_node, body);
 
     mount->animateNode(camera, 0);
@@ -187,7 +182,7 @@ TEST_F(sim_animators, on_board_camera_sits_above_the_nose_and_looks_ahead)
     expect_vector_near(camera->getTarget(), core::vector3df(7600.f, 25.f, -5000.f));
 
     // A clone follows the same node, wherever it has gone.
-    engine_ptr<scene::ISceneNodeAnimator> clone(mount->createClone(camera, smgr));
+    ref<scene::ISceneNodeAnimator> clone(mount->createClone(camera, smgr));
     EXPECT_EQ(static_cast<Con_board_camera_animator*>(clone.get())->followed_node, body);
     body->setRotation(core::vector3df(0.f, 90.f, 180.f));
     body->updateAbsolutePosition();
@@ -202,12 +197,12 @@ TEST_F(sim_animators, on_board_camera_sits_above_the_nose_and_looks_ahead)
 // A sensor at local origin looking along local +X; its parent carries the
 // car's roll of 180 degrees about Z and sits 1000 mm in front of a wall
 // (the car's nose points along world -X).
-class lidar_animator : public sim_animators
+class LidarAnimator : public SimAnimators
 {
 protected:
     void SetUp() override
     {
-        sim_animators::SetUp();
+        SimAnimators::SetUp();
         collision = smgr->getSceneCollisionManager();
         // Face towards the car at X = 1000 exactly; 4 m square.
         add_wall(core::vector3df(10.f, 4000.f, 4000.f), core::vector3df(995.f, 0.f, 0.f), 1);
@@ -233,9 +228,9 @@ protected:
     scene::ISceneNode* sensor = nullptr;
 };
 
-TEST_F(lidar_animator, starts_silent_with_a_fresh_noise_source)
+TEST_F(LidarAnimator, StartsSilentWithAFreshNoiseSource)
 {
-    engine_ptr<Clidar_animator> lidar(new Clidar_animator(collision, 1));
+    ref<Clidar_animator> lidar(new Clidar_animator(collision, 1));
     EXPECT_EQ(lidar->range, 6000.f);
     EXPECT_EQ(lidar->collision_manager, collision);
     EXPECT_EQ(lidar->id_mask, 1);
@@ -246,18 +241,23 @@ TEST_F(lidar_animator, starts_silent_with_a_fresh_noise_source)
     EXPECT_FALSE(lidar->noise.saved_available);
 }
 
-TEST_F(lidar_animator, wall_at_one_metre_reads_the_noise_sequence_and_misses_read_zero)
+TEST_F(LidarAnimator, WallAtOneMetreReadsTheNoiseSequenceAndMissesReadZero)
 {
-    engine_ptr<Clidar_animator> lidar(new Clidar_animator(collision, 1));
+    ref<Clidar_animator> lidar(new Clidar_animator(collision, 1));
 
     // Misses in between must not consume noise: the hits continue the sequence.
-    struct frame { bool hit; f32 distance; };
+    struct frame
+    {
+        bool hit;
+        f32 distance;
+    };
     const frame frames[] = {
-        {true, 993.90173f}, {false, 0.f}, {true, 945.65912f}, {false, 0.f},
+        {true, 993.90173f}, {false, 0.f},       {true, 945.65912f}, {false, 0.f},
         {false, 0.f},       {true, 1034.2145f}, {true, 946.24054f},
     };
     int index = 0;
-    for (const frame& f : frames) {
+    for (const frame& f : frames)
+    {
         place_car(f.hit ? in_front : out_of_range);
         lidar->animateNode(sensor, 0);
         SCOPED_TRACE(index++);
@@ -265,13 +265,13 @@ TEST_F(lidar_animator, wall_at_one_metre_reads_the_noise_sequence_and_misses_rea
     }
 }
 
-TEST_F(lidar_animator, sees_only_nodes_whose_id_matches_its_mask)
+TEST_F(LidarAnimator, SeesOnlyNodesWhoseIdMatchesItsMask)
 {
     // A nearer wall with ID 2, its face 500 mm from the sensor.
     add_wall(core::vector3df(10.f, 4000.f, 4000.f), core::vector3df(1495.f, 0.f, 0.f), 2);
-    engine_ptr<Clidar_animator> border_lidar(new Clidar_animator(collision, 1));
-    engine_ptr<Clidar_animator> arch_lidar(new Clidar_animator(collision, 2));
-    engine_ptr<Clidar_animator> both_lidar(new Clidar_animator(collision, 3));
+    ref<Clidar_animator> border_lidar(new Clidar_animator(collision, 1));
+    ref<Clidar_animator> arch_lidar(new Clidar_animator(collision, 2));
+    ref<Clidar_animator> both_lidar(new Clidar_animator(collision, 3));
     border_lidar->animateNode(sensor, 0);
     arch_lidar->animateNode(sensor, 0);
     both_lidar->animateNode(sensor, 0);
@@ -285,32 +285,33 @@ TEST_F(lidar_animator, sees_only_nodes_whose_id_matches_its_mask)
     EXPECT_EQ(both_lidar->distance, arch_lidar->distance);
 
     // Nothing with ID 4 in the scene.
-    engine_ptr<Clidar_animator> blind_lidar(new Clidar_animator(collision, 4));
+    ref<Clidar_animator> blind_lidar(new Clidar_animator(collision, 4));
     blind_lidar->animateNode(sensor, 0);
     EXPECT_EQ(blind_lidar->distance, 0.f);
     EXPECT_EQ(blind_lidar->generator, 1u);
 }
 
-TEST_F(lidar_animator, nodes_without_a_triangle_selector_are_invisible)
+TEST_F(LidarAnimator, NodesWithoutATriangleSelectorAreInvisible)
 {
     // A box right in front of the sensor, like the car's own parts.
-    engine_ptr<scene::IMesh> mesh(smgr->getGeometryCreator()->createCubeMesh(core::vector3df(50.f, 50.f, 50.f)));
-    scene::IMeshSceneNode* box = smgr->addMeshSceneNode(mesh.get(), car, -1, core::vector3df(100.f, 0.f, 0.f));
+    ref<scene::IMesh> mesh(smgr->getGeometryCreator()->createCubeMesh(core::vector3df(50.f, 50.f, 50.f)));
+    scene::IMeshSceneNode* box =
+        smgr->addMeshSceneNode(mesh.get(), car, -1, core::vector3df(100.f, 0.f, 0.f));
     box->updateAbsolutePosition();
-    engine_ptr<Clidar_animator> lidar(new Clidar_animator(collision, 1));
+    ref<Clidar_animator> lidar(new Clidar_animator(collision, 1));
     lidar->animateNode(sensor, 0);
     EXPECT_EQ(lidar->distance, 993.90173f);
 }
 
-TEST_F(lidar_animator, clone_restarts_the_noise_sequence)
+TEST_F(LidarAnimator, CloneRestartsTheNoiseSequence)
 {
-    engine_ptr<Clidar_animator> lidar(new Clidar_animator(collision, 1));
+    ref<Clidar_animator> lidar(new Clidar_animator(collision, 1));
     lidar->animateNode(sensor, 0);
     lidar->animateNode(sensor, 0);
     lidar->animateNode(sensor, 0);
     ASSERT_EQ(lidar->distance, 1034.2145f);
 
-    engine_ptr<scene::ISceneNodeAnimator> clone(lidar->createClone(sensor, smgr));
+    ref<scene::ISceneNodeAnimator> clone(lidar->createClone(sensor, smgr));
     Clidar_animator* copy = dynamic_cast<Clidar_animator*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getReferenceCount(), 1);

@@ -1,10 +1,10 @@
 #include "tests/support/null_engine.h"
 
-irr::IrrlichtDevice* quiet_null_device()
+irr::IrrlichtDevice* quiet_null_device(irr::ELOG_LEVEL log_level)
 {
     irr::SIrrlichtCreationParameters parameters;
     parameters.DriverType = irr::video::EDT_NULL;
-    parameters.LoggingLevel = irr::ELL_NONE;
+    parameters.LoggingLevel = log_level;
     return irr::createDeviceEx(parameters);
 }
 

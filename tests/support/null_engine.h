@@ -20,9 +20,9 @@ struct dropper
 template <class T>
 using ref = std::unique_ptr<T, dropper>;
 
-// A null-driver device (no window) that writes no engine log lines; the
-// caller owns the reference.
-irr::IrrlichtDevice* quiet_null_device();
+// A null-driver device (no window) that writes engine log lines only at
+// log_level and above (none by default); the caller owns the reference.
+irr::IrrlichtDevice* quiet_null_device(irr::ELOG_LEVEL log_level = irr::ELL_NONE);
 
 // Options for a Capp on the null driver without engine log lines.
 Capp_options null_options();

@@ -145,7 +145,8 @@ TEST_F(RobotAssembly, TurningTheHeadingCarriesEveryChild)
     // Heading 90°: forward is world -Z, the car's right is world -X.
     expect_near(beam(app->lidar_front_node), {0, 0, -1}, 1e-4f, "front beam");
     expect_near(app->lidar_front_node->getAbsolutePosition(), {8600, 35, -5160}, 1e-2f, "front lidar");
-    expect_near(app->rear_left_wheel_node->getAbsolutePosition(), {8690, 25, -4900}, 1e-2f, "rear left wheel");
+    expect_near(app->rear_left_wheel_node->getAbsolutePosition(), {8690, 25, -4900}, 1e-2f,
+                "rear left wheel");
     expect_near(app->lidar_top_node->getAbsolutePosition(), {8600, 61, -4910}, 1e-2f, "top lidar");
     EXPECT_EQ(app->body_node->getRotation().Z, 180.f);
 }

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include "tests/support/null_engine.h"
 #include "tests/support/temp_dir.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
-#include "tests/support/null_engine.h"
 
 using irr::f32;
 using irr::s32;
@@ -22,7 +22,8 @@ using irr::scene::IAnimatedMesh;
 using irr::scene::IMeshBuffer;
 using irr::video::S3DVertex;
 
-namespace {
+namespace
+{
 
 constexpr u32 full_buffer = CLargeBinarySTLMeshFileLoader::max_buffer_vertices;
 constexpr u32 triangles_per_buffer = full_buffer / 3;
@@ -45,7 +46,8 @@ void put_u32(std::string& out, u32 value)
 
 void put_vector(std::string& out, const vector3df& v)
 {
-    for (f32 component : {v.X, v.Y, v.Z}) {
+    for (f32 component : {v.X, v.Y, v.Z})
+    {
         u32 bits;
         std::memcpy(&bits, &component, sizeof bits);
         put_u32(out, bits);
@@ -59,7 +61,8 @@ std::string stl_bytes(const std::vector<stl_triangle>& triangles, u32 declared_c
     std::string out = "binary STL written by the loader test";
     out.resize(80, ' ');
     put_u32(out, declared_count);
-    for (const stl_triangle& t : triangles) {
+    for (const stl_triangle& t : triangles)
+    {
         put_vector(out, t.normal);
         put_vector(out, t.v1);
         put_vector(out, t.v2);
@@ -80,7 +83,8 @@ std::string stl_bytes(const std::vector<stl_triangle>& triangles)
 std::vector<stl_triangle> numbered_triangles(u32 count)
 {
     std::vector<stl_triangle> triangles(count);
-    for (u32 k = 0; k < count; ++k) {
+    for (u32 k = 0; k < count; ++k)
+    {
         const f32 b = 10.f * static_cast<f32>(k);
         triangles[k] = {vector3df(static_cast<f32>(k % 7), -2.f, 0.5f * static_cast<f32>(k % 3)),
                         vector3df(b + 1, -b - 2, b + 3), vector3df(b + 4, -b - 5, b + 6),
@@ -105,19 +109,21 @@ bool same(const vector3df& a, const vector3df& b)
     return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
 }
 
-::testing::AssertionResult buffer_holds(const IMeshBuffer* buffer,
-                                        const std::vector<stl_triangle>& triangles, u32 first)
+::testing::AssertionResult buffer_holds(const IMeshBuffer* buffer, const std::vector<stl_triangle>& triangles,
+                                        u32 first)
 {
     if (buffer->getVertexType() != irr::video::EVT_STANDARD ||
         buffer->getIndexType() != irr::video::EIT_16BIT)
         return ::testing::AssertionFailure() << "not a buffer of S3DVertex with 16-bit indices";
     const u32 n = buffer->getVertexCount();
     if (buffer->getIndexCount() != n)
-        return ::testing::AssertionFailure() << buffer->getIndexCount() << " indices for " << n << " vertices";
+        return ::testing::AssertionFailure()
+               << buffer->getIndexCount() << " indices for " << n << " vertices";
     const S3DVertex* vertices = static_cast<const S3DVertex*>(buffer->getVertices());
     const u16* indices = buffer->getIndices();
     aabbox3df box(0, 0, 0, 0, 0, 0);
-    for (u32 i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n; ++i)
+    {
         const stl_triangle& t = triangles[first + i / 3];
         const vector3df position = expected_positions(t)[i % 3];
         const S3DVertex& v = vertices[i];
@@ -133,7 +139,8 @@ bool same(const vector3df& a, const vector3df& b)
         else
             box.addInternalPoint(position);
     }
-    if (!same(buffer->getBoundingBox().MinEdge, box.MinEdge) || !same(buffer->getBoundingBox().MaxEdge, box.MaxEdge))
+    if (!same(buffer->getBoundingBox().MinEdge, box.MinEdge) ||
+        !same(buffer->getBoundingBox().MaxEdge, box.MaxEdge))
         return ::testing::AssertionFailure() << "buffer box does not enclose exactly its vertices";
     return ::testing::AssertionSuccess();
 }
@@ -185,15 +192,12 @@ public:
 };
 
 // A null-driver device with the loader registered as the program does it.
-class stl_loader_test : public ::testing::Test
+class StlLoaderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        irr::SIrrlichtCreationParameters parameters;
-        parameters.DriverType = irr::video::EDT_NULL;
-        parameters.LoggingLevel = irr::ELL_NONE;
-        device.reset(irr::createDeviceEx(parameters));
+        device.reset(quiet_null_device());
         ASSERT_TRUE(device);
         smgr = device->getSceneManager();
         loader.reset(new CLargeBinarySTLMeshFileLoader());
@@ -211,7 +215,8 @@ protected:
     // The engine's own STL loader of the same scene manager.
     irr::scene::IMeshLoader* built_in_loader() const
     {
-        for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i) {
+        for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i)
+        {
             irr::scene::IMeshLoader* candidate = smgr->getMeshLoader(i);
             if (candidate != loader.get() && candidate->isALoadableFileExtension("x.stl"))
                 return candidate;
@@ -235,11 +240,11 @@ void PrintTo(const split_case& c, std::ostream* out)
     *out << c.triangles << " triangles";
 }
 
-class stl_loader_split_test : public stl_loader_test, public ::testing::WithParamInterface<split_case>
+class StlLoaderSplitTest : public StlLoaderTest, public ::testing::WithParamInterface<split_case>
 {
 };
 
-TEST_P(stl_loader_split_test, fills_buffers_of_at_most_65535_vertices_in_file_order)
+TEST_P(StlLoaderSplitTest, FillsBuffersOfAtMost65535VerticesInFileOrder)
 {
     const split_case& c = GetParam();
     const std::vector<stl_triangle> triangles = numbered_triangles(c.triangles);
@@ -253,7 +258,8 @@ TEST_P(stl_loader_split_test, fills_buffers_of_at_most_65535_vertices_in_file_or
 
     u32 first = 0;
     aabbox3df mesh_box(0, 0, 0, 0, 0, 0);
-    for (u32 b = 0; b < c.buffer_vertices.size(); ++b) {
+    for (u32 b = 0; b < c.buffer_vertices.size(); ++b)
+    {
         const IMeshBuffer* buffer = frame->getMeshBuffer(b);
         ASSERT_EQ(buffer->getVertexCount(), c.buffer_vertices[b]) << "buffer " << b;
         EXPECT_TRUE(buffer_holds(buffer, triangles, first)) << "buffer " << b;
@@ -268,16 +274,17 @@ TEST_P(stl_loader_split_test, fills_buffers_of_at_most_65535_vertices_in_file_or
     EXPECT_TRUE(same_box(mesh->getBoundingBox(), mesh_box));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    counts, stl_loader_split_test,
-    ::testing::Values(split_case{0, {0}}, split_case{1, {3}}, split_case{2, {6}},
-                      split_case{triangles_per_buffer, {full_buffer}},
-                      split_case{triangles_per_buffer + 1, {full_buffer, 3}},
-                      split_case{2 * triangles_per_buffer, {full_buffer, full_buffer}},
-                      split_case{2 * triangles_per_buffer + 1, {full_buffer, full_buffer, 3}}),
-    [](const ::testing::TestParamInfo<split_case>& info) { return "t" + std::to_string(info.param.triangles); });
+INSTANTIATE_TEST_SUITE_P(Counts, StlLoaderSplitTest,
+                         ::testing::Values(split_case{0, {0}}, split_case{1, {3}}, split_case{2, {6}},
+                                           split_case{triangles_per_buffer, {full_buffer}},
+                                           split_case{triangles_per_buffer + 1, {full_buffer, 3}},
+                                           split_case{2 * triangles_per_buffer, {full_buffer, full_buffer}},
+                                           split_case{2 * triangles_per_buffer + 1,
+                                                      {full_buffer, full_buffer, 3}}),
+                         [](const ::testing::TestParamInfo<split_case>& info)
+                         { return "t" + std::to_string(info.param.triangles); });
 
-TEST_F(stl_loader_test, empty_file_of_zero_triangles_has_one_empty_buffer_at_the_origin)
+TEST_F(StlLoaderTest, EmptyFileOfZeroTrianglesHasOneEmptyBufferAtTheOrigin)
 {
     ref<IAnimatedMesh> mesh = load(stl_bytes({}));
     ASSERT_TRUE(mesh);
@@ -287,9 +294,10 @@ TEST_F(stl_loader_test, empty_file_of_zero_triangles_has_one_empty_buffer_at_the
     EXPECT_TRUE(same_box(mesh->getMeshBuffer(0u)->getBoundingBox(), aabbox3df(0, 0, 0, 0, 0, 0)));
 }
 
-TEST_F(stl_loader_test, writes_vertices_2_1_3_with_z_negated_and_normal_as_stored)
+TEST_F(StlLoaderTest, WritesVertices213WithZNegatedAndNormalAsStored)
 {
-    const stl_triangle t = {vector3df(0, 0, 1), vector3df(1, 2, 3), vector3df(4, 5, 6), vector3df(7, 8, 9), 0};
+    const stl_triangle t = {vector3df(0, 0, 1), vector3df(1, 2, 3), vector3df(4, 5, 6), vector3df(7, 8, 9),
+                            0};
     ref<IAnimatedMesh> mesh = load(stl_bytes({t}));
     ASSERT_TRUE(mesh);
     const IMeshBuffer* buffer = mesh->getMeshBuffer(0u);
@@ -298,7 +306,8 @@ TEST_F(stl_loader_test, writes_vertices_2_1_3_with_z_negated_and_normal_as_store
     EXPECT_TRUE(same(v[0].Pos, vector3df(4, 5, -6)));
     EXPECT_TRUE(same(v[1].Pos, vector3df(1, 2, -3)));
     EXPECT_TRUE(same(v[2].Pos, vector3df(7, 8, -9)));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_TRUE(same(v[i].Normal, vector3df(0, 0, -1))) << i;
         EXPECT_EQ(v[i].Color.color, 0xFFFFFFFFu) << i;
         EXPECT_TRUE(v[i].TCoords == irr::core::vector2df(0, 0)) << i;
@@ -307,23 +316,26 @@ TEST_F(stl_loader_test, writes_vertices_2_1_3_with_z_negated_and_normal_as_store
     EXPECT_TRUE(same_box(mesh->getBoundingBox(), aabbox3df(1, 2, -9, 7, 8, -3)));
 }
 
-TEST_F(stl_loader_test, copies_normals_without_normalising_or_recomputing_them)
+TEST_F(StlLoaderTest, CopiesNormalsWithoutNormalisingOrRecomputingThem)
 {
     const vector3df corner[3] = {vector3df(0, 0, 0), vector3df(10, 0, 0), vector3df(0, 10, 0)};
     const vector3df stored[] = {vector3df(0, 0, 0), vector3df(3, -4, 12), vector3df(1e-30f, 0, -0.5f)};
-    for (const vector3df& normal : stored) {
+    for (const vector3df& normal : stored)
+    {
         ref<IAnimatedMesh> mesh = load(stl_bytes({{normal, corner[0], corner[1], corner[2], 0}}));
         ASSERT_TRUE(mesh);
         const S3DVertex* v = static_cast<const S3DVertex*>(mesh->getMeshBuffer(0u)->getVertices());
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(same(v[i].Normal, mirrored(normal))) << normal.X << " " << normal.Y << " " << normal.Z;
+            EXPECT_TRUE(same(v[i].Normal, mirrored(normal)))
+                << normal.X << " " << normal.Y << " " << normal.Z;
     }
 }
 
-TEST_F(stl_loader_test, attribute_bytes_never_change_the_result)
+TEST_F(StlLoaderTest, AttributeBytesNeverChangeTheResult)
 {
     std::vector<stl_triangle> triangles = numbered_triangles(4);
-    for (u16 attribute : {0x0000, 0x7C00, 0x8000, 0xFFFF}) {
+    for (u16 attribute : {0x0000, 0x7C00, 0x8000, 0xFFFF})
+    {
         for (stl_triangle& t : triangles)
             t.attribute = attribute;
         ref<IAnimatedMesh> mesh = load(stl_bytes(triangles));
@@ -335,7 +347,7 @@ TEST_F(stl_loader_test, attribute_bytes_never_change_the_result)
 // Same geometry as the engine's own loader, which mirrors x instead of z and
 // writes STL vertices 3, 2, 1: a half turn about y maps one onto the other
 // with the same winding, i.e. each triangle's vertices shifted by one place.
-TEST_F(stl_loader_test, agrees_with_the_engine_loader_up_to_a_half_turn_about_y)
+TEST_F(StlLoaderTest, AgreesWithTheEngineLoaderUpToAHalfTurnAboutY)
 {
     irr::scene::IMeshLoader* engine_loader = built_in_loader();
     ASSERT_NE(engine_loader, nullptr);
@@ -358,8 +370,12 @@ TEST_F(stl_loader_test, agrees_with_the_engine_loader_up_to_a_half_turn_about_y)
     const S3DVertex* va = static_cast<const S3DVertex*>(a->getVertices());
     const S3DVertex* vb = static_cast<const S3DVertex*>(b->getVertices());
     const u16* ib = b->getIndices();
-    auto half_turn = [](const vector3df& v) { return vector3df(-v.X, v.Y, -v.Z); };
-    for (u32 i = 0; i < a->getVertexCount(); ++i) {
+    auto half_turn = [](const vector3df& v)
+    {
+        return vector3df(-v.X, v.Y, -v.Z);
+    };
+    for (u32 i = 0; i < a->getVertexCount(); ++i)
+    {
         const u32 triangle = i / 3;
         const S3DVertex& other = vb[ib[3 * triangle + (i % 3 + 1) % 3]];
         ASSERT_TRUE(same(va[i].Pos, half_turn(other.Pos))) << "vertex " << i;
@@ -367,7 +383,7 @@ TEST_F(stl_loader_test, agrees_with_the_engine_loader_up_to_a_half_turn_about_y)
     }
 }
 
-TEST_F(stl_loader_test, makes_one_50_byte_read_per_triangle_after_the_count)
+TEST_F(StlLoaderTest, MakesOne50ByteReadPerTriangleAfterTheCount)
 {
     Crecording_file file(stl_bytes(numbered_triangles(3)));
     ref<IAnimatedMesh> mesh(loader->createMesh(&file));
@@ -375,7 +391,7 @@ TEST_F(stl_loader_test, makes_one_50_byte_read_per_triangle_after_the_count)
     EXPECT_EQ(file.reads, (std::vector<u32>{4, 50, 50, 50}));
 }
 
-TEST_F(stl_loader_test, bytes_after_the_last_record_are_not_read)
+TEST_F(StlLoaderTest, BytesAfterTheLastRecordAreNotRead)
 {
     const std::vector<stl_triangle> triangles = numbered_triangles(2);
     ref<IAnimatedMesh> mesh = load(stl_bytes(triangles) + std::string(30, '\x7F'));
@@ -385,7 +401,7 @@ TEST_F(stl_loader_test, bytes_after_the_last_record_are_not_read)
     EXPECT_TRUE(buffer_holds(mesh->getMeshBuffer(0u), triangles, 0));
 }
 
-TEST_F(stl_loader_test, a_second_load_leaves_the_first_mesh_unchanged)
+TEST_F(StlLoaderTest, ASecondLoadLeavesTheFirstMeshUnchanged)
 {
     const std::vector<stl_triangle> first = numbered_triangles(2);
     ref<IAnimatedMesh> mesh = load(stl_bytes(first));
@@ -445,13 +461,13 @@ std::vector<bad_file_case> bad_files()
     };
 }
 
-class stl_loader_bad_file_test : public stl_loader_test, public ::testing::WithParamInterface<bad_file_case>
+class StlLoaderBadFileTest : public StlLoaderTest, public ::testing::WithParamInterface<bad_file_case>
 {
 };
 
 // Refused from the file size alone: no record is read, so a huge count
 // costs neither a long loop nor a large allocation.
-TEST_P(stl_loader_bad_file_test, gives_no_mesh_without_reading_a_record)
+TEST_P(StlLoaderBadFileTest, GivesNoMeshWithoutReadingARecord)
 {
     Crecording_file file(GetParam().bytes);
     std::memset(loader->record, 0xA5, sizeof loader->record);
@@ -465,17 +481,17 @@ TEST_P(stl_loader_bad_file_test, gives_no_mesh_without_reading_a_record)
     EXPECT_FALSE(load(GetParam().bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(files, stl_loader_bad_file_test, ::testing::ValuesIn(bad_files()),
+INSTANTIATE_TEST_SUITE_P(Files, StlLoaderBadFileTest, ::testing::ValuesIn(bad_files()),
                          [](const ::testing::TestParamInfo<bad_file_case>& info) { return info.param.name; });
 
-TEST_F(stl_loader_test, a_file_that_ends_while_it_is_read_gives_no_mesh)
+TEST_F(StlLoaderTest, AFileThatEndsWhileItIsReadGivesNoMesh)
 {
     Crecording_file file(stl_bytes(numbered_triangles(3)));
     file.deliverable = 84 + 50 + 20;
     EXPECT_FALSE(ref<IAnimatedMesh>(loader->createMesh(&file)));
 }
 
-TEST_F(stl_loader_test, loads_nothing_without_its_staging_arrays)
+TEST_F(StlLoaderTest, LoadsNothingWithoutItsStagingArrays)
 {
     const std::string bytes = stl_bytes(numbered_triangles(1));
     S3DVertex* vertices = loader->vertices;
@@ -491,7 +507,7 @@ TEST_F(stl_loader_test, loads_nothing_without_its_staging_arrays)
     EXPECT_TRUE(load(bytes));
 }
 
-TEST(stl_loader_extension, accepts_stl_in_any_case_after_the_last_dot)
+TEST(StlLoaderExtension, AcceptsStlInAnyCaseAfterTheLastDot)
 {
     ref<CLargeBinarySTLMeshFileLoader> loader(new CLargeBinarySTLMeshFileLoader());
     struct name_case
@@ -500,15 +516,15 @@ TEST(stl_loader_extension, accepts_stl_in_any_case_after_the_last_dot)
         bool loadable;
     };
     const name_case cases[] = {
-        {"Track.STL", true},       {"arche.stl", true},     {"a.b.Stl", true},       {"bordure v2.STL", true},
-        {"folder/x.sTl", true},    {"model.stla", false},   {"model.st", false},     {"model", false},
-        {"stl", false},            {"model.stl.bak", false}, {"model.", false},      {"x.stl/model", false},
+        {"Track.STL", true},    {"arche.stl", true},      {"a.b.Stl", true},   {"bordure v2.STL", true},
+        {"folder/x.sTl", true}, {"model.stla", false},    {"model.st", false}, {"model", false},
+        {"stl", false},         {"model.stl.bak", false}, {"model.", false},   {"x.stl/model", false},
     };
     for (const name_case& c : cases)
         EXPECT_EQ(loader->isALoadableFileExtension(c.name), c.loadable) << c.name;
 }
 
-TEST(stl_loader_construction, indices_count_up_from_zero)
+TEST(StlLoaderConstruction, IndicesCountUpFromZero)
 {
     ref<CLargeBinarySTLMeshFileLoader> loader(new CLargeBinarySTLMeshFileLoader());
     ASSERT_NE(loader->vertices, nullptr);
@@ -520,14 +536,16 @@ TEST(stl_loader_construction, indices_count_up_from_zero)
 // The path the track takes: the scene manager opens the file, caches the
 // mesh, and a node with a plain triangle selector is hit by a ray at the
 // one triangle that lives in the second buffer.
-TEST_F(stl_loader_test, ray_hits_a_triangle_of_the_second_buffer_through_get_mesh)
+TEST_F(StlLoaderTest, RayHitsATriangleOfTheSecondBufferThroughGetMesh)
 {
     // A full first buffer of small triangles well away from the ray, then one
     // large triangle in the plane z = 100 mm (z = -100 mm in the scene).
     std::vector<stl_triangle> triangles(triangles_per_buffer + 1);
-    for (u32 k = 0; k < triangles_per_buffer; ++k) {
+    for (u32 k = 0; k < triangles_per_buffer; ++k)
+    {
         const f32 x = 5000.f + static_cast<f32>(k);
-        triangles[k] = {vector3df(0, 0, 1), vector3df(x, 0, 0), vector3df(x + 1, 0, 0), vector3df(x, 1, 0), 0};
+        triangles[k] = {vector3df(0, 0, 1), vector3df(x, 0, 0), vector3df(x + 1, 0, 0), vector3df(x, 1, 0),
+                        0};
     }
     triangles.back() = {vector3df(0, 0, 1), vector3df(0, 0, 100), vector3df(1000, 0, 100),
                         vector3df(0, 1000, 100), 0};
@@ -544,7 +562,8 @@ TEST_F(stl_loader_test, ray_hits_a_triangle_of_the_second_buffer_through_get_mes
     irr::scene::IMeshSceneNode* node = smgr->addMeshSceneNode(mesh);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(same_box(node->getBoundingBox(), mesh->getBoundingBox()));
-    EXPECT_TRUE(same_box(mesh->getBoundingBox(), aabbox3df(0, 0, -100, 5000.f + triangles_per_buffer, 1000, 0)));
+    EXPECT_TRUE(
+        same_box(mesh->getBoundingBox(), aabbox3df(0, 0, -100, 5000.f + triangles_per_buffer, 1000, 0)));
     ref<irr::scene::ITriangleSelector> selector(smgr->createTriangleSelector(mesh, node));
     ASSERT_TRUE(selector);
     EXPECT_EQ(selector->getTriangleCount(), static_cast<s32>(triangles.size()));
@@ -554,7 +573,8 @@ TEST_F(stl_loader_test, ray_hits_a_triangle_of_the_second_buffer_through_get_mes
     vector3df hit;
     irr::core::triangle3df triangle;
     irr::scene::ISceneNode* hit_node = nullptr;
-    ASSERT_TRUE(smgr->getSceneCollisionManager()->getCollisionPoint(ray, selector.get(), hit, triangle, hit_node));
+    ASSERT_TRUE(
+        smgr->getSceneCollisionManager()->getCollisionPoint(ray, selector.get(), hit, triangle, hit_node));
     EXPECT_TRUE(hit.equals(vector3df(100, 200, -100)));
     EXPECT_EQ(hit_node, node);
     EXPECT_TRUE(same(triangle.pointA, vector3df(1000, 0, -100)));

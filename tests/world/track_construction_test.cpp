@@ -14,7 +14,8 @@ namespace
 // An archive folder holding the generated members, optionally without one
 // of them or with one replaced by other bytes.
 std::string archive_folder(const Ctemp_dir& folder, const std::string& missing,
-                           const std::string& replaced = std::string(), const std::string& bytes = std::string())
+                           const std::string& replaced = std::string(),
+                           const std::string& bytes = std::string())
 {
     const fs::path source = fs::path(REDEZE_BUILD_DIR) / "pk3";
     const fs::path target = fs::path(folder.path()) / "pak";
@@ -45,8 +46,8 @@ const char* texture_name(scene::ISceneNode* node)
     return texture ? texture->getName().getPath().c_str() : "";
 }
 
-void expect_piece(scene::ISceneNode* node, s32 id, const core::vector3df& position, const core::vector3df& rotation,
-                  const std::string& texture)
+void expect_piece(scene::ISceneNode* node, s32 id, const core::vector3df& position,
+                  const core::vector3df& rotation, const std::string& texture)
 {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getParent(), node->getSceneManager()->getRootSceneNode());
@@ -85,15 +86,16 @@ TEST(TrackConstruction, SevenPiecesWithTheirIdsSelectorsAndMaterials)
 
     // The first seven children of the root, in construction order.
     const core::list<scene::ISceneNode*>& children = app.smgr->getRootSceneNode()->getChildren();
-    scene::ISceneNode* const expected[] = {app.border_node,     app.black_line_node, app.white_line_node,
-                                           app.lap_gate_node,   app.green_line_node, app.red_line_node,
+    scene::ISceneNode* const expected[] = {app.border_node,   app.black_line_node, app.white_line_node,
+                                           app.lap_gate_node, app.green_line_node, app.red_line_node,
                                            app.floor_node};
     auto it = children.begin();
     for (scene::ISceneNode* node : expected)
     {
         ASSERT_NE(it, children.end());
         EXPECT_EQ(*it, node);
-        EXPECT_EQ(node->getTriangleSelector() != nullptr, node == app.border_node || node == app.lap_gate_node);
+        EXPECT_EQ(node->getTriangleSelector() != nullptr,
+                  node == app.border_node || node == app.lap_gate_node);
         ++it;
     }
 
@@ -105,8 +107,9 @@ TEST(TrackConstruction, SevenPiecesWithTheirIdsSelectorsAndMaterials)
     EXPECT_FALSE(app.floor_material.Lighting);
     EXPECT_TRUE(app.floor_material.FogEnable);
     ASSERT_NE(app.floor_material.getTexture(0), nullptr);
-    EXPECT_NE(std::string(app.floor_material.getTexture(0)->getName().getPath().c_str()).find("beton cire 2.bmp"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(app.floor_material.getTexture(0)->getName().getPath().c_str()).find("beton cire 2.bmp"),
+        std::string::npos);
     const video::SMaterial& floor = app.floor_node->getMaterial(0);
     EXPECT_EQ(floor.getTexture(0), app.floor_material.getTexture(0));
     EXPECT_TRUE(floor.FogEnable);
@@ -122,7 +125,8 @@ TEST(TrackConstruction, MasksDecideWhatARayCanHit)
     for (scene::ISceneNode* node : app.smgr->getRootSceneNode()->getChildren())
         node->updateAbsolutePosition();
 
-    auto cast = [&](core::vector3df from, core::vector3df to, s32 mask, core::vector3df* point = nullptr) {
+    auto cast = [&](core::vector3df from, core::vector3df to, s32 mask, core::vector3df* point = nullptr)
+    {
         core::vector3df hit;
         core::triangle3df triangle;
         const scene::ISceneNode* node = app.collision_manager->getSceneNodeAndCollisionPointFromRay(

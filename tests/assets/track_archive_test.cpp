@@ -7,8 +7,8 @@
 
 #include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
-#include "world/CLargeBinarySTLMeshFileLoader.h"
 #include "tests/support/null_engine.h"
+#include "world/CLargeBinarySTLMeshFileLoader.h"
 
 using irr::f32;
 using irr::s32;
@@ -21,7 +21,8 @@ using irr::scene::IMesh;
 using irr::scene::IMeshSceneNode;
 using irr::scene::ISceneNode;
 
-namespace {
+namespace
+{
 
 // The track pieces as the track construction places them: file, node ID
 // (1 = border, 2 = arch, seen by rays with masks 1 and 2), position (mm),
@@ -42,19 +43,25 @@ const placement pieces[] = {
     {"ligne.STL", 0, {8500, 2, -4510}, {0, 90, 0}, false},
     {"ligne.STL", 0, {2600, 2, -4510}, {0, 90, 0}, false},
 };
-enum piece_index { border, black_line, white_line, arch, green_line, red_line, piece_count };
+enum piece_index
+{
+    border,
+    black_line,
+    white_line,
+    arch,
+    green_line,
+    red_line,
+    piece_count
+};
 
 // The generated archive, loaded through the large-STL loader on the null
 // driver, with the pieces placed as the running program places them.
-class track_archive : public ::testing::Test
+class TrackArchive : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        irr::SIrrlichtCreationParameters parameters;
-        parameters.DriverType = irr::video::EDT_NULL;
-        parameters.LoggingLevel = irr::ELL_WARNING;
-        device.reset(irr::createDeviceEx(parameters));
+        device.reset(quiet_null_device(irr::ELL_WARNING));
         ASSERT_TRUE(device);
         smgr = device->getSceneManager();
         CLargeBinarySTLMeshFileLoader* loader = new CLargeBinarySTLMeshFileLoader();
@@ -64,7 +71,8 @@ protected:
         ASSERT_TRUE(device->getFileSystem()->addFileArchive(archive.c_str(), true, true))
             << archive << " is missing: build the sim_pk3 target";
 
-        for (int i = 0; i < piece_count; ++i) {
+        for (int i = 0; i < piece_count; ++i)
+        {
             const placement& p = pieces[i];
             IMesh* mesh = smgr->getMesh(p.file);
             ASSERT_TRUE(mesh) << p.file;
@@ -75,8 +83,10 @@ protected:
             nodes[i]->setPosition(p.position);
             // No frame is drawn here, so bring the absolute transformations up to date.
             nodes[i]->updateAbsolutePosition();
-            if (p.selector) {
-                irr::scene::ITriangleSelector* selector = smgr->createTriangleSelector(nodes[i]->getMesh(), nodes[i]);
+            if (p.selector)
+            {
+                irr::scene::ITriangleSelector* selector =
+                    smgr->createTriangleSelector(nodes[i]->getMesh(), nodes[i]);
                 nodes[i]->setTriangleSelector(selector);
                 selector->drop();
             }
@@ -102,7 +112,7 @@ protected:
     const Ctrack_design design;
 };
 
-TEST_F(track_archive, start_pose_lies_between_the_walls_and_both_side_lidars_see_them)
+TEST_F(TrackArchive, StartPoseLiesBetweenTheWallsAndBothSideLidarsSeeThem)
 {
     const f32 wall_right = static_cast<f32>(Ctrack_design::start_z + design.half_width());  // +Z side
     const f32 wall_left = static_cast<f32>(Ctrack_design::start_z - design.half_width());
@@ -121,7 +131,8 @@ TEST_F(track_archive, start_pose_lies_between_the_walls_and_both_side_lidars_see
         {"Left lidar", {8440, 35, -4950}, {-diagonal, 0, -diagonal}, wall_left},
         {"Right lidar", {8440, 35, -5050}, {-diagonal, 0, diagonal}, wall_right},
     };
-    for (const row& r : rows) {
+    for (const row& r : rows)
+    {
         vector3df hit;
         triangle3df triangle;
         EXPECT_EQ(cast(r.from, r.direction, 1, hit, triangle), nodes[border]) << r.name;
@@ -132,11 +143,12 @@ TEST_F(track_archive, start_pose_lies_between_the_walls_and_both_side_lidars_see
     }
 }
 
-TEST_F(track_archive, wall_tops_face_up_at_the_designed_height)
+TEST_F(TrackArchive, WallTopsFaceUpAtTheDesignedHeight)
 {
     const Ctrack_design::sample s = design.at(1000);
     const f32 x = static_cast<f32>(s.position.x);
-    const f32 z = static_cast<f32>(Ctrack_design::start_z - design.half_width() - design.wall_thickness() / 2);
+    const f32 z =
+        static_cast<f32>(Ctrack_design::start_z - design.half_width() - design.wall_thickness() / 2);
     vector3df hit;
     triangle3df triangle;
     EXPECT_EQ(cast({x, 1000, z}, {0, -1, 0}, 1, hit, triangle), nodes[border]);
@@ -151,7 +163,7 @@ TEST_F(track_archive, wall_tops_face_up_at_the_designed_height)
     EXPECT_LE(box.MaxEdge.Z, 0);
 }
 
-TEST_F(track_archive, car_reference_point_is_inside_the_arch_box_across_the_corridor)
+TEST_F(TrackArchive, CarReferencePointIsInsideTheArchBoxAcrossTheCorridor)
 {
     const aabbox3df gate = nodes[arch]->getTransformedBoundingBox();
     EXPECT_GE(gate.MaxEdge.X - gate.MinEdge.X, 400);
@@ -162,7 +174,7 @@ TEST_F(track_archive, car_reference_point_is_inside_the_arch_box_across_the_corr
     EXPECT_FALSE(gate.isPointInside({8600, 25, -5000}));
 }
 
-TEST_F(track_archive, top_lidar_meets_the_arch_while_approaching_and_side_rays_ignore_it)
+TEST_F(TrackArchive, TopLidarMeetsTheArchWhileApproachingAndSideRaysIgnoreIt)
 {
     const vector3df up_forward(-0.5f, std::sqrt(3.f) / 2, 0);
     vector3df hit;
@@ -176,7 +188,7 @@ TEST_F(track_archive, top_lidar_meets_the_arch_while_approaching_and_side_rays_i
     EXPECT_EQ(cast({3500, 35, post_z}, {-1, 0, 0}, 2, hit, triangle, 1000), nodes[arch]);
 }
 
-TEST_F(track_archive, green_and_red_lines_cross_the_corridor)
+TEST_F(TrackArchive, GreenAndRedLinesCrossTheCorridor)
 {
     EXPECT_EQ(nodes[green_line]->getMesh(), nodes[red_line]->getMesh());
     struct row
@@ -184,7 +196,8 @@ TEST_F(track_archive, green_and_red_lines_cross_the_corridor)
         piece_index line;
         f32 x;
     } const rows[] = {{green_line, 8500}, {red_line, 2600}};
-    for (const row& r : rows) {
+    for (const row& r : rows)
+    {
         const aabbox3df box = nodes[r.line]->getTransformedBoundingBox();
         EXPECT_NEAR((box.MinEdge.X + box.MaxEdge.X) / 2, r.x, 0.01);
         EXPECT_NEAR(box.MinEdge.Y, 2, 1e-3);
@@ -194,19 +207,23 @@ TEST_F(track_archive, green_and_red_lines_cross_the_corridor)
     }
 }
 
-TEST_F(track_archive, black_and_white_lines_lie_on_the_floor_along_the_track)
+TEST_F(TrackArchive, BlackAndWhiteLinesLieOnTheFloorAlongTheTrack)
 {
     struct row
     {
         piece_index line;
         double offset;
-    } const rows[] = {{black_line, Ctrack_design::black_line_offset}, {white_line, Ctrack_design::white_line_offset}};
-    for (const row& r : rows) {
+    } const rows[] = {{black_line, Ctrack_design::black_line_offset},
+                      {white_line, Ctrack_design::white_line_offset}};
+    for (const row& r : rows)
+    {
         // The designed ribbon's extent: its two edges around the loop.
         aabbox3df want;
         bool first = true;
-        for (const double edge : {-Ctrack_design::painted_line_width / 2, Ctrack_design::painted_line_width / 2})
-            for (const Ctrack_design::point& p : design.offset_line(r.offset + edge)) {
+        for (const double edge :
+             {-Ctrack_design::painted_line_width / 2, Ctrack_design::painted_line_width / 2})
+            for (const Ctrack_design::point& p : design.offset_line(r.offset + edge))
+            {
                 const vector3df v(static_cast<f32>(p.x), 2.5f, static_cast<f32>(p.z));
                 if (first)
                     want.reset(v);
@@ -224,28 +241,33 @@ TEST_F(track_archive, black_and_white_lines_lie_on_the_floor_along_the_track)
     }
 }
 
-TEST_F(track_archive, every_piece_is_wound_to_match_its_normals_and_lines_face_up)
+TEST_F(TrackArchive, EveryPieceIsWoundToMatchItsNormalsAndLinesFaceUp)
 {
     const Ctrack_mesh border_mesh = Ctrack_mesh::border(design);
-    for (int i = 0; i < piece_count; ++i) {
+    for (int i = 0; i < piece_count; ++i)
+    {
         const IMesh* mesh = nodes[i]->getMesh();
         const irr::core::matrix4& to_world = nodes[i]->getAbsoluteTransformation();
         u32 triangles = 0;
-        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+        {
             const irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
             const irr::video::S3DVertex* v = static_cast<const irr::video::S3DVertex*>(buffer->getVertices());
-            for (u32 k = 0; k + 2 < buffer->getVertexCount(); k += 3, ++triangles) {
+            for (u32 k = 0; k + 2 < buffer->getVertexCount(); k += 3, ++triangles)
+            {
                 const triangle3df t(v[k].Pos, v[k + 1].Pos, v[k + 2].Pos);
                 ASSERT_GT(t.getNormal().normalize().dotProduct(v[k].Normal), 0.99f)
                     << pieces[i].file << " triangle " << triangles;
-                if (pieces[i].id == 0) {
+                if (pieces[i].id == 0)
+                {
                     vector3df n = v[k].Normal;
                     to_world.rotateVect(n);
                     ASSERT_GT(n.Y, 0.99f) << pieces[i].file << " triangle " << triangles;
                 }
             }
         }
-        if (i == border) {
+        if (i == border)
+        {
             EXPECT_EQ(triangles, border_mesh.triangles.size());
             EXPECT_LE(triangles, 20000u);
         }

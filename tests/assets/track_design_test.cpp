@@ -11,7 +11,8 @@
 #include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
 
-namespace {
+namespace
+{
 
 using point = Ctrack_design::point;
 using vec3 = Ctrack_mesh::vec3;
@@ -42,14 +43,18 @@ double ring_distance(const std::vector<point>& ring, const point& p)
 
 bool segments_cross(const point& a, const point& b, const point& c, const point& d)
 {
-    const auto orient = [](const point& p, const point& q, const point& r) {
+    const auto orient = [](const point& p, const point& q, const point& r)
+    {
         return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x);
     };
     const double d1 = orient(c, d, a), d2 = orient(c, d, b), d3 = orient(a, b, c), d4 = orient(a, b, d);
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-vec3 sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3 sub(const vec3& a, const vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 vec3 cross(const vec3& a, const vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -59,7 +64,10 @@ vec3 unit(const vec3& v)
     const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return {v.x / len, v.y / len, v.z / len};
 }
-vec3 normal_of(const Ctrack_mesh::triangle& t) { return unit(cross(sub(t.b, t.a), sub(t.c, t.a))); }
+vec3 normal_of(const Ctrack_mesh::triangle& t)
+{
+    return unit(cross(sub(t.b, t.a), sub(t.c, t.a)));
+}
 vec3 centroid(const Ctrack_mesh::triangle& t)
 {
     return {(t.a.x + t.b.x + t.c.x) / 3, (t.a.y + t.b.y + t.c.y) / 3, (t.a.z + t.b.z + t.c.z) / 3};
@@ -76,8 +84,10 @@ bool ray_hits(const Ctrack_design::box& b, const vec3& o, const vec3& d, double 
     double t0 = 0, t1 = range;
     const double lo[3] = {b.min_x, b.min_y, b.min_z}, hi[3] = {b.max_x, b.max_y, b.max_z};
     const double org[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
-    for (int k = 0; k < 3; ++k) {
-        if (dir[k] == 0) {
+    for (int k = 0; k < 3; ++k)
+    {
+        if (dir[k] == 0)
+        {
             if (org[k] < lo[k] || org[k] > hi[k])
                 return false;
             continue;
@@ -95,7 +105,8 @@ bool ray_hits(const Ctrack_design::box& b, const vec3& o, const vec3& d, double 
 std::size_t piece_at(const Ctrack_design& design, double s, double& piece_start)
 {
     piece_start = 0;
-    for (std::size_t i = 0; i < design.pieces().size(); ++i) {
+    for (std::size_t i = 0; i < design.pieces().size(); ++i)
+    {
         const double len = design.pieces()[i].length_mm;
         if (s < piece_start + len)
             return i;
@@ -104,7 +115,7 @@ std::size_t piece_at(const Ctrack_design& design, double s, double& piece_start)
     return design.pieces().size();
 }
 
-TEST(track_design, loop_closes_smoothly_turning_once_to_the_right)
+TEST(TrackDesign, LoopClosesSmoothlyTurningOnceToTheRight)
 {
     const Ctrack_design& d = track();
     const Ctrack_design::sample end = d.at(d.length() - 1e-9);
@@ -114,7 +125,8 @@ TEST(track_design, loop_closes_smoothly_turning_once_to_the_right)
     EXPECT_NEAR(end.dir_z, 0, 1e-9);
 
     double total_turn = 0, left_turn = 0;
-    for (const Ctrack_design::piece& p : d.pieces()) {
+    for (const Ctrack_design::piece& p : d.pieces())
+    {
         EXPECT_GE(p.length_mm, 0);
         total_turn += p.turn_degrees;
         left_turn += std::min(p.turn_degrees, 0.0);
@@ -125,7 +137,8 @@ TEST(track_design, loop_closes_smoothly_turning_once_to_the_right)
 
     // No kinks: neighbouring samples head almost the same way.
     const std::vector<Ctrack_design::sample>& s = d.samples();
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+    {
         const Ctrack_design::sample& a = s[i];
         const Ctrack_design::sample& b = s[(i + 1) % s.size()];
         const double cos_turn = a.dir_x * b.dir_x + a.dir_z * b.dir_z;
@@ -133,28 +146,31 @@ TEST(track_design, loop_closes_smoothly_turning_once_to_the_right)
     }
 }
 
-TEST(track_design, every_arc_has_a_radius_of_at_least_1200_mm)
+TEST(TrackDesign, EveryArcHasARadiusOfAtLeast1200Mm)
 {
     EXPECT_GE(track().min_radius(), 1200);
     for (const Ctrack_design::piece& p : track().pieces())
-        if (p.turn_degrees != 0) {
+        if (p.turn_degrees != 0)
+        {
             EXPECT_NEAR(p.length_mm, p.radius_mm * std::fabs(p.turn_degrees) * pi / 180, 1e-6);
         }
 }
 
 // Wide enough that the basic autopilot, which sees the walls two frames
 // late, still laps at 20 frames per second.
-TEST(track_design, corridor_is_900_to_1600_mm_wide_everywhere)
+TEST(TrackDesign, CorridorIs900To1600MmWideEverywhere)
 {
     const Ctrack_design& d = track();
     EXPECT_GE(2 * d.half_width(), 900);
     EXPECT_LE(2 * d.half_width(), 1600);
-    for (const point& p : d.outer_wall()) {
+    for (const point& p : d.outer_wall())
+    {
         const double width = ring_distance(d.inner_wall(), p);
         EXPECT_GE(width, 900);
         EXPECT_LE(width, 1600 + 1e-6);
     }
-    for (const point& p : d.inner_wall()) {
+    for (const point& p : d.inner_wall())
+    {
         const double width = ring_distance(d.outer_wall(), p);
         EXPECT_GE(width, 900);
         EXPECT_LE(width, 1600 + 1e-6);
@@ -164,7 +180,7 @@ TEST(track_design, corridor_is_900_to_1600_mm_wide_everywhere)
         EXPECT_NEAR(d.wall_clearance(s.position.x, s.position.z), d.half_width(), 1);
 }
 
-TEST(track_design, wall_lines_never_cross)
+TEST(TrackDesign, WallLinesNeverCross)
 {
     const Ctrack_design& d = track();
     const double back = d.half_width() + d.wall_thickness();
@@ -177,12 +193,12 @@ TEST(track_design, wall_lines_never_cross)
     int crossings = 0;
     for (std::size_t i = 0; i < segments.size(); ++i)
         for (std::size_t j = i + 1; j < segments.size(); ++j)
-            crossings += segments_cross(segments[i].first, segments[i].second, segments[j].first,
-                                        segments[j].second);
+            crossings +=
+                segments_cross(segments[i].first, segments[i].second, segments[j].first, segments[j].second);
     EXPECT_EQ(crossings, 0);
 }
 
-TEST(track_design, fits_the_hall_except_past_the_far_turn)
+TEST(TrackDesign, FitsTheHallExceptPastTheFarTurn)
 {
     // The hall: x in [0, 10000], z in [-6000, 0]. With the start straight at
     // x = 8600 and radii of 1500, the far turn must reach past x = 10000.
@@ -195,15 +211,18 @@ TEST(track_design, fits_the_hall_except_past_the_far_turn)
     for (auto p = d.pieces().rbegin(); p != d.pieces().rend() && p->turn_degrees >= 0; ++p)
         far_turn_start -= p->length_mm;
     double max_x = -1e9;
-    for (const double offset : {back, -back}) {
+    for (const double offset : {back, -back})
+    {
         const std::vector<point> line = d.offset_line(offset);
-        for (std::size_t i = 0; i < line.size(); ++i) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+        {
             const point& p = line[i];
             EXPECT_GE(p.x, 0);
             EXPECT_GE(p.z, -6000);
             EXPECT_LE(p.z, 0);
             max_x = std::max(max_x, p.x);
-            if (p.x > 10000) {
+            if (p.x > 10000)
+            {
                 EXPECT_GT(d.progress(p.x, p.z), far_turn_start) << "only the far turn may leave the hall";
             }
         }
@@ -214,7 +233,7 @@ TEST(track_design, fits_the_hall_except_past_the_far_turn)
     EXPECT_LE(arch.max_z, 0);
 }
 
-TEST(track_design, start_lies_on_a_long_straight_with_the_lines_and_arch_ahead)
+TEST(TrackDesign, StartLiesOnALongStraightWithTheLinesAndArchAhead)
 {
     const Ctrack_design& d = track();
     const Ctrack_design::projection start = d.project(Ctrack_design::start_x, Ctrack_design::start_z);
@@ -232,7 +251,8 @@ TEST(track_design, start_lies_on_a_long_straight_with_the_lines_and_arch_ahead)
 
     // Green line just ahead, then the arch and the red line, on the same straight.
     double previous = start.progress_mm;
-    for (const double x : {Ctrack_design::green_line_x, Ctrack_design::arch_x}) {
+    for (const double x : {Ctrack_design::green_line_x, Ctrack_design::arch_x})
+    {
         const Ctrack_design::projection p = d.project(x, Ctrack_design::start_z);
         EXPECT_NEAR(p.offset_mm, 0, 1e-6);
         EXPECT_GT(p.progress_mm, previous);
@@ -249,12 +269,13 @@ TEST(track_design, start_lies_on_a_long_straight_with_the_lines_and_arch_ahead)
     EXPECT_GT(d.at(straight_start + straight.length_mm + next.length_mm).position.z, Ctrack_design::start_z);
 }
 
-TEST(track_design, arch_box_covers_the_corridor_where_the_red_line_is)
+TEST(TrackDesign, ArchBoxCoversTheCorridorWhereTheRedLineIs)
 {
     const Ctrack_design& d = track();
     const Ctrack_design::box gate = d.arch_bounds();
     EXPECT_GE(gate.max_x - gate.min_x, 400);
-    for (double z = Ctrack_design::start_z - d.half_width(); z <= Ctrack_design::start_z + d.half_width(); z += 10)
+    for (double z = Ctrack_design::start_z - d.half_width(); z <= Ctrack_design::start_z + d.half_width();
+         z += 10)
         EXPECT_TRUE(inside(gate, Ctrack_design::arch_x, 25, z)) << "z " << z;
 
     // Posts stand outside the walls, the beam high above the car.
@@ -265,12 +286,13 @@ TEST(track_design, arch_box_covers_the_corridor_where_the_red_line_is)
     EXPECT_GT(d.arch_parts()[2].min_y, 200);
 }
 
-TEST(track_design, top_lidar_sees_the_beam_only_while_the_car_approaches_the_arch)
+TEST(TrackDesign, TopLidarSeesTheBeamOnlyWhileTheCarApproachesTheArch)
 {
     // "Top": 90 mm behind the body origin, 61 mm above the floor, looking
     // forward (-X at the start heading) and 60 degrees up.
     const vec3 up_forward{-0.5, std::sqrt(3.0) / 2, 0};
-    const auto sees_arch = [&](double car_x) {
+    const auto sees_arch = [&](double car_x)
+    {
         const vec3 origin{car_x + 90, 61, Ctrack_design::start_z};
         for (const Ctrack_design::box& part : track().arch_parts())
             if (ray_hits(part, origin, up_forward, 6000))
@@ -286,14 +308,15 @@ TEST(track_design, top_lidar_sees_the_beam_only_while_the_car_approaches_the_arc
         EXPECT_EQ(sees_arch(r.car_x), r.seen) << "car at x " << r.car_x;
 }
 
-TEST(track_design, border_is_lean_and_stands_at_least_100_mm_high)
+TEST(TrackDesign, BorderIsLeanAndStandsAtLeast100MmHigh)
 {
     const Ctrack_mesh border = Ctrack_mesh::border(track());
     RecordProperty("border_triangles", static_cast<int>(border.triangles.size()));
     EXPECT_LE(border.triangles.size(), 20000u);
     double min_y = 1e9, max_y = -1e9;
     for (const Ctrack_mesh::triangle& t : border.triangles)
-        for (const vec3& v : {t.a, t.b, t.c}) {
+        for (const vec3& v : {t.a, t.b, t.c})
+        {
             min_y = std::min(min_y, v.y);
             max_y = std::max(max_y, v.y);
         }
@@ -301,15 +324,17 @@ TEST(track_design, border_is_lean_and_stands_at_least_100_mm_high)
     EXPECT_GE(max_y, 100);
 }
 
-TEST(track_design, wall_faces_are_seen_from_the_corridor_and_from_above)
+TEST(TrackDesign, WallFacesAreSeenFromTheCorridorAndFromAbove)
 {
     const Ctrack_design& d = track();
     int corridor_faces = 0;
-    for (const Ctrack_mesh::triangle& t : Ctrack_mesh::border(d).triangles) {
+    for (const Ctrack_mesh::triangle& t : Ctrack_mesh::border(d).triangles)
+    {
         const vec3 n = normal_of(t);
         const vec3 c = centroid(t);
         ASSERT_GT(n.y, -1e-9) << "no face looks down";
-        if (n.y > 0.5) {
+        if (n.y > 0.5)
+        {
             EXPECT_NEAR(n.y, 1, 1e-9);
             continue;
         }
@@ -323,7 +348,7 @@ TEST(track_design, wall_faces_are_seen_from_the_corridor_and_from_above)
     EXPECT_GT(corridor_faces, 0);
 }
 
-TEST(track_design, painted_lines_lie_flat_along_the_track_and_face_up)
+TEST(TrackDesign, PaintedLinesLieFlatAlongTheTrackAndFaceUp)
 {
     const Ctrack_design& d = track();
     struct row
@@ -331,29 +356,36 @@ TEST(track_design, painted_lines_lie_flat_along_the_track_and_face_up)
         double offset;
         double y;
     } const rows[] = {{Ctrack_design::black_line_offset, 2.5}, {Ctrack_design::white_line_offset, 2.5}};
-    for (const row& r : rows) {
-        const Ctrack_mesh line = Ctrack_mesh::painted_line(d, r.offset, Ctrack_design::painted_line_width, r.y);
+    for (const row& r : rows)
+    {
+        const Ctrack_mesh line =
+            Ctrack_mesh::painted_line(d, r.offset, Ctrack_design::painted_line_width, r.y);
         ASSERT_FALSE(line.triangles.empty());
-        for (const Ctrack_mesh::triangle& t : line.triangles) {
+        for (const Ctrack_mesh::triangle& t : line.triangles)
+        {
             EXPECT_NEAR(normal_of(t).y, 1, 1e-9);
-            for (const vec3& v : {t.a, t.b, t.c}) {
+            for (const vec3& v : {t.a, t.b, t.c})
+            {
                 EXPECT_EQ(v.y, r.y);
-                EXPECT_NEAR(std::fabs(d.lateral_offset(v.x, v.z) - r.offset), Ctrack_design::painted_line_width / 2,
-                            0.5);
+                EXPECT_NEAR(std::fabs(d.lateral_offset(v.x, v.z) - r.offset),
+                            Ctrack_design::painted_line_width / 2, 0.5);
             }
         }
     }
 }
 
-TEST(track_design, start_and_finish_lines_span_the_corridor)
+TEST(TrackDesign, StartAndFinishLinesSpanTheCorridor)
 {
     const Ctrack_design& d = track();
-    for (const double x : {Ctrack_design::green_line_x, Ctrack_design::arch_x}) {
+    for (const double x : {Ctrack_design::green_line_x, Ctrack_design::arch_x})
+    {
         const Ctrack_mesh line = Ctrack_mesh::cross_line(d, x, 2);
         double min_z = 1e9, max_z = -1e9, min_x = 1e9, max_x = -1e9;
-        for (const Ctrack_mesh::triangle& t : line.triangles) {
+        for (const Ctrack_mesh::triangle& t : line.triangles)
+        {
             EXPECT_NEAR(normal_of(t).y, 1, 1e-9);
-            for (const vec3& v : {t.a, t.b, t.c}) {
+            for (const vec3& v : {t.a, t.b, t.c})
+            {
                 min_z = std::min(min_z, v.z);
                 max_z = std::max(max_z, v.z);
                 min_x = std::min(min_x, v.x);
@@ -366,7 +398,7 @@ TEST(track_design, start_and_finish_lines_span_the_corridor)
     }
 }
 
-TEST(track_design, queries_on_a_simple_circle)
+TEST(TrackDesign, QueriesOnASimpleCircle)
 {
     // One right-hand circle of radius 2000 driven from (0, 0) towards +X: its
     // centre lies at (0, -2000), on the driver's right.
@@ -386,7 +418,8 @@ TEST(track_design, queries_on_a_simple_circle)
         {2100, -2000, true, -100, pi * 1000},
         {-1600, -2000, true, 400, 3 * pi * 1000},
     };
-    for (const row& r : rows) {
+    for (const row& r : rows)
+    {
         EXPECT_EQ(circle.inside_corridor(r.x, r.z), r.inside) << r.x << ", " << r.z;
         const Ctrack_design::projection p = circle.project(r.x, r.z);
         EXPECT_NEAR(p.offset_mm, r.offset, 1e-6) << r.x << ", " << r.z;
@@ -394,11 +427,12 @@ TEST(track_design, queries_on_a_simple_circle)
     }
 }
 
-TEST(track_design, projection_recovers_progress_and_offset_around_the_track)
+TEST(TrackDesign, ProjectionRecoversProgressAndOffsetAroundTheTrack)
 {
     const Ctrack_design& d = track();
     for (double s = 50; s < d.length(); s += 733)
-        for (const double offset : {-500.0, -120.0, 0.0, 300.0}) {
+        for (const double offset : {-500.0, -120.0, 0.0, 300.0})
+        {
             const Ctrack_design::sample c = d.at(s);
             // The driver's right of (dx, dz) is (dz, -dx).
             const double x = c.position.x + offset * c.dir_z;
@@ -413,9 +447,10 @@ TEST(track_design, projection_recovers_progress_and_offset_around_the_track)
 // Decodes a binary STL file as the archive's loader reads it: vertices in the
 // order 2, 1, 3 and z negated.
 std::vector<Ctrack_mesh::triangle> load_like_the_engine(const std::vector<unsigned char>& bytes,
-                                                          std::vector<vec3>& normals)
+                                                        std::vector<vec3>& normals)
 {
-    const auto f32_at = [&](std::size_t offset) {
+    const auto f32_at = [&](std::size_t offset)
+    {
         float f;
         std::uint32_t bits = 0;
         for (int k = 0; k < 4; ++k)
@@ -423,14 +458,16 @@ std::vector<Ctrack_mesh::triangle> load_like_the_engine(const std::vector<unsign
         std::memcpy(&f, &bits, sizeof f);
         return static_cast<double>(f);
     };
-    const auto vec_at = [&](std::size_t offset) {
+    const auto vec_at = [&](std::size_t offset)
+    {
         return vec3{f32_at(offset), f32_at(offset + 4), -f32_at(offset + 8)};
     };
     std::uint32_t count = 0;
     for (int k = 0; k < 4; ++k)
         count |= static_cast<std::uint32_t>(bytes[80 + k]) << (8 * k);
     std::vector<Ctrack_mesh::triangle> out;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
         const std::size_t record = 84 + 50 * static_cast<std::size_t>(i);
         normals.push_back(vec_at(record));
         out.push_back({vec_at(record + 24), vec_at(record + 12), vec_at(record + 36)});
@@ -438,7 +475,7 @@ std::vector<Ctrack_mesh::triangle> load_like_the_engine(const std::vector<unsign
     return out;
 }
 
-TEST(track_mesh, stl_file_lands_where_designed_under_its_node)
+TEST(TrackMesh, StlFileLandsWhereDesignedUnderItsNode)
 {
     Ctrack_mesh mesh;
     mesh.add_box({100, 0, -300, 400, 50, -200});
@@ -447,8 +484,10 @@ TEST(track_mesh, stl_file_lands_where_designed_under_its_node)
     {
         vec3 position;
         double y_degrees;
-    } const placements[] = {{{0, 10, 0}, 0}, {{2600, 20, -4410}, 90}, {{-50, 3, 75}, 37}, {{8500, 2, -4510}, -90}};
-    for (const placement& p : placements) {
+    } const placements[] = {
+        {{0, 10, 0}, 0}, {{2600, 20, -4410}, 90}, {{-50, 3, 75}, 37}, {{8500, 2, -4510}, -90}};
+    for (const placement& p : placements)
+    {
         const std::vector<unsigned char> bytes = mesh.stl_bytes(p.position, p.y_degrees, "test");
         ASSERT_EQ(bytes.size(), 84 + 50 * mesh.triangles.size());
         std::vector<vec3> normals;
@@ -461,15 +500,19 @@ TEST(track_mesh, stl_file_lands_where_designed_under_its_node)
         node.setTranslation(irr::core::vector3df(static_cast<irr::f32>(p.position.x),
                                                  static_cast<irr::f32>(p.position.y),
                                                  static_cast<irr::f32>(p.position.z)));
-        const auto place = [&](const vec3& m) {
-            irr::core::vector3df v(static_cast<irr::f32>(m.x), static_cast<irr::f32>(m.y), static_cast<irr::f32>(m.z));
+        const auto place = [&](const vec3& m)
+        {
+            irr::core::vector3df v(static_cast<irr::f32>(m.x), static_cast<irr::f32>(m.y),
+                                   static_cast<irr::f32>(m.z));
             node.transformVect(v);
             return vec3{v.X, v.Y, v.Z};
         };
-        for (std::size_t i = 0; i < loaded.size(); ++i) {
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+        {
             const Ctrack_mesh::triangle& want = mesh.triangles[i];
             const Ctrack_mesh::triangle got{place(loaded[i].a), place(loaded[i].b), place(loaded[i].c)};
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 3; ++k)
+            {
                 const vec3& w = k == 0 ? want.a : k == 1 ? want.b : want.c;
                 const vec3& g = k == 0 ? got.a : k == 1 ? got.b : got.c;
                 EXPECT_NEAR(g.x, w.x, 2e-3) << p.y_degrees;
@@ -479,13 +522,14 @@ TEST(track_mesh, stl_file_lands_where_designed_under_its_node)
             // Same visible side, and the stored normal agrees with it.
             const vec3 n_got = normal_of(got), n_want = normal_of(want);
             EXPECT_GT(n_got.x * n_want.x + n_got.y * n_want.y + n_got.z * n_want.z, 0.999);
-            irr::core::vector3df stored(static_cast<irr::f32>(normals[i].x), static_cast<irr::f32>(normals[i].y),
+            irr::core::vector3df stored(static_cast<irr::f32>(normals[i].x),
+                                        static_cast<irr::f32>(normals[i].y),
                                         static_cast<irr::f32>(normals[i].z));
             node.rotateVect(stored);
             EXPECT_GT(stored.X * n_want.x + stored.Y * n_want.y + stored.Z * n_want.z, 0.999);
 
-            const vec3 back = Ctrack_mesh::file_to_world({loaded[i].a.x, loaded[i].a.y, -loaded[i].a.z}, p.position,
-                                                         p.y_degrees);
+            const vec3 back = Ctrack_mesh::file_to_world({loaded[i].a.x, loaded[i].a.y, -loaded[i].a.z},
+                                                         p.position, p.y_degrees);
             EXPECT_NEAR(back.x, want.a.x, 2e-3);
             EXPECT_NEAR(back.z, want.a.z, 2e-3);
         }
