@@ -70,6 +70,8 @@ Capp::Capp(const Capp_options& options)
       best_name_text(nullptr),
       best_time_text(nullptr),
       telemetry_file(nullptr),
+      steering_command(0.f),
+      throttle_command(0.f),
       options(options)
 {
 }
@@ -169,7 +171,7 @@ bool Capp::init()
     create_cameras();
     create_panel();
 
-    telemetry_file = filesystem->createAndWriteFile(options.telemetry, false);
+    open_telemetry();
 
 #ifdef _WIN32
     const int socket_error = platform_start_sockets();

@@ -40,6 +40,9 @@ public:
     void reset_race();
 
     // Telemetry (app/).
+    // (Re)creates the telemetry file at options.telemetry, empty; false when
+    // it cannot be written (or no path is set), and then no telemetry is kept.
+    bool open_telemetry();
     void write_telemetry(irr::u32 now, irr::f32 throttle_command, irr::f32 steering_command);
 
     // Input (input/).
@@ -114,6 +117,11 @@ public:
     irr::gui::IGUIStaticText* best_name_text;
     irr::gui::IGUIStaticText* best_time_text;
     irr::io::IWriteFile* telemetry_file;
+
+    // The mixed commands of the latest frame, [-1, 1]: the autopilot's
+    // output plus the user's, as the car and the telemetry received them.
+    irr::f32 steering_command;
+    irr::f32 throttle_command;
 
     // Not part of the simulation state: how this instance was asked to run.
     Capp_options options;

@@ -15,6 +15,13 @@ struct Capp_options
     // The engine's own log lines (version, driver, loaded files) go to
     // standard output at this level.
     irr::ELOG_LEVEL logging_level = irr::ELL_INFORMATION;
+    // Seeds the lidars' noise generators (sim/lidar_seed.h); 1 is the
+    // generators' historical start.
+    irr::u32 seed = 1;
+    // False: frames animate the scene (the car moves, the lidars measure)
+    // but draw nothing and leave the panel and caption alone, for runs that
+    // nobody watches. The simulation's results are the same either way.
+    bool render = true;
 };
 
 #endif

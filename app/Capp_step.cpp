@@ -5,6 +5,7 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "world/track_layout.h"
 
 using namespace irr;
 
@@ -46,8 +47,8 @@ bool Capp::step()
         record.user_throttle = user_throttle;
         autopilot->compute(record, output);
     }
-    const f32 steering_command = mix_command(output[0], user_steering);
-    const f32 throttle_command = mix_command(output[1], user_throttle);
+    steering_command = mix_command(output[0], user_steering);
+    throttle_command = mix_command(output[1], user_throttle);
 
     robot_animator->throttle = smooth_command(robot_animator->throttle, throttle_command, car_smoothing);
     robot_animator->steering = smooth_command(robot_animator->steering, steering_command, car_smoothing);
@@ -55,6 +56,16 @@ bool Capp::step()
         smooth_command(front_left_wheel_animator->steering, steering_command, wheel_smoothing);
     front_right_wheel_animator->steering =
         smooth_command(front_right_wheel_animator->steering, steering_command, wheel_smoothing);
+
+    if (!options.render)
+    {
+        // Nobody watches: only the animation pass that drawAll would start,
+        // at the same time and over the same nodes, so the car moves and the
+        // lidars measure exactly as in a drawn frame.
+        smgr->getRootSceneNode()->OnAnimate(now);
+        write_telemetry(now, throttle_command, steering_command);
+        return true;
+    }
 
     update_panel();
 
@@ -65,10 +76,12 @@ bool Capp::step()
     smgr->drawAll();
     if (show_lidar_views)
     {
-        draw_lidar_view(lidar_left_node, 1, 0, L"Left");
-        draw_lidar_view(lidar_right_node, 1, 30, L"Right");
-        draw_lidar_view(lidar_front_node, 1, 60, L"Front");
-        draw_lidar_view(lidar_top_node, 2, 90, L"Top");
+        using track_layout::arch_mask;
+        using track_layout::walls_mask;
+        draw_lidar_view(lidar_left_node, walls_mask, 0, L"Left");
+        draw_lidar_view(lidar_right_node, walls_mask, 30, L"Right");
+        draw_lidar_view(lidar_front_node, walls_mask, 60, L"Front");
+        draw_lidar_view(lidar_top_node, arch_mask, 90, L"Top");
     }
     draw_command_gauges(steering_command, throttle_command);
     draw_acceleration_gauge(robot_animator->acceleration, robot_animator->yaw_rate * robot_animator->speed);

@@ -6,6 +6,18 @@
 
 using namespace irr;
 
+bool Capp::open_telemetry()
+{
+    if (telemetry_file)
+    {
+        telemetry_file->drop();
+        telemetry_file = nullptr;
+    }
+    if (!options.telemetry.empty())
+        telemetry_file = filesystem->createAndWriteFile(options.telemetry, false);
+    return telemetry_file != nullptr;
+}
+
 void Capp::write_telemetry(u32 now, f32 throttle_command, f32 steering_command)
 {
     if (!telemetry_file)

@@ -1,23 +1,19 @@
-// Cost of the headless simulator: one whole frame (Capp::step on the null
-// driver with the real track, the four lidars and the basic autopilot
-// driving laps), and one lidar measurement against the real border.
-// The frame is reported as frames per second of real time and as the
-// speed-up over real time at its frame period ("speed_up" = simulated
-// seconds per real second); the lidar as casts per second. Each benchmark
-// also reports the border's triangle count, which the ray casts go through.
+// Cost of the headless simulator: one whole frame (a session on the real
+// track: the four lidars, the basic autopilot driving laps, the telemetry),
+// and one lidar measurement against the real border. The frame is reported
+// as frames per second of real time and as the speed-up over real time at
+// its frame period ("speed_up" = simulated seconds per real second); the
+// lidar as casts per second. Each benchmark also reports the border's
+// triangle count, which the ray casts go through.
 
 #include <filesystem>
-#include <iostream>
-#include <memory>
-#include <streambuf>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
 #include "app/Capp.h"
-#include "input/key_event.h"
-#include "sim/Cbasic_autopilot.h"
+#include "session/Csession.h"
 #include "sim/Clidar_animator.h"
 
 using namespace irr;
@@ -26,97 +22,69 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Keeps the application's console lines (start-up, laps) out of the table.
-class Cquiet_stdout
+// A quiet session of the basic autopilot with its telemetry in the
+// temporary folder, removed afterwards.
+class Cbench_session
 {
 public:
-    Cquiet_stdout() : previous(std::cout.rdbuf(&sink)) {}
-    ~Cquiet_stdout() { std::cout.rdbuf(previous); }
-
-private:
-    struct null_buffer : std::streambuf
+    explicit Cbench_session(u32 period_ms)
+        : telemetry(fs::temp_directory_path() / "redeze_frame_bench_telemetry.csv"),
+          session(options(period_ms))
     {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } sink;
-    std::streambuf* previous;
-};
-
-// The real application on the null driver with its timer stopped, the basic
-// autopilot switched on at time 0 as F3 does it.
-class Cbench_app
-{
-public:
-    Cbench_app()
-    {
-        telemetry = fs::temp_directory_path() / "redeze_frame_bench_telemetry.csv";
-        Capp_options options;
-        options.driver_type = video::EDT_NULL;
-        options.archive = (std::string(REDEZE_BUILD_DIR) + "/sim.pk3").c_str();
-        options.telemetry = telemetry.string().c_str();
-        options.logging_level = ELL_NONE;
-        app.reset(new Capp(options));
-        started = app->init();
-        if (!started)
-            return;
-        app->joysticks.clear();
-        app->device->getTimer()->stop();
-        app->device->getTimer()->setTime(0);
-        app->set_autopilot(&autopilot);
-        app->device->postEventFromUser(key_event(KEY_F3, true));
+        started = session.start();
     }
 
-    ~Cbench_app()
+    ~Cbench_session()
     {
-        app.reset();
+        session.finish();
         std::error_code error;
         fs::remove(telemetry, error);
     }
 
-    void step(u32 period_ms)
+    u32 border_triangles()
     {
-        now += period_ms;
-        app->device->getTimer()->setTime(now);
-        app->step();
-    }
-
-    u32 border_triangles() const
-    {
+        const Capp* app = session.app();
         const scene::ITriangleSelector* selector =
-            app->border_node ? app->border_node->getTriangleSelector() : 0;
+            app && app->border_node ? app->border_node->getTriangleSelector() : nullptr;
         return selector ? static_cast<u32>(selector->getTriangleCount()) : 0;
     }
 
-    std::unique_ptr<Capp> app;
-    Cbasic_autopilot autopilot;
+    fs::path telemetry;
+    Csession session;
     bool started = false;
-    u32 now = 0;
 
 private:
-    fs::path telemetry;
+    session_options options(u32 period_ms) const
+    {
+        session_options o;
+        o.archive = std::string(REDEZE_BUILD_DIR) + "/sim.pk3";
+        o.frame_ms = period_ms;
+        o.telemetry = telemetry.string();
+        o.console = false;
+        return o;
+    }
 };
 
 void headless_frame(benchmark::State& state)
 {
     const u32 period_ms = static_cast<u32>(state.range(0));
-    Cquiet_stdout quiet;
-    Cbench_app bench;
+    Cbench_session bench(period_ms);
     if (!bench.started)
     {
-        state.SkipWithError("the application did not start (is sim.pk3 built?)");
+        state.SkipWithError("the session did not start (is sim.pk3 built?)");
         return;
     }
     // Under way first: the start from rest is not a typical frame.
-    while (bench.now < 3000)
-        bench.step(period_ms);
+    while (bench.session.state().time_ms < 3000)
+        bench.session.step();
 
     for (auto _ : state)
-        bench.step(period_ms);
+        bench.session.step();
 
     const double frames = static_cast<double>(state.iterations());
     state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["speed_up"] = benchmark::Counter(frames * period_ms / 1000.0, benchmark::Counter::kIsRate);
-    state.counters["laps"] = static_cast<double>(bench.app->lap_times.size());
+    state.counters["laps"] = static_cast<double>(bench.session.state().laps);
     state.counters["border_triangles"] = bench.border_triangles();
 }
 BENCHMARK(headless_frame)->Name("headless_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
@@ -125,16 +93,15 @@ BENCHMARK(headless_frame)->Name("headless_frame/period_ms")->Arg(16)->Arg(5)->Un
 // scene's selectors and the noise. 0 left, 1 right, 2 front, 3 top (arch only).
 void lidar_cast(benchmark::State& state)
 {
-    Cquiet_stdout quiet;
-    Cbench_app bench;
+    Cbench_session bench(16);
     if (!bench.started)
     {
-        state.SkipWithError("the application did not start (is sim.pk3 built?)");
+        state.SkipWithError("the session did not start (is sim.pk3 built?)");
         return;
     }
-    Capp& app = *bench.app;
+    Capp& app = *bench.session.app();
     app.autopilot_active = false;  // the car stays at its start pose
-    bench.step(16);
+    bench.session.step();
     Clidar_animator* const lidars[] = {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top};
     scene::ISceneNode* const nodes[] = {app.lidar_left_node, app.lidar_right_node, app.lidar_front_node,
                                         app.lidar_top_node};
@@ -143,7 +110,7 @@ void lidar_cast(benchmark::State& state)
 
     for (auto _ : state)
     {
-        lidar->animateNode(node, bench.now);
+        lidar->animateNode(node, bench.session.state().time_ms);
         benchmark::DoNotOptimize(lidar->distance);
     }
 

@@ -3,8 +3,9 @@
 
 #include "sim/Cautopilot.h"
 
-// Driving programs in their own shared library, loaded by the headless
-// runner with --autopilot path/to/library (a .so, .dylib or .dll).
+// Driving programs in their own shared library, loaded with
+// --autopilot path/to/library (a .so, .dylib or .dll) by the headless
+// runner and the windowed program, and by the Python module and sweeps.
 //
 // The library exports one C function with this exact name and signature:
 //
@@ -12,16 +13,31 @@
 //
 // Called once, right after the library is loaded and before the simulator
 // starts. It returns a new autopilot, or null when it cannot make one (the
-// runner then stops with an error). The object is never deleted and the
+// run then stops with an error). The object is never deleted and the
 // library never unloaded: both live until the process ends, exactly like
 // the built-in autopilot of the windowed program.
+//
+// Optionally, for tuning, it may also export
+//
+//     extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot_with(const char* parameters);
+//
+// which receives the text given to --autopilot-parameters (sweeps pass their
+// parameter values this way): "name=value" pairs separated by ',' or blanks,
+// for example "gain=0.0021,cruise_mm_s=6800". The library parses it; null
+// means the text was not acceptable. A library without this function cannot
+// be given parameters.
 //
 // The library is compiled against sim/Cautopilot.h and sim/autopilot_input.h
 // (and Irrlicht's irrTypes.h for the number types) with the same compiler
 // family as the simulator: the interface is a C++ virtual call. It needs
 // nothing else from the simulator and must not link redeze_core.
 //
-// The runner switches the autopilot on as F3 does: one call with
+// The plug-in runs inside the simulator's process: an exception escaping the
+// factory or compute ends the run with an error naming the plug-in and the
+// exception's text, but a plug-in that crashes (a bad pointer, an abort)
+// takes the whole process down with it.
+//
+// The simulator switches the autopilot on as F3 does: one call with
 // input.restart = 1 at time 0, then one ordinary call per frame.
 
 #if defined(_WIN32)
@@ -30,9 +46,11 @@
 #define REDEZE_AUTOPILOT_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The symbol the runner looks up.
+// The symbols the loader looks up.
 #define REDEZE_AUTOPILOT_FACTORY_NAME "redeze_create_autopilot"
+#define REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME "redeze_create_autopilot_with"
 
 extern "C" typedef Cautopilot* (*redeze_autopilot_factory)();
+extern "C" typedef Cautopilot* (*redeze_autopilot_parameters_factory)(const char* parameters);
 
 #endif

@@ -3,6 +3,7 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/lidar_seed.h"
 #include "world/track_layout.h"
 
 using namespace irr;
@@ -88,4 +89,9 @@ void Capp::build_robot()
     lidar_right = attach(lidar_right_node, new Clidar_animator(collision_manager, track_layout::walls_mask));
     lidar_top = attach(lidar_top_node, new Clidar_animator(collision_manager, track_layout::arch_mask));
     lidar_front = attach(lidar_front_node, new Clidar_animator(collision_manager, track_layout::walls_mask));
+
+    // Each sensor its own noise stream, started from the run's seed.
+    Clidar_animator* const sensors[lidar_sensor_count] = {lidar_left, lidar_right, lidar_front, lidar_top};
+    for (unsigned i = 0; i < lidar_sensor_count; ++i)
+        sensors[i]->generator = lidar_generator_start(options.seed, i);
 }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "assets/Ctrack_design.h"
-#include "sim/Cbasic_autopilot.h"
+#include "session/Csession.h"
 #include "tests/support/headless_app.h"
+#include "tests/support/temp_dir.h"
 
 using namespace irr;
 
@@ -32,58 +33,57 @@ struct drive_result
     u32 min_clearance_ms = 0;
 };
 
-// The real application on the null driver, switched to the basic autopilot
-// with F3 at time 0, then stepped every period_ms until laps_wanted laps are
-// timed, the body origin leaves the corridor, or the time limit is reached.
+// A session of the basic autopilot (switched on at time 0), stepped every
+// period_ms until laps_wanted laps are timed, the body origin leaves the
+// corridor, or the time limit is reached.
 drive_result drive(u32 period_ms, const Ctrack_design& track)
 {
     drive_result result;
-    Cheadless_app headless;
-    Cbasic_autopilot autopilot;
-    const bool started = headless.start_quietly();
-    EXPECT_TRUE(started);
+    Ctemp_dir folder;
+    session_options options;
+    options.archive = built_archive();
+    options.frame_ms = period_ms;
+    options.telemetry = folder.path() + "/telemetry.csv";
+    // The lap lines are the application's own console output; kept out of
+    // the test log, the laps are read from the session instead.
+    options.console = false;
+    Csession session(options);
+    const bool started = session.start();
+    EXPECT_TRUE(started) << session.error();
     if (!started)
         return result;
-    Capp& app = *headless.app;
-    app.set_autopilot(&autopilot);
-    headless.press(KEY_F3);
-    EXPECT_TRUE(app.autopilot_active);
 
-    // The lap lines are the application's own console output; kept out of
-    // the test log, the laps are read from lap_times instead.
-    ::testing::internal::CaptureStdout();
-    for (u32 now = period_ms; now <= time_limit_ms; now += period_ms)
+    while (session.state().time_ms + period_ms <= time_limit_ms)
     {
-        if (!headless.step_at(now))
+        if (!session.step())
         {
-            ADD_FAILURE() << "device stopped at " << now << " ms";
+            ADD_FAILURE() << session.error() << " at " << session.state().time_ms << " ms";
             break;
         }
+        const session_state& s = session.state();
         ++result.frames;
-        result.end_ms = now;
-        const core::vector3df p = app.body_node->getAbsolutePosition();
-        const double clearance = track.wall_clearance(p.X, p.Z);
+        result.end_ms = s.time_ms;
+        const double clearance = track.wall_clearance(s.x, s.z);
         if (clearance < result.min_clearance)
         {
             result.min_clearance = clearance;
-            result.min_clearance_x = p.X;
-            result.min_clearance_z = p.Z;
-            result.min_clearance_ms = now;
+            result.min_clearance_x = s.x;
+            result.min_clearance_z = s.z;
+            result.min_clearance_ms = s.time_ms;
         }
-        if (!track.inside_corridor(p.X, p.Z))
+        if (!track.inside_corridor(s.x, s.z))
         {
             result.left_corridor = true;
-            result.exit_x = p.X;
-            result.exit_z = p.Z;
-            result.exit_ms = now;
+            result.exit_x = s.x;
+            result.exit_z = s.z;
+            result.exit_ms = s.time_ms;
             break;
         }
-        if (app.lap_times.size() >= laps_wanted)
+        if (s.laps >= laps_wanted)
             break;
     }
-    ::testing::internal::GetCapturedStdout();
-    for (u32 i = 0; i < app.lap_times.size(); ++i)
-        result.lap_times.push_back(app.lap_times[i]);
+    for (const session_lap& lap : session.laps())
+        result.lap_times.push_back(lap.time_s);
     return result;
 }
 

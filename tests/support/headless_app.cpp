@@ -1,6 +1,7 @@
 #include "tests/support/headless_app.h"
 
 #include "input/key_event.h"
+#include "session/null_application.h"
 
 #include <filesystem>
 #include <iostream>
@@ -19,11 +20,7 @@ Cheadless_app::Cheadless_app(const std::string& archive)
 {
     previous_folder = fs::current_path().string();
     fs::current_path(folder.path());
-    Capp_options options;
-    options.driver_type = video::EDT_NULL;
-    options.archive = (archive.empty() ? built_archive() : archive).c_str();
-    options.logging_level = ELL_WARNING;
-    app.reset(new Capp(options));
+    app.reset(new Capp(null_application_options(archive.empty() ? built_archive() : archive)));
 }
 
 Cheadless_app::~Cheadless_app()
@@ -36,11 +33,8 @@ Cheadless_app::~Cheadless_app()
 bool Cheadless_app::start()
 {
     const bool ok = app->init();
-    if (app->device)
-    {
-        app->device->getTimer()->stop();
-        app->device->getTimer()->setTime(0);
-    }
+    if (ok)
+        stop_engine_clock(*app);
     return ok;
 }
 

@@ -1,5 +1,5 @@
-#ifndef REDEZE_APP_HEADLESS_OPTIONS_H
-#define REDEZE_APP_HEADLESS_OPTIONS_H
+#ifndef REDEZE_RUNNER_HEADLESS_OPTIONS_H
+#define REDEZE_RUNNER_HEADLESS_OPTIONS_H
 
 #include <string>
 
@@ -22,6 +22,10 @@ struct headless_options
     std::string autopilot;
     // sim.pk3 to mount; empty for the default lookup (see headless_usage).
     std::string archive;
+    // Text for the plug-in's parameters factory; empty for its plain factory.
+    std::string autopilot_parameters;
+    // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
+    irr::u32 seed = 1;
 };
 
 enum class headless_parse

@@ -1,5 +1,5 @@
-#ifndef REDEZE_APP_HEADLESS_SUMMARY_H
-#define REDEZE_APP_HEADLESS_SUMMARY_H
+#ifndef REDEZE_RUNNER_HEADLESS_SUMMARY_H
+#define REDEZE_RUNNER_HEADLESS_SUMMARY_H
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@ struct headless_summary
 {
     irr::u32 frames = 0;
     irr::u32 frame_ms = 0;
+    irr::u32 seed = 1;
     std::vector<irr::f32> lap_times;  // s, as the application timed them
     double simulated_seconds = 0;     // device time of the last frame
     double wall_seconds = 0;          // real time spent in the frame loop

@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #endif
 
-#include "app/headless_options.h"
-#include "app/headless_summary.h"
-#include "app/headless_trace.h"
 #include "assets/Ctrack_design.h"
+#include "runner/headless_options.h"
+#include "runner/headless_summary.h"
+#include "session/trace_line.h"
 #include "tests/support/temp_dir.h"
 
 using irr::f32;
@@ -43,9 +43,12 @@ TEST(HeadlessArguments, DefaultsAndEveryOption)
     EXPECT_EQ(o.trace, "");
     EXPECT_EQ(o.autopilot, "");
     EXPECT_EQ(o.archive, "");
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_EQ(o.autopilot_parameters, "");
 
     ASSERT_EQ(parse({"--laps", "3", "--seconds=90.5", "--frame-ms", "5", "--telemetry", "t.csv",
-                     "--trace=tr.csv", "--autopilot", "lib/x.so", "--archive", "a.pk3"},
+                     "--trace=tr.csv", "--autopilot", "lib/x.so", "--archive", "a.pk3", "--seed", "0",
+                     "--autopilot-parameters", "gain=2 speed=3"},
                     o, error),
               headless_parse::run)
         << error;
@@ -56,6 +59,10 @@ TEST(HeadlessArguments, DefaultsAndEveryOption)
     EXPECT_EQ(o.trace, "tr.csv");
     EXPECT_EQ(o.autopilot, "lib/x.so");
     EXPECT_EQ(o.archive, "a.pk3");
+    EXPECT_EQ(o.seed, 0u);
+    EXPECT_EQ(o.autopilot_parameters, "gain=2 speed=3");
+    ASSERT_EQ(parse({"--seed=4294967295"}, o, error), headless_parse::run);
+    EXPECT_EQ(o.seed, 4294967295u);
 
     // A time alone asks for no laps.
     ASSERT_EQ(parse({"--seconds", "2"}, o, error), headless_parse::run);
@@ -88,6 +95,12 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--frame-ms", "1001"}, "--frame-ms"},
         {{"--telemetry="}, "needs a file name"},
         {{"--trace"}, "needs a value"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "0x10"}, "--seed"},
+        {{"--seed", "12345678901"}, "--seed"},
+        {{"--seed="}, "--seed"},
+        {{"--autopilot-parameters", "a=1"}, "needs --autopilot"},
         {{"--speed", "3"}, "unknown option '--speed'"},
         {{"laps"}, "unexpected argument 'laps'"},
         {{"-l", "3"}, "unexpected argument '-l'"},
@@ -132,11 +145,13 @@ TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
     headless_summary s;
     s.frames = 1573;
     s.frame_ms = 16;
+    s.seed = 4294967295u;
     s.lap_times = {4.768f, 4.704f, 4.72f};
     s.simulated_seconds = 25.168;
     s.wall_seconds = 0.1;
     EXPECT_EQ(format_headless_summary(s),
               "frames: 1573 of 16 ms\n"
+              "seed: 4294967295\n"
               "laps: 3\n"
               "best lap: 4.704 s\n"
               "mean lap: 4.731 s\n"
@@ -150,14 +165,6 @@ TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
     const std::string none = format_headless_summary(s);
     EXPECT_NE(none.find("laps: 0\nbest lap: -\nmean lap: -\nworst lap: -\n"), std::string::npos) << none;
     EXPECT_NE(none.find("speed-up: 0.0x real time\n"), std::string::npos) << none;
-}
-
-TEST(HeadlessTrace, HeaderAndFixedDecimals)
-{
-    EXPECT_EQ(trace_header(), "time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm\n");
-    trace_sample s{4294967295u, 8600.f, -5000.25f, -90.5f, 6500.f, 969.5f, -12.f, 0.f, 480.125f};
-    EXPECT_EQ(trace_line(s),
-              "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "app/headless_trace.h"
+#include "session/trace_line.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/headless_summary.h"
+#include "runner/headless_summary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +39,7 @@ std::string format_headless_summary(const headless_summary& summary)
     const lap_statistics laps = statistics_of_laps(summary.lap_times);
     std::string text;
     text += "frames: " + std::to_string(summary.frames) + " of " + std::to_string(summary.frame_ms) + " ms\n";
+    text += "seed: " + std::to_string(summary.seed) + "\n";
     text += "laps: " + std::to_string(laps.laps) + "\n";
     text += "best lap: " + (laps.laps ? seconds_text(laps.best) : "-") + "\n";
     text += "mean lap: " + (laps.laps ? seconds_text(laps.mean) : "-") + "\n";

@@ -1,4 +1,4 @@
-#include "app/headless_options.h"
+#include "runner/headless_options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -21,6 +21,18 @@ bool read_count(const std::string& text, u32 low, u32 high, u32& value)
         return false;
     const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
     if (number < low || number > high)
+        return false;
+    value = static_cast<u32>(number);
+    return true;
+}
+
+// Any unsigned 32-bit value in decimal, nothing else in the text.
+bool read_seed(const std::string& text, u32& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+        return false;
+    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+    if (number > 4294967295ull)
         return false;
     value = static_cast<u32>(number);
     return true;
@@ -66,7 +78,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
 
         const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
                            name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
-                           name == "--archive";
+                           name == "--archive" || name == "--seed" || name == "--autopilot-parameters";
         if (!known)
         {
             error = "unknown option '" + name + "' (see --help)";
@@ -109,6 +121,16 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                 return headless_parse::error;
             }
         }
+        else if (name == "--seed")
+        {
+            if (!read_seed(value, options.seed))
+            {
+                error = "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";
+                return headless_parse::error;
+            }
+        }
+        else if (name == "--autopilot-parameters")
+            options.autopilot_parameters = value;
         else
         {
             if (value.empty())
@@ -125,6 +147,11 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             else
                 options.archive = value;
         }
+    }
+    if (!options.autopilot_parameters.empty() && options.autopilot.empty())
+    {
+        error = "--autopilot-parameters needs --autopilot";
+        return headless_parse::error;
     }
     if (options.laps == 0 && options.seconds == 0)
         options.laps = headless_default_laps;
@@ -185,8 +212,15 @@ std::string headless_usage(const std::string& program)
            "                    instead of the built-in basic autopilot. LIB exports\n"
            "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
            "                    (see sim/autopilot_plugin.h).\n"
+           "  --autopilot-parameters TEXT\n"
+           "                    \"name=value\" pairs for the plug-in's\n"
+           "                      extern \"C\" Cautopilot* redeze_create_autopilot_with(const char*);\n"
+           "                    (sweeps tune a plug-in this way).\n"
            "  --archive FILE    the sim.pk3 archive (default: sim.pk3 beside this program,\n"
            "                    else in the working folder).\n"
+           "  --seed N          seeds the lidars' noise: any whole number from 0 to\n"
+           "                    4294967295 (default 1). Equal seeds give identical runs,\n"
+           "                    different seeds different noise.\n"
            "  --help            this text.\n"
            "\n"
            "Output: the start-up lines and one line per completed lap, as the windowed\n"
@@ -198,7 +232,8 @@ std::string headless_usage(const std::string& program)
            "\n"
            "Exit codes:\n"
            "  0   the laps were completed (or the simulated time was run)\n"
-           "  1   start-up failed (archive, settings, autopilot library, output files)\n"
+           "  1   start-up failed (archive, settings, autopilot library, output files),\n"
+           "      the autopilot threw an exception, or an output file could not be written\n"
            "  2   the laps were not completed in the simulated time allowed\n"
            "  64  bad arguments\n";
 }

@@ -1,0 +1,348 @@
+#include "session/Csession.h"
+
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+
+#include "app/Capp.h"
+#include "input/key_event.h"
+#include "session/Ccaller_autopilot.h"
+#include "session/Cguarded_autopilot.h"
+#include "session/null_application.h"
+#include "session/plugin_autopilot.h"
+#include "session/trace_line.h"
+#include "sim/Cbasic_autopilot.h"
+#include "sim/Cfront_wheel_animator.h"
+#include "sim/Clidar_animator.h"
+#include "sim/Crobot_animator.h"
+#include "sim/lidar_seed.h"
+
+using namespace irr;
+
+namespace
+{
+// The engine keeps one virtual clock per process (its timer functions are
+// static): sessions take turns, each setting the clock before it acts.
+std::mutex& engine_clock()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Swallows the application's console lines while a quiet session acts.
+class Cconsole_gate
+{
+public:
+    explicit Cconsole_gate(bool open) : previous(open ? nullptr : std::cout.rdbuf(&sink)) {}
+    ~Cconsole_gate()
+    {
+        if (previous)
+            std::cout.rdbuf(previous);
+    }
+
+private:
+    struct null_buffer : std::streambuf
+    {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } sink;
+    std::streambuf* previous;
+};
+
+// A car that has never been animated: the engine computed its nodes'
+// absolute transformations once, when they were created, before the body
+// and its parts were placed; the identity for every one of them. The first
+// frame's lidars cast from there (they use the pose of the previous pass),
+// so a reset must put these transformations back as they were, not merely
+// place the car.
+void rewind_absolute_transformations(scene::ISceneNode* node)
+{
+    const core::vector3df position = node->getPosition();
+    const core::vector3df rotation = node->getRotation();
+    const core::vector3df scale = node->getScale();
+    node->setPosition(core::vector3df(0.f, 0.f, 0.f));
+    node->setRotation(core::vector3df(0.f, 0.f, 0.f));
+    node->setScale(core::vector3df(1.f, 1.f, 1.f));
+    node->updateAbsolutePosition();
+    node->setPosition(position);
+    node->setRotation(rotation);
+    node->setScale(scale);
+    for (scene::ISceneNode* child : node->getChildren())
+        rewind_absolute_transformations(child);
+}
+
+void restart_lidar(Clidar_animator* lidar, u32 seed, unsigned sensor)
+{
+    lidar->distance = 0.f;
+    lidar->generator = lidar_generator_start(seed, sensor);
+    lidar->noise = Clidar_noise();
+}
+}  // namespace
+
+Csession::Csession(const session_options& options) : settings(options) {}
+
+Csession::~Csession()
+{
+    std::lock_guard<std::mutex> lock(engine_clock());
+    Cconsole_gate console(settings.console);
+    app_.reset();
+    if (trace)
+        std::fclose(trace);
+}
+
+bool Csession::start()
+{
+    std::lock_guard<std::mutex> lock(engine_clock());
+    Cconsole_gate console(settings.console);
+    if (app_)
+    {
+        failure = "the session is already started";
+        return false;
+    }
+    if (settings.frame_ms == 0)
+    {
+        failure = "the frame period must be at least 1 ms";
+        return false;
+    }
+
+    // The driver first: a plug-in that cannot be loaded stops the run
+    // before any file is written.
+    switch (settings.driver)
+    {
+    case session_driver::basic:
+        basic_autopilot.reset(new Cbasic_autopilot());
+        driver = basic_autopilot.get();
+        break;
+    case session_driver::caller:
+        caller_autopilot.reset(new Ccaller_autopilot());
+        driver = caller_autopilot.get();
+        break;
+    case session_driver::plugin:
+    {
+        Cautopilot* loaded = load_plugin_autopilot(settings.plugin, settings.plugin_parameters, failure);
+        if (!loaded)
+            return false;
+        plugin_autopilot.reset(new Cguarded_autopilot(loaded, settings.plugin));
+        driver = plugin_autopilot.get();
+        break;
+    }
+    }
+
+    if (!settings.trace.empty() && !open_trace())
+        return false;
+
+    Capp_options app_options = null_application_options(settings.archive);
+    app_options.telemetry = settings.telemetry.c_str();
+    app_options.seed = settings.seed;
+    app_options.render = false;
+    std::unique_ptr<Capp> app(new Capp(app_options));
+    if (!app->init())
+    {
+        // As the windowed program says it, after the start-up lines.
+        std::cout << "Init failed!\n" << std::endl;
+        failure = "start-up failed (archive '" + settings.archive + "'); see the lines above";
+        return false;
+    }
+    if (!settings.telemetry.empty() && !app->telemetry_file)
+    {
+        failure = "cannot write the telemetry file '" + settings.telemetry + "'";
+        return false;
+    }
+    // A joystick left on the desk must not steer: runs are repeatable.
+    app->joysticks.clear();
+    app->set_autopilot(driver);
+    stop_engine_clock(*app);
+    app_ = std::move(app);
+    switch_autopilot_on();
+    read_state();
+    return failure.empty();
+}
+
+bool Csession::reset()
+{
+    std::lock_guard<std::mutex> lock(engine_clock());
+    Cconsole_gate console(settings.console);
+    if (!app_)
+    {
+        failure = "the session is not started";
+        return false;
+    }
+    failure.clear();
+    if (plugin_autopilot)
+        plugin_autopilot->failure.clear();
+    Capp& app = *app_;
+    app.device->getTimer()->setTime(0);
+
+    // The race and the car as start-up left them.
+    app.reset_race();
+    app.in_gate = false;
+    app.steering_command = 0.f;
+    app.throttle_command = 0.f;
+    Crobot_animator& robot = *app.robot_animator;
+    robot.throttle = 0.f;
+    robot.steering = 0.f;
+    robot.last_update_ms = 0;
+    robot.speed = 0.f;
+    robot.acceleration = 0.f;
+    robot.yaw_rate = 0.f;
+    app.front_left_wheel_animator->steering = 0.f;
+    app.front_right_wheel_animator->steering = 0.f;
+    restart_lidar(app.lidar_left, settings.seed, 0);
+    restart_lidar(app.lidar_right, settings.seed, 1);
+    restart_lidar(app.lidar_front, settings.seed, 2);
+    restart_lidar(app.lidar_top, settings.seed, 3);
+    rewind_absolute_transformations(app.body_node);
+
+    // The sinks start anew.
+    if (!settings.telemetry.empty() && !app.open_telemetry())
+    {
+        failure = "cannot write the telemetry file '" + settings.telemetry + "'";
+        return false;
+    }
+    if (trace)
+    {
+        std::fclose(trace);
+        trace = nullptr;
+    }
+    if (!settings.trace.empty() && !open_trace())
+        return false;
+
+    switch_autopilot_on();
+    current = session_state();
+    lap_records.clear();
+    read_state();
+    return failure.empty();
+}
+
+bool Csession::step(f32 steering, f32 throttle)
+{
+    std::lock_guard<std::mutex> lock(engine_clock());
+    Cconsole_gate console(settings.console);
+    if (!app_)
+    {
+        failure = "the session is not started";
+        return false;
+    }
+    if (!failure.empty())
+        return false;
+    if (caller_autopilot)
+    {
+        caller_autopilot->steering = steering;
+        caller_autopilot->throttle = throttle;
+    }
+
+    const u32 now = current.time_ms + settings.frame_ms;
+    app_->device->getTimer()->setTime(now);
+    if (!app_->step())
+    {
+        failure = "the engine device stopped";
+        return false;
+    }
+    ++current.frames;
+    current.time_ms = now;
+    read_state();
+
+    if (plugin_autopilot && !plugin_autopilot->failure.empty())
+    {
+        failure = plugin_autopilot->failure;
+        return false;
+    }
+    return !trace || write_trace();
+}
+
+bool Csession::finish()
+{
+    std::lock_guard<std::mutex> lock(engine_clock());
+    bool written = true;
+    if (trace)
+    {
+        written = std::fflush(trace) == 0 && !std::ferror(trace);
+        written = std::fclose(trace) == 0 && written;
+        trace = nullptr;
+        if (!written && failure.empty())
+            failure = "writing the trace file '" + settings.trace + "' failed";
+    }
+    if (app_ && app_->telemetry_file)
+    {
+        app_->telemetry_file->drop();
+        app_->telemetry_file = nullptr;
+    }
+    return written;
+}
+
+void Csession::switch_autopilot_on()
+{
+    // F3 through the engine's own event path at time 0: the car stops, the
+    // autopilot gets its restart call and drives from the first frame.
+    app_->device->getTimer()->setTime(0);
+    app_->device->postEventFromUser(key_event(KEY_F3, true));
+    app_->device->postEventFromUser(key_event(KEY_F3, false));
+    if (plugin_autopilot && !plugin_autopilot->failure.empty())
+        failure = plugin_autopilot->failure;
+}
+
+void Csession::read_state()
+{
+    const Capp& app = *app_;
+    const core::vector3df position = app.body_node->getAbsolutePosition();
+    current.x = position.X;
+    current.z = position.Z;
+    current.heading_degrees = app.body_node->getRotation().Y;
+    current.speed = app.robot_animator->speed;
+    current.acceleration = app.robot_animator->acceleration;
+    current.yaw_rate = app.robot_animator->yaw_rate;
+    current.left = app.lidar_left->distance;
+    current.right = app.lidar_right->distance;
+    current.front = app.lidar_front->distance;
+    current.top = app.lidar_top->distance;
+    current.steering_command = app.steering_command;
+    current.throttle_command = app.throttle_command;
+    current.laps = app.lap_times.size();
+    while (lap_records.size() < current.laps)
+    {
+        session_lap lap;
+        lap.time_s = app.lap_times[lap_records.size()];
+        lap_records.push_back(lap);
+    }
+    current.last_lap_s = app.lap_times.empty() ? 0.f : app.lap_times.getLast();
+    current.best_lap_s = app.best_lap_seconds;
+    current.timing = !app.first_crossing;
+    current.in_gate = app.in_gate;
+}
+
+bool Csession::open_trace()
+{
+    trace = std::fopen(settings.trace.c_str(), "wb");
+    if (!trace)
+    {
+        failure = "cannot write the trace file '" + settings.trace + "'";
+        return false;
+    }
+    std::setvbuf(trace, nullptr, _IOFBF, 1 << 16);
+    if (std::fputs(trace_header().c_str(), trace) < 0)
+    {
+        failure = "writing the trace file '" + settings.trace + "' failed";
+        return false;
+    }
+    return true;
+}
+
+bool Csession::write_trace()
+{
+    trace_sample sample;
+    sample.time_ms = current.time_ms;
+    sample.x = current.x;
+    sample.z = current.z;
+    sample.heading_degrees = current.heading_degrees;
+    sample.speed = current.speed;
+    sample.left = current.left;
+    sample.right = current.right;
+    sample.front = current.front;
+    sample.top = current.top;
+    if (std::fputs(trace_line(sample).c_str(), trace) < 0)
+    {
+        failure = "writing the trace file '" + settings.trace + "' failed";
+        return false;
+    }
+    return true;
+}

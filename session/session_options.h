@@ -1,0 +1,39 @@
+#ifndef REDEZE_SESSION_SESSION_OPTIONS_H
+#define REDEZE_SESSION_SESSION_OPTIONS_H
+
+#include <string>
+
+#include <irrTypes.h>
+
+// Who drives a session's car.
+enum class session_driver
+{
+    basic,   // the built-in Cbasic_autopilot
+    plugin,  // the autopilot of a plug-in library (plugin, plugin_parameters)
+    caller,  // the commands the caller gives with each step
+};
+
+// How a Csession runs. Paths are used as given (relative to the working
+// folder); an empty sink path means no such file.
+struct session_options
+{
+    // The track archive to mount (a sim.pk3 or tracks/NAME.pk3).
+    std::string archive;
+    // Simulated time between two frames, ms; frame k happens at k * frame_ms.
+    irr::u32 frame_ms = 16;
+    // Seeds the lidars' noise (sim/lidar_seed.h); 1 gives the historical noise.
+    irr::u32 seed = 1;
+    session_driver driver = session_driver::basic;
+    // Plug-in library and the text for its parameters factory (see
+    // sim/autopilot_plugin.h); only with session_driver::plugin.
+    std::string plugin;
+    std::string plugin_parameters;
+    // The telemetry file (the windowed program's format) and the trace (one
+    // CSV line per frame, session/trace_line.h); empty for none.
+    std::string telemetry;
+    std::string trace;
+    // False: the application's console lines (start-up, laps) are swallowed.
+    bool console = true;
+};
+
+#endif
