@@ -4,6 +4,7 @@
 
 #include "app/joystick_report.h"
 #include "app/platform.h"
+#include "app/stop_request.h"
 #include "input/Csettings.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
@@ -72,7 +73,9 @@ Capp::Capp(const Capp_options& options)
       telemetry_file(nullptr),
       steering_command(0.f),
       throttle_command(0.f),
-      options(options)
+      options(options),
+      telemetry_error(),
+      missing_track_meshes()
 {
 }
 
@@ -85,11 +88,7 @@ Capp::~Capp()
         device = nullptr;
         // Closed only after the device: nothing the engine does while it
         // shuts down may write to a file that is already gone.
-        if (telemetry_file)
-        {
-            telemetry_file->drop();
-            telemetry_file = nullptr;
-        }
+        close_telemetry();
     }
     // The store is read-only after start-up; releasing it here only keeps
     // leak checkers quiet.
@@ -187,5 +186,10 @@ bool Capp::init()
 void Capp::run()
 {
     while (step())
+    {
+        // SIGINT or SIGTERM: ended as if the window were closed.
+        if (stop_requested())
+            device->closeDevice();
         device->sleep(1, false);
+    }
 }

@@ -1,6 +1,9 @@
 #ifndef REDEZE_APP_CAPP_H
 #define REDEZE_APP_CAPP_H
 
+#include <string>
+#include <vector>
+
 #include <irrlicht.h>
 
 #include "app/Capp_options.h"
@@ -43,6 +46,9 @@ public:
     // (Re)creates the telemetry file at options.telemetry, empty; false when
     // it cannot be written (or no path is set), and then no telemetry is kept.
     bool open_telemetry();
+    // Writes out and closes the telemetry file; false when any write or the
+    // close failed (telemetry_error says why).
+    bool close_telemetry();
     void write_telemetry(irr::u32 now, irr::f32 throttle_command, irr::f32 steering_command);
 
     // Input (input/).
@@ -125,8 +131,15 @@ public:
 
     // Not part of the simulation state: how this instance was asked to run.
     Capp_options options;
+    // Empty while the telemetry file is written without fault; else why not,
+    // printed once on the console as "telemetry: <this>". The run goes on.
+    std::string telemetry_error;
+    // Track meshes that build_track could not load (file names in the
+    // archive); their pieces are absent.
+    std::vector<std::string> missing_track_meshes;
 
 private:
+    void report_telemetry_failure(const std::string& reason);
     Capp(const Capp&) = delete;
     Capp& operator=(const Capp&) = delete;
 };

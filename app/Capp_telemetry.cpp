@@ -1,10 +1,23 @@
 #include "app/Capp.h"
 
+#include <iostream>
+
+#include "app/Cchecked_write_file.h"
 #include "app/telemetry_line.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
 
 using namespace irr;
+
+namespace
+{
+// Our own file rather than the engine's, whose writes and close drop their
+// errors: a telemetry file that could not be written must be said so.
+Cchecked_write_file* checked(io::IWriteFile* file)
+{
+    return dynamic_cast<Cchecked_write_file*>(file);
+}
+}  // namespace
 
 bool Capp::open_telemetry()
 {
@@ -13,9 +26,39 @@ bool Capp::open_telemetry()
         telemetry_file->drop();
         telemetry_file = nullptr;
     }
-    if (!options.telemetry.empty())
-        telemetry_file = filesystem->createAndWriteFile(options.telemetry, false);
-    return telemetry_file != nullptr;
+    telemetry_error.clear();
+    if (options.telemetry.empty())
+        return false;
+    Cchecked_write_file* file = new Cchecked_write_file(options.telemetry);
+    if (!file->is_open())
+    {
+        report_telemetry_failure(file->error());
+        file->drop();
+        return false;
+    }
+    telemetry_file = file;
+    return true;
+}
+
+bool Capp::close_telemetry()
+{
+    if (!telemetry_file)
+        return telemetry_error.empty();
+    Cchecked_write_file* file = checked(telemetry_file);
+    if (file && !file->close())
+        report_telemetry_failure(file->error());
+    telemetry_file->drop();
+    telemetry_file = nullptr;
+    return telemetry_error.empty();
+}
+
+void Capp::report_telemetry_failure(const std::string& reason)
+{
+    if (!telemetry_error.empty())
+        return;  // said once
+    telemetry_error =
+        "cannot write the telemetry file '" + std::string(options.telemetry.c_str()) + "': " + reason;
+    std::cout << "telemetry: " << telemetry_error << std::endl;
 }
 
 void Capp::write_telemetry(u32 now, f32 throttle_command, f32 steering_command)
@@ -35,5 +78,7 @@ void Capp::write_telemetry(u32 now, f32 throttle_command, f32 steering_command)
     values.front = lidar_front->distance;
     values.top = lidar_top->distance;
     const core::stringc line = format_telemetry_line(values);
-    telemetry_file->write(line.c_str(), line.size());
+    if (telemetry_file->write(line.c_str(), line.size()) != static_cast<s32>(line.size()))
+        if (Cchecked_write_file* file = checked(telemetry_file))
+            report_telemetry_failure(file->error());
 }

@@ -1,10 +1,12 @@
 #include <iostream>
 
 #include "app/Capp.h"
+#include "app/stop_request.h"
 #include "sim/Cbasic_autopilot.h"
 
 int main()
 {
+    install_stop_handlers();
     Capp app;
     // Never destroyed: the application borrows it until the process ends,
     // shut-down included.

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/stop_request.h"
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Ctrl+C and SIGTERM end the run between frames, with its summary.
+    install_stop_handlers();
+
     // Start-up: the windowed program's, on the null driver.
     Csession session(session_options_of(options, argc > 0 ? argv[0] : ""));
     if (!session.start())
@@ -68,8 +72,11 @@ int main(int argc, char** argv)
     bool laps_done = false;
     bool failed = false;
     const auto wall_start = std::chrono::steady_clock::now();
+    int stopped_by = 0;
     for (;;)
     {
+        if ((stopped_by = stop_requested()) != 0)
+            break;
         if (options.laps > 0 && session.state().laps >= options.laps)
         {
             laps_done = true;
@@ -101,6 +108,12 @@ int main(int argc, char** argv)
     {
         report_error(session.error());
         return headless_exit_startup_failed;
+    }
+    if (stopped_by)
+    {
+        report_error("stopped by signal " + std::to_string(stopped_by) + " after " +
+                     std::to_string(summary.frames) + " frames");
+        return stop_exit_code(stopped_by);
     }
     if (options.laps > 0 && !laps_done)
     {

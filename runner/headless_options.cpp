@@ -232,8 +232,11 @@ std::string headless_usage(const std::string& program)
            "\n"
            "Exit codes:\n"
            "  0   the laps were completed (or the simulated time was run)\n"
-           "  1   start-up failed (archive, settings, autopilot library, output files),\n"
-           "      the autopilot threw an exception, or an output file could not be written\n"
+           "  1   start-up failed (archive, settings, a track mesh, autopilot library,\n"
+           "      output files), the autopilot threw an exception, or an output file\n"
+           "      could not be written (a full disk): one line on standard error says which\n"
            "  2   the laps were not completed in the simulated time allowed\n"
-           "  64  bad arguments\n";
+           "  64  bad arguments\n"
+           "  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the summary is printed and\n"
+           "      the files are written out with whole lines first\n";
 }

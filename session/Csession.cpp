@@ -1,5 +1,7 @@
 #include "session/Csession.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
@@ -145,7 +147,14 @@ bool Csession::start()
     }
     if (!settings.telemetry.empty() && !app->telemetry_file)
     {
-        failure = "cannot write the telemetry file '" + settings.telemetry + "'";
+        failure = app->telemetry_error;
+        return false;
+    }
+    // Results are only worth something on the track the archive describes.
+    if (!app->missing_track_meshes.empty())
+    {
+        failure = "the archive '" + settings.archive + "' lacks the track mesh '" +
+                  app->missing_track_meshes.front() + "' (or it is unreadable)";
         return false;
     }
     // A joystick left on the desk must not steer: runs are repeatable.
@@ -196,7 +205,7 @@ bool Csession::reset()
     // The sinks start anew.
     if (!settings.telemetry.empty() && !app.open_telemetry())
     {
-        failure = "cannot write the telemetry file '" + settings.telemetry + "'";
+        failure = app.telemetry_error;
         return false;
     }
     if (trace)
@@ -247,6 +256,11 @@ bool Csession::step(f32 steering, f32 throttle)
         failure = plugin_autopilot->failure;
         return false;
     }
+    if (!app_->telemetry_error.empty())
+    {
+        failure = app_->telemetry_error;
+        return false;
+    }
     return !trace || write_trace();
 }
 
@@ -260,12 +274,14 @@ bool Csession::finish()
         written = std::fclose(trace) == 0 && written;
         trace = nullptr;
         if (!written && failure.empty())
-            failure = "writing the trace file '" + settings.trace + "' failed";
+            failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
     }
-    if (app_ && app_->telemetry_file)
+    Cconsole_gate console(settings.console);
+    if (app_ && !app_->close_telemetry())
     {
-        app_->telemetry_file->drop();
-        app_->telemetry_file = nullptr;
+        written = false;
+        if (failure.empty())
+            failure = app_->telemetry_error;
     }
     return written;
 }
@@ -315,13 +331,13 @@ bool Csession::open_trace()
     trace = std::fopen(settings.trace.c_str(), "wb");
     if (!trace)
     {
-        failure = "cannot write the trace file '" + settings.trace + "'";
+        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;
     }
     std::setvbuf(trace, nullptr, _IOFBF, 1 << 16);
     if (std::fputs(trace_header().c_str(), trace) < 0)
     {
-        failure = "writing the trace file '" + settings.trace + "' failed";
+        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;
     }
     return true;
@@ -341,7 +357,7 @@ bool Csession::write_trace()
     sample.top = current.top;
     if (std::fputs(trace_line(sample).c_str(), trace) < 0)
     {
-        failure = "writing the trace file '" + settings.trace + "' failed";
+        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;
     }
     return true;

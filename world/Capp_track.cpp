@@ -1,4 +1,6 @@
 #include "app/Capp.h"
+
+#include <iostream>
 #include "world/track_layout.h"
 
 using namespace irr;
@@ -75,10 +77,20 @@ scene::ISceneNode* Capp::build_track()
     };
 
     scene::IAnimatedMesh* mesh = nullptr;
+    missing_track_meshes.clear();
     for (const track_piece& piece : pieces)
     {
         if (!piece.same_mesh_as_previous)
+        {
             mesh = load_track_mesh(smgr, piece.mesh_file);
+            // The piece is left out and the program goes on; said once so
+            // that nobody drives a track that is not all there unawares.
+            if (!mesh)
+            {
+                missing_track_meshes.push_back(piece.mesh_file);
+                std::cout << "track: mesh '" << piece.mesh_file << "' is missing or unreadable" << std::endl;
+            }
+        }
         finish_piece(*this, piece, mesh);
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "assets/Ctrack_design.h"
@@ -371,5 +374,162 @@ TEST(HeadlessRunner, ExampleAutopilotCompletesLapsInsideTheWalls)
     ASSERT_EQ(run_headless(basic, "--laps 3").exit_code, 0);
     EXPECT_FALSE(read_file_bytes(folder.path() + "/telemetry_file.csv") ==
                  read_file_bytes(basic.path() + "/telemetry_file.csv"));
+}
+
+// ---------------------------------------------------------------------------
+// Faults: plug-ins, outputs, signals, archives without the whole track.
+
+std::string faulty_plugin(const std::string& fault)
+{
+#ifdef _WIN32
+    return std::string(REDEZE_FAULTY_PLUGIN_DIR) + "/faulty_plugin_" + fault + ".dll";
+#else
+    return std::string(REDEZE_FAULTY_PLUGIN_DIR) + "/libfaulty_plugin_" + fault + ".so";
+#endif
+}
+
+// Every line of a telemetry file ends in CR LF; returns the line count.
+std::size_t complete_telemetry_lines(const std::string& bytes)
+{
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        ++lines;
+    EXPECT_EQ(start, bytes.size()) << "the last telemetry line is cut";
+    return lines;
+}
+
+TEST(HeadlessRunner, FaultyPluginsEndTheRunWithOneLineAndExit1)
+{
+    const struct
+    {
+        const char* fault;
+        const char* extra;    // more arguments
+        const char* message;  // part of the line on standard error
+        bool frames_made;     // the fault comes during the run
+    } cases[] = {
+        {"factory_throws", "", "threw an exception: no licence for this car", false},
+        {"factory_returns_null", "", "returned no autopilot", false},
+        {"factory_is_data", "", "as data, not as a function", false},
+        {"unresolved_symbol", "", "redeze_test_function_that_nobody_defines", false},
+        {"no_factory", "", "does not export redeze_create_autopilot()", false},
+        {"compute_throws", "", "threw an exception in compute: wheel fell off at 160 ms", true},
+        {"compute_throws_int", "", "threw an exception in compute (not a std::exception)", true},
+        {"parameters", "--autopilot-parameters sideways=1", "refused the parameters 'sideways=1'", false},
+        {"compute_throws", "--autopilot-parameters speed=1", "does not export redeze_create_autopilot_with()",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        Ctemp_dir folder;
+        const std::string plugin = faulty_plugin(c.fault);
+        const run_result r = run_headless(
+            folder, "--seconds 2 --autopilot \"" + plugin + "\" " + c.extra + " --trace trace.csv");
+        EXPECT_EQ(r.exit_code, 1) << c.fault << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.fault << ": " << r.err;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos)
+            << c.fault << ": the line names the plug-in: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.fault << ": " << r.err;
+        if (c.frames_made)
+        {
+            // Up to and including the frame that failed, every line whole.
+            const std::size_t lines =
+                complete_telemetry_lines(read_file_bytes(folder.path() + "/telemetry_file.csv"));
+            EXPECT_EQ(lines, 10u) << c.fault;
+            EXPECT_NE(r.out.find("frames: 10 of 16 ms"), std::string::npos) << r.out;
+        }
+    }
+
+    // The parameters reach a plug-in that takes them.
+    Ctemp_dir folder;
+    const run_result r = run_headless(folder, "--seconds 1 --autopilot \"" + faulty_plugin("parameters") +
+                                                  "\" --autopilot-parameters speed=1 --trace trace.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+#ifdef __linux__
+TEST(HeadlessRunner, OutputsThatCannotBeWrittenAreFailures)
+{
+    Ctemp_dir folder;
+    std::filesystem::create_directory(folder.path() + "/a_folder");
+    const struct
+    {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"--telemetry /dev/full", "cannot write the telemetry file '/dev/full': No space left on device"},
+        {"--trace /dev/full", "cannot write the trace file '/dev/full': No space left on device"},
+        {"--telemetry a_folder", "cannot write the telemetry file 'a_folder': Is a directory"},
+        {"--trace a_folder", "cannot write the trace file 'a_folder'"},
+        {"--telemetry no/such/folder/t.csv", "cannot write the telemetry file 'no/such/folder/t.csv'"},
+    };
+    for (const auto& c : cases)
+    {
+        const run_result r = run_headless(folder, "--seconds 30 " + c.arguments);
+        EXPECT_EQ(r.exit_code, 1) << c.arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    }
+
+    if (geteuid() != 0)  // root writes into read-only folders anyway
+    {
+        const std::string locked = folder.path() + "/locked";
+        std::filesystem::create_directory(locked);
+        std::filesystem::permissions(locked,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const run_result r = run_headless(folder, "--seconds 1 --telemetry locked/t.csv");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
+{
+    for (const int signal_number : {SIGTERM, SIGINT})
+    {
+        Ctemp_dir folder;
+        // Started in the background; its pid file tells whom to signal.
+        const std::string command = "cd \"" + folder.path() +
+                                    "\" && ( \"" REDEZE_HEADLESS_PROGRAM
+                                    "\" --seconds 100000 --trace trace.csv > stdout.txt 2> stderr.txt & "
+                                    "echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        // Wait (deadline 60 s) until the run is under way: the trace grows.
+        for (int i = 0; i < 600 && read_file_bytes(folder.path() + "/trace.csv").size() < 200000; ++i)
+            std::system("sleep 0.1");
+        const pid_t pid = static_cast<pid_t>(std::atol(read_file_bytes(folder.path() + "/pid.txt").c_str()));
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        for (int i = 0; i < 600 && read_file_bytes(folder.path() + "/status.txt").empty(); ++i)
+            std::system("sleep 0.1");
+
+        const std::string status = read_file_bytes(folder.path() + "/status.txt");
+        EXPECT_EQ(std::atoi(status.c_str()), 128 + signal_number) << status;
+        const std::string out = read_file_bytes(folder.path() + "/stdout.txt");
+        const std::string frames_text = summary_value(out, "frames");
+        ASSERT_FALSE(frames_text.empty()) << out;
+        const std::size_t frames = std::stoul(frames_text);
+        EXPECT_EQ(complete_telemetry_lines(read_file_bytes(folder.path() + "/telemetry_file.csv")), frames);
+        const std::string trace = read_file_bytes(folder.path() + "/trace.csv");
+        EXPECT_EQ(trace.back(), '\n');
+        EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), frames + 1);
+        EXPECT_NE(read_file_bytes(folder.path() + "/stderr.txt").find("stopped by signal"),
+                  std::string::npos);
+    }
+}
+#endif
+
+TEST(HeadlessRunner, AnArchiveWithoutTheWholeTrackIsNoRun)
+{
+    // The real archive's members in a folder, one mesh left out: the engine
+    // mounts folders as archives too.
+    Ctemp_dir folder;
+    const std::string pak = folder.path() + "/pak";
+    std::filesystem::copy(std::string(REDEZE_BUILD_DIR) + "/pk3", pak);
+    std::filesystem::remove(pak + "/arche.STL");
+    const run_result r = run_headless(folder, "--laps 1 --archive pak");
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("lacks the track mesh 'arche.STL'"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("track: mesh 'arche.STL' is missing or unreadable"), std::string::npos) << r.out;
 }
 }  // namespace
