@@ -32,7 +32,17 @@ public:
     bool init();
     void set_autopilot(Cautopilot* autopilot);
     void run();
+    // One frame: input, lap gate, commands, drawing (the animators move the
+    // car and the lidars measure inside it), caption, telemetry. False when
+    // the device has stopped.
     bool step();
+
+    // The same frame in two halves, for a simulation stepped apart from its
+    // drawing: simulate advances it to time now (ms; the engine's clock
+    // must read the same) without drawing; draw_frame shows the latest
+    // state (panel, scene, views, gauges, caption) without advancing it.
+    void simulate(irr::u32 now);
+    void draw_frame();
 
     // World (world/).
     irr::scene::ISceneNode* build_track();
@@ -139,6 +149,10 @@ public:
     std::vector<std::string> missing_track_meshes;
 
 private:
+    // The frame's stages (app/Capp_step.cpp).
+    void mix_commands(irr::u32 now);
+    void draw_scene();
+    void refresh_caption();
     void report_telemetry_failure(const std::string& reason);
     Capp(const Capp&) = delete;
     Capp& operator=(const Capp&) = delete;

@@ -16,18 +16,96 @@ const video::SColor background_colour(0, 200, 200, 255);
 const f32 car_smoothing = 0.33f;
 const f32 wheel_smoothing = 0.4f;
 const int frames_per_caption = 60;
+
+// Takes the animators that move the car and measure off their nodes for as
+// long as it lives, so that a drawing pass (drawAll animates every node)
+// shows the simulation's latest state without advancing it. Each of these
+// nodes has exactly one animator, so putting it back keeps the order.
+class Csimulation_pause
+{
+public:
+    explicit Csimulation_pause(Capp& app)
+        : entries{{app.body_node, app.robot_animator},
+                  {app.lidar_left_node, app.lidar_left},
+                  {app.lidar_right_node, app.lidar_right},
+                  {app.lidar_front_node, app.lidar_front},
+                  {app.lidar_top_node, app.lidar_top}}
+    {
+        for (entry& e : entries)
+        {
+            e.animator->grab();
+            e.node->removeAnimator(e.animator);
+        }
+    }
+    ~Csimulation_pause()
+    {
+        for (entry& e : entries)
+        {
+            e.node->addAnimator(e.animator);
+            e.animator->drop();
+        }
+    }
+    Csimulation_pause(const Csimulation_pause&) = delete;
+    Csimulation_pause& operator=(const Csimulation_pause&) = delete;
+
+private:
+    struct entry
+    {
+        scene::ISceneNode* node;
+        scene::ISceneNodeAnimator* animator;
+    };
+    entry entries[5];
+};
 }  // namespace
 
 bool Capp::step()
 {
-    // Frames since the caption was last refreshed, over the whole run.
-    static int frame_counter = 0;
-
     // Input: the engine hands this frame's key and joystick events to OnEvent.
     if (!device->run())
         return false;
 
     const u32 now = device->getTimer()->getTime();
+    if (!options.render)
+    {
+        simulate(now);
+        return true;
+    }
+
+    mix_commands(now);
+    update_panel();
+
+    // Draw: the animators run inside drawAll, so the car moves and the
+    // lidars measure here.
+    draw_scene();
+
+    // Record.
+    refresh_caption();
+    write_telemetry(now, throttle_command, steering_command);
+    return true;
+}
+
+void Capp::simulate(u32 now)
+{
+    mix_commands(now);
+    // Only the animation pass that drawAll would start, at the same time and
+    // over the same nodes: the car moves and the lidars measure exactly as
+    // in a drawn frame.
+    smgr->getRootSceneNode()->OnAnimate(now);
+    write_telemetry(now, throttle_command, steering_command);
+}
+
+void Capp::draw_frame()
+{
+    update_panel();
+    {
+        Csimulation_pause pause(*this);
+        draw_scene();
+    }
+    refresh_caption();
+}
+
+void Capp::mix_commands(u32 now)
+{
     check_lap_gate(now);
     read_joystick();
 
@@ -56,21 +134,10 @@ bool Capp::step()
         smooth_command(front_left_wheel_animator->steering, steering_command, wheel_smoothing);
     front_right_wheel_animator->steering =
         smooth_command(front_right_wheel_animator->steering, steering_command, wheel_smoothing);
+}
 
-    if (!options.render)
-    {
-        // Nobody watches: only the animation pass that drawAll would start,
-        // at the same time and over the same nodes, so the car moves and the
-        // lidars measure exactly as in a drawn frame.
-        smgr->getRootSceneNode()->OnAnimate(now);
-        write_telemetry(now, throttle_command, steering_command);
-        return true;
-    }
-
-    update_panel();
-
-    // Draw: the animators run inside drawAll, so the car moves and the
-    // lidars measure here.
+void Capp::draw_scene()
+{
     driver->beginScene(true, true, background_colour, video::SExposedVideoData(), nullptr);
     driver->setFog(background_colour, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.01f, false, false);
     smgr->drawAll();
@@ -87,8 +154,12 @@ bool Capp::step()
     draw_acceleration_gauge(robot_animator->acceleration, robot_animator->yaw_rate * robot_animator->speed);
     guienv->drawAll();
     driver->endScene();
+}
 
-    // Record.
+void Capp::refresh_caption()
+{
+    // Frames since the caption was last refreshed, over the whole run.
+    static int frame_counter = 0;
     if (++frame_counter == frames_per_caption)
     {
         core::stringw caption = L"REDeze[";
@@ -99,6 +170,4 @@ bool Capp::step()
         device->setWindowCaption(caption.c_str());
         frame_counter = 0;
     }
-    write_telemetry(now, throttle_command, steering_command);
-    return true;
 }

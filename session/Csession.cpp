@@ -136,7 +136,13 @@ bool Csession::start()
     Capp_options app_options = null_application_options(settings.archive);
     app_options.telemetry = settings.telemetry.c_str();
     app_options.seed = settings.seed;
-    app_options.render = false;
+    if (settings.window)
+    {
+        app_options.driver_type = video::EDT_OPENGL;
+        app_options.logging_level = ELL_INFORMATION;
+    }
+    else
+        app_options.render = false;
     std::unique_ptr<Capp> app(new Capp(app_options));
     if (!app->init())
     {
@@ -242,7 +248,9 @@ bool Csession::step(f32 steering, f32 throttle)
 
     const u32 now = current.time_ms + settings.frame_ms;
     app_->device->getTimer()->setTime(now);
-    if (!app_->step())
+    if (settings.window)
+        app_->simulate(now);  // the window's loop takes its events and draws
+    else if (!app_->step())
     {
         failure = "the engine device stopped";
         return false;

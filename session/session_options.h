@@ -34,6 +34,12 @@ struct session_options
     std::string trace;
     // False: the application's console lines (start-up, laps) are swallowed.
     bool console = true;
+    // True: the application opens its window (OpenGL) and a frame loop of
+    // the caller's draws it (Capp::draw_frame) apart from the steps, which
+    // then only simulate; the caller also hands the window's events to the
+    // application (device->run()) between steps. The steps' record is the
+    // same as without a window.
+    bool window = false;
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "app/command_mixing.h"
 #include "sim/Cautopilot.h"
+#include "sim/Cbasic_autopilot.h"
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
@@ -169,5 +170,49 @@ TEST_F(FrameStep, TelemetryHasOneLinePerFrameAndCountsLaps)
         EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 11) << line;
         EXPECT_EQ(line.back(), ';');
     }
+}
+}  // namespace
+
+namespace
+{
+// The same frames made whole (step) and in halves (simulate, then any number
+// of draw_frame calls, or none), on two applications side by side: the
+// simulation's record must not depend on how often it is drawn.
+TEST(FrameHalves, DrawingAsOftenAsLikedLeavesTheRunUnchanged)
+{
+    Cbasic_autopilot autopilot;
+    Cheadless_app whole;
+    Cheadless_app halves;
+    // Both live at once: each writes into its own folder by a full path.
+    whole.app->options.telemetry = whole.path("telemetry_file.csv").c_str();
+    halves.app->options.telemetry = halves.path("telemetry_file.csv").c_str();
+    ASSERT_TRUE(whole.start_quietly());
+    ASSERT_TRUE(halves.start_quietly());
+    for (Cheadless_app* h : {&whole, &halves})
+    {
+        h->app->joysticks.clear();
+        h->app->set_autopilot(&autopilot);
+        h->app->show_lidar_views = true;  // the views cast rays of their own
+        h->press(KEY_F3);
+    }
+
+    ::testing::internal::CaptureStdout();  // lap lines
+    const u32 draws_per_frame[] = {1, 0, 3, 2, 0, 0, 1};
+    for (u32 frame = 1; frame <= 700; ++frame)
+    {
+        const u32 now = frame * 16;
+        ASSERT_TRUE(whole.step_at(now));
+        halves.app->device->getTimer()->setTime(now);
+        halves.app->simulate(now);
+        for (u32 i = 0; i < draws_per_frame[frame % 7]; ++i)
+            halves.app->draw_frame();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_GE(whole.app->lap_times.size(), 1u);
+    whole.app.reset();
+    halves.app.reset();
+    const std::string expected = read_file_bytes(whole.path("telemetry_file.csv"));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(read_file_bytes(halves.path("telemetry_file.csv")), expected);
 }
 }  // namespace
