@@ -10,6 +10,7 @@
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
+#include "session/track_catalogue.h"
 
 namespace
 {
@@ -21,10 +22,10 @@ void report_error(const std::string& message)
     std::cerr << program_name << ": " << message << std::endl;
 }
 
-session_options session_options_of(const headless_options& options, const std::string& argv0)
+session_options session_options_of(const headless_options& options, const std::string& archive)
 {
     session_options session;
-    session.archive = headless_archive_path(options, argv0);
+    session.archive = archive;
     session.frame_ms = options.frame_ms;
     session.seed = options.seed;
     session.telemetry = options.telemetry;
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
     case headless_parse::help:
         std::cout << headless_usage(program_name);
         return headless_exit_done;
+    case headless_parse::list_tracks:
+        for (const std::string& name : track_names(tracks_folder_for(argc > 0 ? argv[0] : "")))
+            std::cout << name << "\n";
+        return headless_exit_done;
     case headless_parse::error:
         report_error(error + "\nTry '" + program_name + " --help'.");
         return headless_exit_bad_arguments;
@@ -59,8 +64,15 @@ int main(int argc, char** argv)
     // Ctrl+C and SIGTERM end the run between frames, with its summary.
     install_stop_handlers();
 
+    const std::string archive = headless_archive_path(options, argc > 0 ? argv[0] : "", error);
+    if (archive.empty())
+    {
+        report_error(error);
+        return headless_exit_bad_arguments;
+    }
+
     // Start-up: the windowed program's, on the null driver.
-    Csession session(session_options_of(options, argc > 0 ? argv[0] : ""));
+    Csession session(session_options_of(options, archive));
     if (!session.start())
     {
         report_error(session.error());

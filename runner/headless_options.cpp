@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "session/track_catalogue.h"
+
 using irr::u32;
 
 namespace
@@ -63,6 +65,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         bool has_value = false;
         if (name == "--help" || name == "-h")
             return headless_parse::help;
+        if (name == "--list-tracks")
+            return headless_parse::list_tracks;
         if (name.compare(0, 2, "--") != 0)
         {
             error = "unexpected argument '" + name + "' (options start with --; see --help)";
@@ -78,7 +82,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
 
         const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
                            name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
-                           name == "--archive" || name == "--seed" || name == "--autopilot-parameters";
+                           name == "--archive" || name == "--seed" || name == "--autopilot-parameters" ||
+                           name == "--track";
         if (!known)
         {
             error = "unknown option '" + name + "' (see --help)";
@@ -135,7 +140,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         {
             if (value.empty())
             {
-                error = "option " + name + " needs a file name";
+                error = "option " + name + (name == "--track" ? " needs a track name" : " needs a file name");
                 return headless_parse::error;
             }
             if (name == "--telemetry")
@@ -144,9 +149,16 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                 options.trace = value;
             else if (name == "--autopilot")
                 options.autopilot = value;
+            else if (name == "--track")
+                options.track = value;
             else
                 options.archive = value;
         }
+    }
+    if (!options.track.empty() && !options.archive.empty())
+    {
+        error = "give either --track or --archive, not both";
+        return headless_parse::error;
     }
     if (!options.autopilot_parameters.empty() && options.autopilot.empty())
     {
@@ -170,11 +182,14 @@ u32 headless_time_limit_ms(const headless_options& options)
     return options.laps * headless_minutes_per_lap_allowed * 60 * 1000;
 }
 
-std::string headless_archive_path(const headless_options& options, const std::string& argv0)
+std::string headless_archive_path(const headless_options& options, const std::string& argv0,
+                                  std::string& error)
 {
     namespace fs = std::filesystem;
     if (!options.archive.empty())
         return options.archive;
+    if (!options.track.empty())
+        return track_archive(tracks_folder_for(argv0), options.track, error);
     const fs::path beside = fs::path(argv0).parent_path() / "sim.pk3";
     std::error_code error;
     if (!fs::path(argv0).parent_path().empty() && fs::is_regular_file(beside, error))
@@ -216,11 +231,14 @@ std::string headless_usage(const std::string& program)
            "                    \"name=value\" pairs for the plug-in's\n"
            "                      extern \"C\" Cautopilot* redeze_create_autopilot_with(const char*);\n"
            "                    (sweeps tune a plug-in this way).\n"
-           "  --archive FILE    the sim.pk3 archive (default: sim.pk3 beside this program,\n"
+           "  --track NAME      drive on the named track of the build (tracks/NAME.pk3\n"
+           "                    beside this program); --list-tracks lists them.\n"
+           "  --archive FILE    the track archive (default: sim.pk3 beside this program,\n"
            "                    else in the working folder).\n"
            "  --seed N          seeds the lidars' noise: any whole number from 0 to\n"
            "                    4294967295 (default 1). Equal seeds give identical runs,\n"
            "                    different seeds different noise.\n"
+           "  --list-tracks     the names of the tracks, one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
            "Output: the start-up lines and one line per completed lap, as the windowed\n"

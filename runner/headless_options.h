@@ -22,6 +22,8 @@ struct headless_options
     std::string autopilot;
     // sim.pk3 to mount; empty for the default lookup (see headless_usage).
     std::string archive;
+    // A track of the build's tracks folder by name; empty when not given.
+    std::string track;
     // Text for the plug-in's parameters factory; empty for its plain factory.
     std::string autopilot_parameters;
     // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
@@ -32,6 +34,7 @@ enum class headless_parse
 {
     run,
     help,
+    list_tracks,
     error,
 };
 
@@ -59,9 +62,12 @@ std::string headless_usage(const std::string& program);
 // whose time would pass this is not made.
 irr::u32 headless_time_limit_ms(const headless_options& options);
 
-// The archive to mount: --archive when given; else sim.pk3 in the program's
-// folder (taken from argv[0]) when it exists there; else "sim.pk3" in the
-// working folder.
-std::string headless_archive_path(const headless_options& options, const std::string& argv0);
+// The archive to mount: --archive when given; else the named --track's in
+// the tracks folder beside the program (session/track_catalogue.h); else
+// sim.pk3 in the program's folder (taken from argv[0]) when it exists there;
+// else "sim.pk3" in the working folder. Empty with error set for a track
+// that does not exist.
+std::string headless_archive_path(const headless_options& options, const std::string& argv0,
+                                  std::string& error);
 
 #endif

@@ -104,6 +104,8 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--seed", "12345678901"}, "--seed"},
         {{"--seed="}, "--seed"},
         {{"--autopilot-parameters", "a=1"}, "needs --autopilot"},
+        {{"--track", "fast", "--archive", "a.pk3"}, "either --track or --archive"},
+        {{"--track="}, "needs a track name"},
         {{"--speed", "3"}, "unknown option '--speed'"},
         {{"laps"}, "unexpected argument 'laps'"},
         {{"-l", "3"}, "unexpected argument '-l'"},
@@ -129,18 +131,29 @@ TEST(HeadlessArguments, TimeAllowedForTheRun)
     EXPECT_EQ(headless_time_limit_ms(o), 10u);
 }
 
-TEST(HeadlessArguments, ArchiveExplicitBesideTheProgramOrInTheWorkingFolder)
+TEST(HeadlessArguments, ArchiveExplicitByTrackBesideTheProgramOrInTheWorkingFolder)
 {
     Ctemp_dir folder;
     headless_options o;
+    std::string error;
     const std::string program = folder.path() + "/redeze-headless";
-    EXPECT_EQ(headless_archive_path(o, program), "sim.pk3");
-    EXPECT_EQ(headless_archive_path(o, "redeze-headless"), "sim.pk3");
+    EXPECT_EQ(headless_archive_path(o, program, error), "sim.pk3");
+    EXPECT_EQ(headless_archive_path(o, "redeze-headless", error), "sim.pk3");
     folder.write("sim.pk3", "PK");
-    EXPECT_EQ(std::filesystem::path(headless_archive_path(o, program)),
+    EXPECT_EQ(std::filesystem::path(headless_archive_path(o, program, error)),
               std::filesystem::path(folder.path()) / "sim.pk3");
     o.archive = "other.pk3";
-    EXPECT_EQ(headless_archive_path(o, program), "other.pk3");
+    EXPECT_EQ(headless_archive_path(o, program, error), "other.pk3");
+
+    o.archive.clear();
+    o.track = "fast";
+    std::filesystem::create_directory(folder.path() + "/tracks");
+    folder.write("tracks/fast.pk3", "PK");
+    EXPECT_EQ(std::filesystem::path(headless_archive_path(o, program, error)),
+              std::filesystem::path(folder.path()) / "tracks" / "fast.pk3");
+    o.track = "slow";
+    EXPECT_EQ(headless_archive_path(o, program, error), "");
+    EXPECT_EQ(error, "no track 'slow' (tracks: fast)");
 }
 
 TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
