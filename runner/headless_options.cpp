@@ -191,8 +191,8 @@ std::string headless_archive_path(const headless_options& options, const std::st
     if (!options.track.empty())
         return track_archive(tracks_folder_for(argv0), options.track, error);
     const fs::path beside = fs::path(argv0).parent_path() / "sim.pk3";
-    std::error_code error;
-    if (!fs::path(argv0).parent_path().empty() && fs::is_regular_file(beside, error))
+    std::error_code unreadable;
+    if (!fs::path(argv0).parent_path().empty() && fs::is_regular_file(beside, unreadable))
         return beside.string();
     return "sim.pk3";
 }
