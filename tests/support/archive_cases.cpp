@@ -183,6 +183,12 @@ std::vector<archive_case> archive_cases(const std::vector<zip_part>& base)
                          both_headers_u32(base, "arche.STL", local_crc, central_crc, arch.crc ^ 1u),
                          "member 'arche.STL': CRC mismatch"});
     }
+    {
+        zip_part notes = stored_part("notes.txt", "stored, not deflated");
+        notes.crc ^= 1u;
+        cases.push_back({"CRC mismatch in a stored member", build_zip_image(plus(base, notes)).bytes,
+                         "member 'notes.txt': CRC mismatch"});
+    }
     cases.push_back(
         {"huge compressed size",
          both_headers_u32(base, "bordure v2.STL", local_packed_size, central_packed_size, 0x7fffffffu),
