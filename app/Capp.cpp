@@ -1,7 +1,9 @@
 #include "app/Capp.h"
 
 #include <iostream>
+#include <string>
 
+#include "app/CLibzipArchiveLoader.h"
 #include "app/joystick_report.h"
 #include "app/platform.h"
 #include "app/stop_request.h"
@@ -148,7 +150,23 @@ bool Capp::init()
     smgr->addExternalMeshLoader(stl_loader);
     stl_loader->drop();
 
+    // Archives are read by our libzip loader, asked before the engine's
+    // own. Were it to refuse a damaged file, the engine would hand the file
+    // on to its zip reader, which trusts every size field; so the file is
+    // checked first and start-up ends here, and the mount takes the archive
+    // the check read. A missing archive still fails in the mount.
+    CLibzipArchiveLoader* archive_loader = new CLibzipArchiveLoader(filesystem);
+    filesystem->addArchiveLoader(archive_loader);
+    archive_loader->drop();
+
     std::cout << "load pak ..." << std::flush;
+    std::string archive_error;
+    if (!archive_loader->check_before_mount(options.archive, true, true, archive_error))
+    {
+        // On a line of its own: "load pak ..." has none yet.
+        std::cout << '\n' << archive_error << std::endl;
+        return false;
+    }
     if (!filesystem->addFileArchive(options.archive, true, true, io::EFAT_UNKNOWN, "", nullptr))
         return false;
     std::cout << " [OK]" << std::endl;
