@@ -97,13 +97,11 @@ Ctrack_mesh Ctrack_mesh::border(const Ctrack_design& design)
 {
     Ctrack_mesh mesh;
     const double h = design.wall_height();
-    const double face = design.half_width();
-    const double back = design.half_width() + design.wall_thickness();
     // side +1: the inner wall, on the driver's right; -1: the outer wall.
     for (const double side : {1.0, -1.0})
     {
-        const std::vector<Ctrack_design::point> front_line = design.offset_line(side * face);
-        const std::vector<Ctrack_design::point> back_line = design.offset_line(side * back);
+        const std::vector<Ctrack_design::point> front_line = design.wall_line(side, 0);
+        const std::vector<Ctrack_design::point> back_line = design.wall_line(side, design.wall_thickness());
         const std::size_t n = front_line.size();
         for (std::size_t i = 0; i < n; ++i)
         {
@@ -144,8 +142,9 @@ Ctrack_mesh Ctrack_mesh::cross_line(const Ctrack_design& design, double x_mm, do
     Ctrack_mesh mesh;
     const double x0 = x_mm - Ctrack_design::cross_line_width / 2;
     const double x1 = x_mm + Ctrack_design::cross_line_width / 2;
-    const double z0 = Ctrack_design::start_z - design.half_width();
-    const double z1 = Ctrack_design::start_z + design.half_width();
+    const double half_width = design.half_width_at(design.progress(x_mm, Ctrack_design::start_z));
+    const double z0 = Ctrack_design::start_z - half_width;
+    const double z1 = Ctrack_design::start_z + half_width;
     mesh.add_quad({x0, y_mm, z0}, {x1, y_mm, z0}, {x1, y_mm, z1}, {x0, y_mm, z1}, {0, 1, 0});
     return mesh;
 }

@@ -33,8 +33,8 @@ public:
     // (> 0 to the driver's right), at height y_mm, seen from above.
     static Ctrack_mesh painted_line(const Ctrack_design& design, double offset_mm, double width_mm,
                                     double y_mm);
-    // A flat strip across the long straight's corridor, from wall to wall,
-    // centred on x_mm, at height y_mm, seen from above.
+    // A flat strip across the start straight's corridor (along z = start_z),
+    // from wall to wall, centred on x_mm, at height y_mm, seen from above.
     static Ctrack_mesh cross_line(const Ctrack_design& design, double x_mm, double y_mm);
     // The arch's posts and beam as closed boxes seen from outside.
     static Ctrack_mesh arch(const Ctrack_design& design);
