@@ -165,6 +165,16 @@ public:
     static constexpr double white_line_offset = 120;
     static constexpr double painted_line_width = 25;
 
+    // Heights of the painted lines and of the green and red lines above the
+    // floor, mm, whatever their nodes' y. With the cameras' near plane at
+    // 1 mm and a 24-bit depth buffer, two planes h mm apart stop fighting over
+    // their pixels up to about sqrt(h * 1 mm * 2^24) from the eye: 9 m for the
+    // painted lines over the floor, 11.6 m for the green and red lines, and
+    // 7 m where those cross the painted ones. The lines were 2 and 2.5 mm up,
+    // 0.5 mm apart, and flickered. Nothing collides with them (node ID 0).
+    static constexpr double painted_line_y = 5;
+    static constexpr double cross_line_y = 8;
+
     // Largest turn between two samples of an arc, degrees.
     static constexpr double max_step_degrees = 3;
 

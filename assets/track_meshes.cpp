@@ -43,16 +43,17 @@ bool write_track_members(const std::string& out_dir, const Ctrack_design& design
          track_layout::border.yaw_degrees},
         {track_mesh_files::black_line,
          Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset,
-                                   Ctrack_design::painted_line_width, black_node.y),
+                                   Ctrack_design::painted_line_width, Ctrack_design::painted_line_y),
          black_node, track_layout::black_line.yaw_degrees},
         {track_mesh_files::white_line,
          Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset,
-                                   Ctrack_design::painted_line_width, white_node.y),
+                                   Ctrack_design::painted_line_width, Ctrack_design::painted_line_y),
          white_node, track_layout::white_line.yaw_degrees},
         {track_mesh_files::arch, Ctrack_mesh::arch(design), node(track_layout::arch),
          track_layout::arch.yaw_degrees},
-        {track_mesh_files::cross_line, Ctrack_mesh::cross_line(design, green_node.x, green_node.y),
-         green_node, track_layout::green_line.yaw_degrees},
+        {track_mesh_files::cross_line,
+         Ctrack_mesh::cross_line(design, green_node.x, Ctrack_design::cross_line_y), green_node,
+         track_layout::green_line.yaw_degrees},
     };
 
     bool ok = true;

@@ -200,8 +200,8 @@ TEST_F(TrackArchive, GreenAndRedLinesCrossTheCorridor)
     {
         const aabbox3df box = nodes[r.line]->getTransformedBoundingBox();
         EXPECT_NEAR((box.MinEdge.X + box.MaxEdge.X) / 2, r.x, 0.01);
-        EXPECT_NEAR(box.MinEdge.Y, 2, 1e-3);
-        EXPECT_NEAR(box.MaxEdge.Y, 2, 1e-3);
+        EXPECT_NEAR(box.MinEdge.Y, Ctrack_design::cross_line_y, 1e-3);
+        EXPECT_NEAR(box.MaxEdge.Y, Ctrack_design::cross_line_y, 1e-3);
         EXPECT_NEAR(box.MinEdge.Z, Ctrack_design::start_z - design.half_width(), 0.01);
         EXPECT_NEAR(box.MaxEdge.Z, Ctrack_design::start_z + design.half_width(), 0.01);
     }
@@ -224,7 +224,8 @@ TEST_F(TrackArchive, BlackAndWhiteLinesLieOnTheFloorAlongTheTrack)
              {-Ctrack_design::painted_line_width / 2, Ctrack_design::painted_line_width / 2})
             for (const Ctrack_design::point& p : design.offset_line(r.offset + edge))
             {
-                const vector3df v(static_cast<f32>(p.x), 2.5f, static_cast<f32>(p.z));
+                const vector3df v(static_cast<f32>(p.x), static_cast<f32>(Ctrack_design::painted_line_y),
+                                  static_cast<f32>(p.z));
                 if (first)
                     want.reset(v);
                 else
@@ -236,9 +237,21 @@ TEST_F(TrackArchive, BlackAndWhiteLinesLieOnTheFloorAlongTheTrack)
         EXPECT_NEAR(got.MaxEdge.X, want.MaxEdge.X, 0.01) << pieces[r.line].file;
         EXPECT_NEAR(got.MinEdge.Z, want.MinEdge.Z, 0.01) << pieces[r.line].file;
         EXPECT_NEAR(got.MaxEdge.Z, want.MaxEdge.Z, 0.01) << pieces[r.line].file;
-        EXPECT_NEAR(got.MinEdge.Y, 2.5, 1e-3) << pieces[r.line].file;
-        EXPECT_NEAR(got.MaxEdge.Y, 2.5, 1e-3) << pieces[r.line].file;
+        EXPECT_NEAR(got.MinEdge.Y, Ctrack_design::painted_line_y, 1e-3) << pieces[r.line].file;
+        EXPECT_NEAR(got.MaxEdge.Y, Ctrack_design::painted_line_y, 1e-3) << pieces[r.line].file;
     }
+}
+
+// Planes a few millimetres apart so that the depth buffer keeps them apart
+// (Ctrack_design::painted_line_y): the painted lines over the floor, the
+// green and red lines over the painted lines they cross.
+TEST_F(TrackArchive, LinesLieApartFromTheFloorAndFromEachOther)
+{
+    const f32 painted = nodes[black_line]->getTransformedBoundingBox().MinEdge.Y;
+    EXPECT_EQ(nodes[white_line]->getTransformedBoundingBox().MinEdge.Y, painted);
+    EXPECT_GE(painted, 4.f);
+    for (const piece_index line : {green_line, red_line})
+        EXPECT_GE(nodes[line]->getTransformedBoundingBox().MinEdge.Y, painted + 2.f) << pieces[line].file;
 }
 
 TEST_F(TrackArchive, EveryPieceIsWoundToMatchItsNormalsAndLinesFaceUp)

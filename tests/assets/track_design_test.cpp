@@ -355,7 +355,8 @@ TEST(TrackDesign, PaintedLinesLieFlatAlongTheTrackAndFaceUp)
     {
         double offset;
         double y;
-    } const rows[] = {{Ctrack_design::black_line_offset, 2.5}, {Ctrack_design::white_line_offset, 2.5}};
+    } const rows[] = {{Ctrack_design::black_line_offset, Ctrack_design::painted_line_y},
+                      {Ctrack_design::white_line_offset, Ctrack_design::painted_line_y}};
     for (const row& r : rows)
     {
         const Ctrack_mesh line =
