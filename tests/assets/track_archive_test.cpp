@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -141,6 +142,25 @@ TEST_F(TrackArchive, StartPoseLiesBetweenTheWallsAndBothSideLidarsSeeThem)
         // The face the beam meets is the one drawn towards the car.
         EXPECT_LT(triangle.getNormal().dotProduct(r.direction), 0) << r.name;
     }
+}
+
+// What a lidar view draws as the hit triangle: a patch of the wall around
+// the beam's end, even on the long straight.
+TEST_F(TrackArchive, BeamsHitSmallPatchesOfWall)
+{
+    const f32 diagonal = std::sqrt(0.5f);
+    for (f32 x = 3000; x <= 8600; x += 700)
+        for (const vector3df& direction : {vector3df(0, 0, 1), vector3df(-diagonal, 0, -diagonal)})
+        {
+            vector3df hit;
+            triangle3df t;
+            ASSERT_EQ(cast({x, 35, -5000}, direction, 1, hit, t), nodes[border]) << x;
+            const f32 extent =
+                std::max({t.pointA.getDistanceFrom(t.pointB), t.pointB.getDistanceFrom(t.pointC),
+                          t.pointC.getDistanceFrom(t.pointA)});
+            // A 250 mm patch split along its diagonal, 120 mm high.
+            EXPECT_LE(extent, std::hypot(250.f, static_cast<f32>(design.wall_height())) + 0.01f) << x;
+        }
 }
 
 TEST_F(TrackArchive, WallTopsFaceUpAtTheDesignedHeight)
