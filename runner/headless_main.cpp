@@ -10,7 +10,7 @@
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 namespace
 {

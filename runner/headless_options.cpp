@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 using irr::u32;
 

@@ -63,7 +63,7 @@ std::string headless_usage(const std::string& program);
 irr::u32 headless_time_limit_ms(const headless_options& options);
 
 // The archive to mount: --archive when given; else the named --track's in
-// the tracks folder beside the program (session/track_catalogue.h); else
+// the tracks folder beside the program (session/track_lookup.h); else
 // sim.pk3 in the program's folder (taken from argv[0]) when it exists there;
 // else "sim.pk3" in the working folder. Empty with error set for a track
 // that does not exist.
