@@ -545,4 +545,26 @@ TEST(HeadlessRunner, AnArchiveWithoutTheWholeTrackIsNoRun)
     EXPECT_NE(r.err.find("lacks the track mesh 'arche.STL'"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("track: mesh 'arche.STL' is missing or unreadable"), std::string::npos) << r.out;
 }
+
+TEST(HeadlessRunner, TracksByName)
+{
+    Ctemp_dir folder;
+    const run_result list = run_headless(folder, "--list-tracks");
+    EXPECT_EQ(list.exit_code, 0);
+    EXPECT_EQ(list.out, "default\nfast\nnarrows\ntechnical\n");
+
+    const run_result unknown = run_headless(folder, "--track nowhere");
+    EXPECT_EQ(unknown.exit_code, 64);
+    EXPECT_NE(unknown.err.find("no track 'nowhere' (tracks: default, fast, narrows, technical)"),
+              std::string::npos)
+        << unknown.err;
+
+    const run_result technical = run_headless(folder, "--track technical --laps 1 --trace trace.csv");
+    EXPECT_EQ(technical.exit_code, 0) << technical.err;
+    const run_result by_archive =
+        run_headless(folder, "--archive \"" + std::string(REDEZE_BUILD_DIR) +
+                                 "/tracks/technical.pk3\" --laps 1 --trace archive.csv");
+    EXPECT_EQ(by_archive.exit_code, 0) << by_archive.err;
+    EXPECT_EQ(read_file_bytes(folder.path() + "/trace.csv"), read_file_bytes(folder.path() + "/archive.csv"));
+}
 }  // namespace
