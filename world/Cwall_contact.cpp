@@ -137,6 +137,7 @@ Cwall_contact::Cwall_contact(const std::vector<triangle>& walls)
         box.min_z = z0;
         box.max_x = x1;
         box.max_z = z1;
+        prepare(box);
         return box;
     };
     const bool one_cell = cells_x == 1 && cells_z == 1;
@@ -171,6 +172,27 @@ Cwall_contact::Cwall_contact(const std::vector<triangle>& walls)
     }
 }
 
+void Cwall_contact::prepare(convex& shape)
+{
+    // Opposite sides of the car's outline are parallel: each direction once.
+    shape.axes = 0;
+    for (int k = 0; k < shape.count && shape.count > 1; ++k)
+    {
+        const point& p = shape.corner[k];
+        const point& q = shape.corner[k + 1 < shape.count ? k + 1 : 0];
+        const double nx = p.z - q.z, nz = q.x - p.x;
+        bool seen = false;
+        for (int a = 0; a < shape.axes && !seen; ++a)
+            seen = shape.nx[a] * nz - shape.nz[a] * nx == 0;
+        if (seen)
+            continue;
+        shape.nx[shape.axes] = nx;
+        shape.nz[shape.axes] = nz;
+        project(shape.corner, shape.count, nx, nz, shape.lo[shape.axes], shape.hi[shape.axes]);
+        ++shape.axes;
+    }
+}
+
 bool Cwall_contact::overlaps(const convex& shape, const stored_triangle& wall)
 {
     // The boxes are the x and z axes; they also separate collinear segments
@@ -178,15 +200,11 @@ bool Cwall_contact::overlaps(const convex& shape, const stored_triangle& wall)
     if (shape.max_x < wall.min_x || wall.max_x < shape.min_x || shape.max_z < wall.min_z ||
         wall.max_z < shape.min_z)
         return false;
-    double lo_s, hi_s, lo_w, hi_w;
-    for (int k = 0; k < shape.count && shape.count > 1; ++k)
+    double lo, hi;
+    for (int a = 0; a < shape.axes; ++a)
     {
-        const point& p = shape.corner[k];
-        const point& q = shape.corner[(k + 1) % shape.count];
-        const double nx = p.z - q.z, nz = q.x - p.x;
-        project(shape.corner, shape.count, nx, nz, lo_s, hi_s);
-        project(wall.corner, 3, nx, nz, lo_w, hi_w);
-        if (hi_s < lo_w || hi_w < lo_s)
+        project(wall.corner, 3, shape.nx[a], shape.nz[a], lo, hi);
+        if (shape.hi[a] < lo || hi < shape.lo[a])
             return false;
     }
     // A degenerate triangle's zero-length edges give a null axis, on which
@@ -194,45 +212,58 @@ bool Cwall_contact::overlaps(const convex& shape, const stored_triangle& wall)
     for (int k = 0; k < 3; ++k)
     {
         const point& p = wall.corner[k];
-        const point& q = wall.corner[(k + 1) % 3];
+        const point& q = wall.corner[k < 2 ? k + 1 : 0];
+        const point& r = wall.corner[k == 0 ? 2 : k - 1];
         const double nx = p.z - q.z, nz = q.x - p.x;
+        // p and q project to the same value; r to the other end.
+        const double edge = p.x * nx + p.z * nz, opposite = r.x * nx + r.z * nz;
+        double lo_s, hi_s;
         project(shape.corner, shape.count, nx, nz, lo_s, hi_s);
-        project(wall.corner, 3, nx, nz, lo_w, hi_w);
-        if (hi_s < lo_w || hi_w < lo_s)
+        if (hi_s < std::min(edge, opposite) || std::max(edge, opposite) < lo_s)
             return false;
     }
     return true;
 }
 
-bool Cwall_contact::touches_convex(const convex& shape, search how) const
+template <class Test>
+bool Cwall_contact::any_near(const box& around, search how, Test test) const
 {
-    if (triangles.empty())
-        return false;
+    auto near = [&](const stored_triangle& wall)
+    {
+        return !(around.max_x < wall.min_x || wall.max_x < around.min_x || around.max_z < wall.min_z ||
+                 wall.max_z < around.min_z);
+    };
     if (how == search::every_triangle)
     {
-        for (const stored_triangle& s : triangles)
-            if (overlaps(shape, s))
+        for (const stored_triangle& wall : triangles)
+            if (near(wall) && test(wall))
                 return true;
         return false;
     }
+    if (triangles.empty())
+        return false;
     const double grid_max_x = origin_x + cells_x * cell, grid_max_z = origin_z + cells_z * cell;
     // Outside the grid there is no triangle, except on its far edges, which
     // the clamp below gives to the last cells.
-    if (shape.max_x < origin_x || shape.max_z < origin_z || shape.min_x > grid_max_x ||
-        shape.min_z > grid_max_z)
+    if (around.max_x < origin_x || around.max_z < origin_z || around.min_x > grid_max_x ||
+        around.min_z > grid_max_z)
         return false;
-    const int i0 = cell_index(shape.min_x, origin_x, cell, cells_x);
-    const int i1 = cell_index(shape.max_x, origin_x, cell, cells_x);
-    const int j0 = cell_index(shape.min_z, origin_z, cell, cells_z);
-    const int j1 = cell_index(shape.max_z, origin_z, cell, cells_z);
+    const int i0 = cell_index(around.min_x, origin_x, cell, cells_x);
+    const int i1 = cell_index(around.max_x, origin_x, cell, cells_x);
+    const int j0 = cell_index(around.min_z, origin_z, cell, cells_z);
+    const int j1 = cell_index(around.max_z, origin_z, cell, cells_z);
+    // The cells i0 .. i1 of a row are consecutive, and so are their lists.
     for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
+    {
+        const std::size_t row = static_cast<std::size_t>(j) * cells_x;
+        const std::uint32_t last = cell_first[row + i1 + 1];
+        for (std::uint32_t n = cell_first[row + i0]; n < last; ++n)
         {
-            const std::size_t k = static_cast<std::size_t>(j) * cells_x + i;
-            for (std::uint32_t n = cell_first[k]; n < cell_first[k + 1]; ++n)
-                if (overlaps(shape, triangles[cell_items[n]]))
-                    return true;
+            const stored_triangle& wall = triangles[cell_items[n]];
+            if (near(wall) && test(wall))
+                return true;
         }
+    }
     return false;
 }
 
@@ -278,19 +309,71 @@ void hull(const point* in, int n, Convex& out)
     }
 }
 
+// The footprint as it is when its corners already go round a convex
+// quadrilateral (always, from car_footprint): no hull to build.
+template <class Convex>
+bool as_given(const Cwall_contact::footprint& f, Convex& out)
+{
+    double turns[4];
+    for (int k = 0; k < 4; ++k)
+        turns[k] = cross(f[k], f[(k + 1) % 4], f[(k + 2) % 4]);
+    const bool left = turns[0] > 0 && turns[1] > 0 && turns[2] > 0 && turns[3] > 0;
+    const bool right = turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0;
+    if (!left && !right)
+        return false;
+    out.count = 4;
+    out.min_x = out.max_x = f[0].x;
+    out.min_z = out.max_z = f[0].z;
+    for (int k = 0; k < 4; ++k)
+    {
+        out.corner[k] = f[k];
+        out.min_x = std::min(out.min_x, f[k].x);
+        out.max_x = std::max(out.max_x, f[k].x);
+        out.min_z = std::min(out.min_z, f[k].z);
+        out.max_z = std::max(out.max_z, f[k].z);
+    }
+    return true;
+}
+
 bool finite(const Cwall_contact::footprint& f)
 {
     return finite(f[0]) && finite(f[1]) && finite(f[2]) && finite(f[3]);
 }
 }  // namespace
 
+Cwall_contact::box Cwall_contact::bounds(const point* corners, int count)
+{
+    box out{corners[0].x, corners[0].z, corners[0].x, corners[0].z};
+    for (int k = 1; k < count; ++k)
+    {
+        out.min_x = std::min(out.min_x, corners[k].x);
+        out.min_z = std::min(out.min_z, corners[k].z);
+        out.max_x = std::max(out.max_x, corners[k].x);
+        out.max_z = std::max(out.max_z, corners[k].z);
+    }
+    return out;
+}
+
+// Both queries look at the triangles near the car's box first: most frames
+// find none, and the outline's axes are only worked out for the first one.
 bool Cwall_contact::touches(const footprint& car, search how) const
 {
     if (!finite(car))
         return false;
     convex shape;
-    hull(car.data(), 4, shape);
-    return touches_convex(shape, how);
+    bool ready = false;
+    return any_near(bounds(car.data(), 4), how,
+                    [&](const stored_triangle& wall)
+                    {
+                        if (!ready)
+                        {
+                            if (!as_given(car, shape))
+                                hull(car.data(), 4, shape);
+                            prepare(shape);
+                            ready = true;
+                        }
+                        return overlaps(shape, wall);
+                    });
 }
 
 bool Cwall_contact::touches_between(const footprint& before, const footprint& after, search how) const
@@ -313,33 +396,57 @@ bool Cwall_contact::touches_between(const footprint& before, const footprint& af
         sum_cross += ax * bz - az * bx;
         sum_dot += ax * bx + az * bz;
     }
-    const double turn = (sum_cross == 0 && sum_dot == 0) ? 0 : std::atan2(sum_cross, sum_dot);
-    // |turn| <= pi, so at most 36 steps.
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(turn) / max_hull_turn)));
-
-    footprint from = before;
-    for (int s = 1; s <= steps; ++s)
+    // One hull when the turn is within max_hull_turn (tan 5 degrees = 0.0875),
+    // without an arc tangent; |turn| <= pi otherwise, so at most 36 steps.
+    double turn = 0;
+    int steps = 1;
+    if (!(sum_dot > 0 && std::fabs(sum_cross) <= 0.0874886635259240 * sum_dot))
     {
-        footprint to = after;
-        if (s < steps)
+        turn = std::atan2(sum_cross, sum_dot);
+        steps = std::max(1, static_cast<int>(std::ceil(std::fabs(turn) / max_hull_turn)));
+    }
+
+    // The outlines at the ends of the steps, 4 corners each in the same order.
+    point corners[37 * 4];
+    std::copy(before.begin(), before.end(), corners);
+    // Each step turns by turn / steps: one sine and cosine, then products.
+    const double step_cos = steps > 1 ? std::cos(turn / steps) : 1;
+    const double step_sin = steps > 1 ? std::sin(turn / steps) : 0;
+    double cs = 1, sn = 0;
+    for (int s = 1; s < steps; ++s)
+    {
+        const double t = static_cast<double>(s) / steps;
+        const double c_next = cs * step_cos - sn * step_sin;
+        sn = sn * step_cos + cs * step_sin;
+        cs = c_next;
+        const point c{c0.x + (c1.x - c0.x) * t, c0.z + (c1.z - c0.z) * t};
+        for (int k = 0; k < 4; ++k)
         {
-            const double t = static_cast<double>(s) / steps;
-            const double cs = std::cos(turn * t), sn = std::sin(turn * t);
-            const point c{c0.x + (c1.x - c0.x) * t, c0.z + (c1.z - c0.z) * t};
-            for (int k = 0; k < 4; ++k)
-            {
-                const double ax = before[k].x - c0.x, az = before[k].z - c0.z;
-                to[k] = {c.x + cs * ax - sn * az, c.z + sn * ax + cs * az};
-            }
+            const double ax = before[k].x - c0.x, az = before[k].z - c0.z;
+            corners[4 * s + k] = {c.x + cs * ax - sn * az, c.z + sn * ax + cs * az};
         }
-        point both[8];
-        std::copy(from.begin(), from.end(), both);
-        std::copy(to.begin(), to.end(), both + 4);
+    }
+    std::copy(after.begin(), after.end(), corners + 4 * steps);
+
+    // Step by step, each with the triangles near its own box.
+    for (int s = 0; s < steps; ++s)
+    {
+        const point* ends = corners + 4 * s;
         convex shape;
-        hull(both, 8, shape);
-        if (touches_convex(shape, how))
+        bool ready = false;
+        const bool hit = any_near(bounds(ends, 8), how,
+                                  [&](const stored_triangle& wall)
+                                  {
+                                      if (!ready)
+                                      {
+                                          hull(ends, 8, shape);
+                                          prepare(shape);
+                                          ready = true;
+                                      }
+                                      return overlaps(shape, wall);
+                                  });
+        if (hit)
             return true;
-        from = to;
     }
     return false;
 }

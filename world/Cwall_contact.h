@@ -51,7 +51,7 @@ public:
     };
 
     // Side of a grid cell, mm, unless the walls span more than max_cells_per_axis cells.
-    static constexpr double cell_size = 250;
+    static constexpr double cell_size = 125;
     // Bounds the grid's memory whatever the coordinates (a stray far vertex).
     static constexpr int max_cells_per_axis = 1024;
     // Largest heading change, radians, that touches_between covers with a
@@ -90,15 +90,26 @@ private:
         double min_x, min_z, max_x, max_z;  // bounding box, mm
     };
     // A convex polygon of at most 8 corners in order around it, with its
-    // bounding box.
+    // bounding box and, once prepared, its distinct edge normals (not
+    // normalised) and its own extent along each.
     struct convex
     {
         point corner[8];
         int count;
         double min_x, min_z, max_x, max_z;
+        int axes;
+        double nx[8], nz[8], lo[8], hi[8];
     };
 
-    bool touches_convex(const convex& shape, search how) const;
+    static void prepare(convex& shape);
+    struct box
+    {
+        double min_x, min_z, max_x, max_z;  // mm
+    };
+    static box bounds(const point* corners, int count);
+    // True when test(wall) is for a triangle whose box meets around.
+    template <class Test>
+    bool any_near(const box& around, search how, Test test) const;
     static bool overlaps(const convex& shape, const stored_triangle& wall);
 
     std::vector<stored_triangle> triangles;
