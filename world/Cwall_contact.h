@@ -19,8 +19,9 @@
 // points are handled too); touching counts as contact.
 //
 // A uniform grid over the walls' bounding box lists, per cell, the triangles
-// that overlap the cell; a query tests only the triangles of the cells its
-// bounding box covers, each first against its bounding box.
+// that overlap the cell; a query looks only at the triangles of the cells its
+// bounding box covers, and works out the separating axes only for those
+// whose own box meets its box.
 class Cwall_contact
 {
 public:
@@ -69,8 +70,9 @@ public:
     // Triangles kept, after leaving out the non-finite ones.
     std::size_t triangle_count() const { return triangles.size(); }
 
-    // True when the car's outline (world floor plane, mm) touches or overlaps a
-    // wall. An outline with a coordinate that is not finite touches nothing.
+    // True when the car's outline (world floor plane, mm; corners in any
+    // order: their convex hull) touches or overlaps a wall. An outline with a
+    // coordinate that is not finite touches nothing.
     bool touches(const footprint& car, search how = search::grid) const;
 
     // True when the car touched a wall anywhere on its way from before to
