@@ -142,6 +142,14 @@ std::vector<Cwall_contact::triangle> split_walls(irr::scene::IMeshSceneNode* nod
     return out;
 }
 
+std::size_t as_loaded_count(irr::scene::IMeshSceneNode* node)
+{
+    std::size_t count = 0;
+    for (irr::u32 b = 0; b < node->getMesh()->getMeshBufferCount(); ++b)
+        count += node->getMesh()->getMeshBuffer(b)->getIndexCount() / 3;
+    return count;
+}
+
 void touches(benchmark::State& state, const std::string& walls_name, const std::string& poses_name,
              search how)
 {
@@ -249,9 +257,11 @@ int main(int argc, char** argv)
     world.walls["fine"] = Cwall_contact(fine);
     const std::vector<Cwall_contact::triangle> finer = split_walls(node, 100);
     world.walls["finer"] = Cwall_contact(finer);
-    std::cout << "walls: archive " << world.walls["archive"].triangle_count()
-              << " triangles; cut to <= 250 mm (fine) " << fine.size() << "; cut to <= 100 mm (finer) "
-              << finer.size() << "\n";
+    std::cout << "walls (triangles loaded / kept after leaving out faces under a top): archive "
+              << as_loaded_count(node) << " / " << world.walls["archive"].triangle_count()
+              << "; cut to <= 250 mm " << fine.size() << " / " << world.walls["fine"].triangle_count()
+              << "; cut to <= 100 mm " << finer.size() << " / " << world.walls["finer"].triangle_count()
+              << "\n";
 
     const Ctrack_design design;
     for (double frame_ms : {16.0, 100.0})

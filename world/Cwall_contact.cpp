@@ -74,7 +74,49 @@ Cwall_contact::Cwall_contact(const std::vector<triangle>& walls)
         triangles.clear();
         return;
     }
+    build_grid();
 
+    // A wall's vertical faces project onto the edges of its top: such a
+    // segment (or point) inside a triangle of the floor plan adds nothing to
+    // the walls' outline, and without it a query near a wall looks at a
+    // third of the triangles. Only exact containment counts.
+    std::vector<bool> covered(triangles.size(), false);
+    std::size_t drop = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        const point* p = triangles[t].corner;
+        if (cross(p[0], p[1], p[2]) != 0)
+            continue;
+        const std::size_t k =
+            static_cast<std::size_t>(cell_index(p[0].z, origin_z, cell, cells_z)) * cells_x +
+            cell_index(p[0].x, origin_x, cell, cells_x);
+        for (std::uint32_t n = cell_first[k]; n < cell_first[k + 1] && !covered[t]; ++n)
+        {
+            const point* q = triangles[cell_items[n]].corner;
+            const double orientation = cross(q[0], q[1], q[2]);
+            if (orientation == 0 || covered[cell_items[n]])
+                continue;
+            bool inside = true;
+            for (int c = 0; c < 3 && inside; ++c)
+                for (int e = 0; e < 3 && inside; ++e)
+                    inside = cross(q[e], q[(e + 1) % 3], p[c]) * orientation >= 0;
+            covered[t] = inside;
+        }
+        drop += covered[t];
+    }
+    if (drop > 0)
+    {
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (!covered[t])
+                triangles[kept++] = triangles[t];
+        triangles.resize(kept);
+        build_grid();
+    }
+}
+
+void Cwall_contact::build_grid()
+{
     double min_x = triangles[0].min_x, min_z = triangles[0].min_z;
     double max_x = triangles[0].max_x, max_z = triangles[0].max_z;
     for (const stored_triangle& s : triangles)

@@ -63,11 +63,12 @@ public:
     // No walls: nothing ever touches.
     Cwall_contact();
     // Walls from their triangles (world floor plane, mm). Triangles with a
-    // coordinate that is not finite are left out; degenerate ones (a segment
-    // or a point once projected) are kept.
+    // coordinate that is not finite are left out, and so are degenerate ones
+    // (a segment or a point once projected: a vertical face) that lie inside
+    // another triangle (the wall's top); other degenerate ones are kept.
     explicit Cwall_contact(const std::vector<triangle>& walls);
 
-    // Triangles kept, after leaving out the non-finite ones.
+    // Triangles kept, after leaving out the non-finite and covered ones.
     std::size_t triangle_count() const { return triangles.size(); }
 
     // True when the car's outline (world floor plane, mm; corners in any
@@ -104,6 +105,8 @@ private:
     };
 
     static void prepare(convex& shape);
+    // Fills the grid from triangles.
+    void build_grid();
     struct box
     {
         double min_x, min_z, max_x, max_z;  // mm

@@ -60,6 +60,12 @@ std::vector<triangle> faces_only(double x0, double z0, double x1, double z1)
     return out;
 }
 
+std::vector<triangle> with(std::vector<triangle> walls, const triangle& more)
+{
+    walls.push_back(more);
+    return walls;
+}
+
 bool both_agree(const Cwall_contact& walls, const footprint& car)
 {
     const bool grid = walls.touches(car);
@@ -106,6 +112,8 @@ std::vector<pose_case> pose_cases()
         {"InsideAThickWall", block(0, 0, 2000, 2000), car_at(1000, 1000, 0.3), true},
         {"InsideWallFacesWithoutATop", faces_only(0, 0, 2000, 2000), car_at(1000, 1000, 0.3), false},
         {"AcrossWallFacesWithoutATop", faces_only(1000, -500, 1020, 500), car_at(1000, 0, 0), true},
+        {"SegmentStickingOutOfATopWall", with(block(0, 0, 100, 20), {{100, 10}, {300, 10}, {300, 10}}),
+         car_at(400, 10, 0), true},
         {"SegmentCrossingTheCar", {{{-500, 0}, {500, 0}, {500, 0}}}, car_at(0, 0, 1), true},
         {"CollinearTriangleCrossingTheCar", {{{0, -500}, {0, 500}, {0, 100}}}, car_at(0, 0, 0), true},
         // On the line of the car's side, beyond its end: no edge normal separates.
@@ -164,13 +172,16 @@ TEST_P(WallContactPose, TouchesExactlyWhenTheOutlinesMeet)
 INSTANTIATE_TEST_SUITE_P(Cases, WallContactPose, ::testing::ValuesIn(pose_cases()),
                          [](const ::testing::TestParamInfo<pose_case>& info) { return info.param.name; });
 
-TEST(WallContact, LeavesOutOnlyNonFiniteTriangles)
+TEST(WallContact, LeavesOutNonFiniteTrianglesAndFacesUnderATop)
 {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<triangle> walls = block(0, 0, 10, 10);
     walls.push_back({{inf, 0}, {0, 0}, {0, 1}});
-    walls.push_back({{5, 5}, {5, 5}, {5, 5}});
-    EXPECT_EQ(Cwall_contact(walls).triangle_count(), 11u);
+    walls.push_back({{5, 5}, {5, 5}, {5, 5}});       // inside the top
+    walls.push_back({{5, 20}, {5, 20}, {5, 20}});    // beside it
+    walls.push_back({{0, 10}, {20, 10}, {10, 10}});  // along an edge of the top and past it
+    EXPECT_EQ(Cwall_contact(walls).triangle_count(), 2u + 2u);
+    EXPECT_EQ(Cwall_contact(faces_only(0, 0, 10, 10)).triangle_count(), 8u);
     EXPECT_EQ(Cwall_contact().triangle_count(), 0u);
 }
 
