@@ -43,8 +43,8 @@ int cell_index(double v, double origin, double cell, int cells)
     return static_cast<int>(q);
 }
 
-// Triangle budget of the grid: when the triangles' bounding boxes would list
-// more cell entries than this (a few huge triangles over a fine grid), the
+// Budget of cell entries: when the triangles' bounding boxes would list
+// more than this (a few huge triangles over a fine grid), the
 // cells are made coarser.
 std::uint64_t item_budget(std::size_t triangles)
 {

@@ -105,14 +105,16 @@ private:
     };
 
     static void prepare(convex& shape);
-    // Fills the grid from triangles.
+    // Lists the triangles in the grid's cells.
     void build_grid();
+    // A bounding box on the floor, world frame, mm.
     struct box
     {
-        double min_x, min_z, max_x, max_z;  // mm
+        double min_x, min_z, max_x, max_z;
     };
     static box bounds(const point* corners, int count);
-    // True when test(wall) is for a triangle whose box meets around.
+    // True when test(wall) is true for a triangle whose box meets around,
+    // looked for among every triangle or only in the grid cells around covers.
     template <class Test>
     bool any_near(const box& around, search how, Test test) const;
     static bool overlaps(const convex& shape, const stored_triangle& wall);
