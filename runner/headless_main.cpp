@@ -188,8 +188,7 @@ int main(int argc, char** argv)
     {
     case run_end::contact:
         report_error("wall contact at " + seconds_text(s.time_ms / 1000.0) + " s with the car at (" +
-                     seconds_text(s.x) + ", " + seconds_text(s.z) +
-                     ") mm; stopped (--on-contact stop)");
+                     seconds_text(s.x) + ", " + seconds_text(s.z) + ") mm; stopped (--on-contact stop)");
         return headless_exit_contact;
     case run_end::lap_timeout:
         report_error("lap " + std::to_string(s.laps + 1) +
