@@ -72,6 +72,8 @@ Capp::Capp(const Capp_options& options)
       lap_time_text_3(nullptr),
       best_name_text(nullptr),
       best_time_text(nullptr),
+      wall_text(nullptr),
+      lap_mark_texts{nullptr, nullptr, nullptr},
       telemetry_file(nullptr),
       steering_command(0.f),
       throttle_command(0.f),
