@@ -431,7 +431,9 @@ bool Csession::write_trace()
     sample.lateral_mm = current.lateral_mm;
     sample.laps = current.laps;
     sample.contact = current.contact;
-    if (std::fputs(trace_line(sample).c_str(), trace) < 0)
+    char line[max_trace_line_chars];
+    const std::size_t length = write_trace_line(line, sample);
+    if (std::fwrite(line, 1, length, trace) != length)
     {
         failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;
