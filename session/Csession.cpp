@@ -5,11 +5,11 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
-#include <streambuf>
 
 #include "app/Capp.h"
 #include "input/key_event.h"
 #include "session/Ccaller_autopilot.h"
+#include "session/Cconsole_gate.h"
 #include "session/Cguarded_autopilot.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
@@ -33,26 +33,6 @@ std::mutex& engine_clock()
     static std::mutex mutex;
     return mutex;
 }
-
-// Swallows the application's console lines while a quiet session acts.
-class Cconsole_gate
-{
-public:
-    explicit Cconsole_gate(bool open) : previous(open ? nullptr : std::cout.rdbuf(&sink)) {}
-    ~Cconsole_gate()
-    {
-        if (previous)
-            std::cout.rdbuf(previous);
-    }
-
-private:
-    struct null_buffer : std::streambuf
-    {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } sink;
-    std::streambuf* previous;
-};
 
 // A car that has never been animated: the engine computed its nodes'
 // absolute transformations once, when they were created, before the body
