@@ -261,6 +261,8 @@ bool Csession::step(f32 steering, f32 throttle)
     current.time_ms = now;
     judge_frame(laps_before, timing_before);
     read_state();
+    if (settings.window)
+        show_judgement();
 
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
     {
@@ -340,6 +342,17 @@ void Csession::judge_frame(u32 laps_before, bool timing_before)
     const core::vector3df position = app.body_node->getAbsolutePosition();
     const double progress = tracker ? tracker->update(position.X, position.Z) : 0;
     judge.motion(contact, progress);
+}
+
+void Csession::show_judgement()
+{
+    // Newest first, as the panel's rows list the laps.
+    const std::vector<session_lap>& laps = judge.laps();
+    bool valid[3] = {true, true, true};
+    const u32 shown = static_cast<u32>(std::min<std::size_t>(3, laps.size()));
+    for (u32 row = 0; row < shown; ++row)
+        valid[row] = laps[laps.size() - 1 - row].valid;
+    app_->show_judgement(judge.in_contact(), valid, shown);
 }
 
 void Csession::read_state()
