@@ -85,11 +85,60 @@ double_array action_array(py::handle action, py::ssize_t rows, bool batched)
     return a;
 }
 
+// A number of a pair: Python's float and int, numpy's scalars (through
+// their __float__); false, with no Python error left, for anything else.
+bool plain_number(PyObject* item, double& value)
+{
+    if (PyFloat_Check(item))
+    {
+        value = PyFloat_AS_DOUBLE(item);
+        return true;
+    }
+    // numpy.generic, the base of numpy's scalar types; kept for good.
+    static PyTypeObject* const numpy_scalar = reinterpret_cast<PyTypeObject*>(
+        py::object(py::module_::import("numpy").attr("generic")).release().ptr());
+    if (!PyLong_Check(item) && !PyObject_TypeCheck(item, numpy_scalar))
+        return false;
+    value = PyFloat_AsDouble(item);
+    if (value == -1.0 && PyErr_Occurred())
+    {
+        PyErr_Clear();
+        return false;
+    }
+    return true;
+}
+
+// One car's action into values: a pair of numbers in a tuple or a list
+// read directly, anything else through numpy's conversion (which also makes
+// the errors).
+void single_action(py::handle action, double* values)
+{
+    PyObject* const a = action.ptr();
+    if ((PyTuple_Check(a) || PyList_Check(a)) && PySequence_Fast_GET_SIZE(a) == 2)
+    {
+        PyObject** items = PySequence_Fast_ITEMS(a);
+        if (plain_number(items[0], values[0]) && plain_number(items[1], values[1]) &&
+            !std::isnan(values[0]) && !std::isnan(values[1]))
+            return;
+    }
+    const double_array converted = action_array(action, 1, false);
+    values[0] = converted.data()[0];
+    values[1] = converted.data()[1];
+}
+
 // Dictionary keys made once: building the info of every step is the
-// environment's main cost on the Python side.
+// environment's main cost on the Python side. Each key has the name of the
+// mask that Gymnasium's vector environments pair with it ("_" + name).
+struct info_key
+{
+    explicit info_key(const char* text) : name(text), mask(std::string("_") + text) {}
+    py::str name;
+    py::str mask;
+};
+
 struct info_keys
 {
-    py::str time_ms{"time_ms"}, x_mm{"x_mm"}, z_mm{"z_mm"}, heading_deg{"heading_deg"},
+    info_key time_ms{"time_ms"}, x_mm{"x_mm"}, z_mm{"z_mm"}, heading_deg{"heading_deg"},
         speed_mm_s{"speed_mm_s"}, progress_mm{"progress_mm"}, lateral_mm{"lateral_mm"},
         distance_mm{"distance_mm"}, lap_progress_mm{"lap_progress_mm"}, lap_elapsed_ms{"lap_elapsed_ms"},
         laps{"laps"}, last_lap_s{"last_lap_s"}, last_lap_valid{"last_lap_valid"}, best_lap_s{"best_lap_s"},
@@ -108,27 +157,27 @@ py::dict info_of(const Cgym_car& car)
     const session_state& s = car.session().state();
     const info_keys& k = keys();
     py::dict d;
-    d[k.time_ms] = s.time_ms;
-    d[k.x_mm] = s.x;
-    d[k.z_mm] = s.z;
-    d[k.heading_deg] = s.heading_degrees;
-    d[k.speed_mm_s] = s.speed;
-    d[k.progress_mm] = s.progress_mm;
-    d[k.lateral_mm] = s.lateral_mm;
-    d[k.distance_mm] = s.distance_mm;
-    d[k.lap_progress_mm] = s.lap_progress_mm;
-    d[k.lap_elapsed_ms] = s.lap_elapsed_ms;
-    d[k.laps] = s.laps;
-    d[k.last_lap_s] = s.last_lap_s;
-    d[k.last_lap_valid] = s.last_lap_valid;
-    d[k.best_lap_s] = s.best_lap_s;
-    d[k.contact] = s.contact;
-    d[k.contacts] = s.contacts;
+    d[k.time_ms.name] = s.time_ms;
+    d[k.x_mm.name] = s.x;
+    d[k.z_mm.name] = s.z;
+    d[k.heading_deg.name] = s.heading_degrees;
+    d[k.speed_mm_s.name] = s.speed;
+    d[k.progress_mm.name] = s.progress_mm;
+    d[k.lateral_mm.name] = s.lateral_mm;
+    d[k.distance_mm.name] = s.distance_mm;
+    d[k.lap_progress_mm.name] = s.lap_progress_mm;
+    d[k.lap_elapsed_ms.name] = s.lap_elapsed_ms;
+    d[k.laps.name] = s.laps;
+    d[k.last_lap_s.name] = s.last_lap_s;
+    d[k.last_lap_valid.name] = s.last_lap_valid;
+    d[k.best_lap_s.name] = s.best_lap_s;
+    d[k.contact.name] = s.contact;
+    d[k.contacts.name] = s.contacts;
     return d;
 }
 
 // The same keys, one array per key with a value for every car, each with
-// the mask Gymnasium's vector environments pair with it ("_key", all true).
+// its mask: one read-only array, all true (every car reports every key).
 py::dict infos_of(const Cgym_fleet& fleet)
 {
     const py::ssize_t n = static_cast<py::ssize_t>(fleet.size());
@@ -136,14 +185,15 @@ py::dict infos_of(const Cgym_fleet& fleet)
     py::dict d;
     py::array_t<bool> mask(n);
     std::fill(mask.mutable_data(), mask.mutable_data() + n, true);
-    const auto column = [&](const py::str& key, auto dummy, auto value)
+    mask.attr("setflags")(py::arg("write") = false);
+    const auto column = [&](const info_key& key, auto dummy, auto value)
     {
         py::array_t<decltype(dummy)> a(n);
         auto* out = a.mutable_data();
         for (py::ssize_t i = 0; i < n; ++i)
             out[i] = value(fleet.car(static_cast<std::size_t>(i)).session().state());
-        d[key] = a;
-        d[py::str("_") + key] = mask;
+        d[key.name] = a;
+        d[key.mask] = mask;
     };
     using state = const session_state&;
     column(k.time_ms, u32(), [](state s) { return s.time_ms; });
@@ -257,6 +307,21 @@ PYBIND11_MODULE(_redeze, m)
         py::arg("folder"), py::arg("name"),
         "The archive of the named track; ValueError listing the tracks when none.");
 
+    // For bench/python_env_bench.py: the C++ loop that VectorEnv's step is,
+    // without the environment: sessions stepped in turn, one frame each.
+    m.def(
+        "_step_in_turn",
+        [](const std::vector<Csession*>& sessions, u32 frames)
+        {
+            py::gil_scoped_release release;
+            for (u32 frame = 0; frame < frames; ++frame)
+                for (Csession* session : sessions)
+                    if (!session->step())
+                        return false;
+            return true;
+        },
+        py::arg("sessions"), py::arg("frames"));
+
     py::class_<Cgym_car>(m, "Car", "One car of redeze.Env.")
         .def(py::init(
                  [](const std::string& archive, u32 frame_ms, u32 seed, double lap_timeout_s,
@@ -296,9 +361,10 @@ PYBIND11_MODULE(_redeze, m)
             "step",
             [](Cgym_car& car, py::handle action)
             {
-                const double_array a = action_array(action, 1, false);
-                const irr::f32 steering = Cgym_car::command(a.data()[0]);
-                const irr::f32 throttle = Cgym_car::command(a.data()[1]);
+                double values[2];
+                single_action(action, values);
+                const irr::f32 steering = Cgym_car::command(values[0]);
+                const irr::f32 throttle = Cgym_car::command(values[1]);
                 bool done;
                 {
                     py::gil_scoped_release release;

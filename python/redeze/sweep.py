@@ -300,6 +300,34 @@ def rank_key(row):
     )
 
 
+def rank_sets(rows):
+    """Each parameter set over all its runs (tracks and seeds), best first:
+    [(params, runs, valid laps, laps, mean of the runs' mean valid laps or None,
+    errors)], ranked as rank_key ranks rows."""
+    sets = {}
+    for row in sorted(rows, key=lambda r: r["index"]):
+        sets.setdefault(tuple(row["params"].items()), []).append(row)
+    ranked = []
+    for key, runs in sets.items():
+        means = [r["mean_valid_lap_s"] for r in runs if r["mean_valid_lap_s"] is not None]
+        complete = len(means) == len(runs)
+        ranked.append((dict(key), len(runs), sum(r["valid_laps"] for r in runs), sum(r["laps"] for r in runs),
+                       round(sum(means) / len(means), 3) if complete else None,
+                       sum(1 for r in runs if r["error"])))
+    inf = float("inf")
+    return sorted(ranked, key=lambda s: (s[5] > 0, -s[2], s[4] if s[4] is not None else inf))
+
+
+def format_sets(names, sets):
+    """A text table of rank_sets' entries, for the console."""
+    table = [list(names) + ["runs", "valid", "mean_s", "errors"]]
+    for params, runs, valid, laps, mean, errors in sets:
+        table.append([_short(params.get(n, "")) for n in names] +
+                     [str(runs), f"{valid}/{laps}", "-" if mean is None else f"{mean:.3f}", str(errors)])
+    widths = [max(len(line[i]) for line in table) for i in range(len(table[0]))]
+    return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip() for line in table)
+
+
 def write_csv(path, names, rows):
     """The rows, in job order, one column per parameter then RESULT_COLUMNS."""
     with open(path, "w", newline="") as f:

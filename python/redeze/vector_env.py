@@ -39,7 +39,10 @@ class VectorEnv(_Base):
 
     The cars take turns on the engine's one clock, so one process steps them
     one after another (in C++, without the GIL); run several processes to use
-    several cores.
+    several cores. Many cars step slower per car than one alone (about two
+    thirds of the rate at 64 cars, in C++ as here): each car's scene has its
+    own copy of the track's collision triangles, which its lidars' ray casts
+    walk every frame, and many copies no longer fit the processor's cache.
     """
 
     render_mode = None

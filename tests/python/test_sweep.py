@@ -5,7 +5,6 @@ cluster on 127.0.0.1, and runs that fail without stopping the sweep."""
 import csv
 import os
 import subprocess
-import sys
 import textwrap
 
 import pytest
@@ -182,3 +181,15 @@ def test_a_two_worker_dask_cluster_on_the_loopback_gives_the_local_results(examp
     assert f"on {cluster.scheduler_address}" in remote.stderr
     assert (tmp_path / "dask.csv").read_text() == (tmp_path / "local.csv").read_text()
     assert len(read_csv(tmp_path / "dask.csv")) == 6
+
+
+def test_parameter_sets_rank_over_all_their_runs():
+    def row(index, a, valid, mean, error=""):
+        return {"index": index, "params": {"a": a}, "valid_laps": valid, "laps": 2, "error": error,
+                "mean_valid_lap_s": mean}
+    rows = [row(0, 1, 2, 4.0), row(1, 1, 2, 4.4),    # a=1: every run valid, mean 4.2
+            row(2, 2, 2, 4.1), row(3, 2, 1, 4.1),    # a=2: a lap lost
+            row(4, 3, 2, 3.9), row(5, 3, 0, None, "refused")]
+    ranked = sweep.rank_sets(rows)
+    assert [(s[0]["a"], s[2], s[4], s[5]) for s in ranked] == [(1, 4, 4.2, 0), (2, 3, 4.1, 0), (3, 2, None, 1)]
+    assert "4.200" in sweep.format_sets(["a"], ranked).splitlines()[1]
