@@ -213,3 +213,24 @@ def test_the_tracks_are_found_beside_the_module():
     env = redeze.Env("narrows")
     assert env.has_centre_line and env.centre_line_length_mm > 10000
     env.close()
+
+
+def test_environments_on_threads_each_keep_their_own_run():
+    # The steps release the GIL and take turns on the engine's clock: two
+    # cars driven from two threads must each run as they run alone.
+    import threading
+
+    def run(seed, out):
+        env = redeze.Env(seed=seed)
+        out[seed] = drive_law(env, 300)[0]
+        env.close()
+
+    alone, threaded = {}, {}
+    for seed in (2, 3):
+        run(seed, alone)
+    threads = [threading.Thread(target=run, args=(seed, threaded)) for seed in (2, 3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(np.array_equal(alone[s], threaded[s]) for s in (2, 3))
