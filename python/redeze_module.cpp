@@ -10,8 +10,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -536,7 +538,16 @@ PYBIND11_MODULE(_redeze, m)
             [](Csession& h, py::object seed)
             {
                 bool done;
-                const u32 s = seed.is_none() ? h.options().seed : seed.cast<u32>();
+                u32 s = h.options().seed;
+                if (!seed.is_none())
+                {
+                    const bool whole = py::isinstance<py::int_>(seed) && !py::isinstance<py::bool_>(seed);
+                    if (!whole || seed < py::int_(0) || py::int_(0xffffffffLL) < seed)
+                        throw py::value_error("seed must be a whole number from 0 to 4294967295, not " +
+                                              std::string(py::repr(seed)));
+                    const long long value = seed.cast<long long>();
+                    s = static_cast<u32>(value);
+                }
                 {
                     py::gil_scoped_release release;
                     done = h.reset(s);

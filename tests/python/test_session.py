@@ -32,6 +32,10 @@ def test_bad_sessions(arguments, error, message):
         redeze.Session(**arguments)
 
 
-def test_a_run_needs_a_limit():
+def test_a_run_needs_a_limit_and_a_reset_a_seed():
+    session = redeze.Session()
     with pytest.raises(ValueError, match="needs a limit"):
-        redeze.Session().run()
+        session.run()
+    for seed in (-1, 2**32, 2**80, "1", 1.0, True):
+        with pytest.raises(ValueError, match="seed must be a whole number from 0 to 4294967295"):
+            session.reset(seed=seed)
