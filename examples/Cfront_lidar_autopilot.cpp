@@ -7,15 +7,7 @@ using irr::f32;
 
 namespace
 {
-const f32 lidar_range = 6000.f;          // mm; a missing echo counts as this
-const f32 filter_time_constant = 0.03f;  // s
-const f32 steering_gain = 0.0022f;       // per mm of right-minus-left
-const f32 top_speed = 7000.f;            // mm/s, with nothing ahead
-const f32 corner_speed = 3200.f;         // mm/s, with the wall right ahead
-const f32 braking = 3500.f;              // mm/s^2 the speed plan assumes
-const f32 front_margin = 900.f;          // mm kept to the wall ahead
-const f32 speed_per_steering = 2500.f;   // mm/s less per unit of steering
-const f32 speed_gain = 0.004f;           // throttle per mm/s of speed error
+const f32 lidar_range = 6000.f;  // mm; a missing echo counts as this
 
 f32 clamp_unit(f32 value)
 {
@@ -28,6 +20,8 @@ f32 or_range(f32 reading)
     return reading == 0.f ? lidar_range : std::max(reading, 1.f);
 }
 }  // namespace
+
+Cfront_lidar_autopilot::Cfront_lidar_autopilot(const front_lidar_parameters& parameters) : p(parameters) {}
 
 void Cfront_lidar_autopilot::compute(autopilot_input input, f32* output)
 {
@@ -45,23 +39,23 @@ void Cfront_lidar_autopilot::compute(autopilot_input input, f32* output)
     else
     {
         const f32 dt = static_cast<f32>(input.time_ms - previous_ms) / 1000.f;
-        const f32 weight = dt / (dt + filter_time_constant);
+        const f32 weight = dt / (dt + p.filter_time_constant);
         filtered_difference += weight * (difference - filtered_difference);
     }
     have_previous = true;
     previous_ms = input.time_ms;
-    const f32 steering = clamp_unit(steering_gain * filtered_difference);
+    const f32 steering = clamp_unit(p.steering_gain * filtered_difference);
 
     // Speed: the highest speed from which the car can still slow to the
     // corner speed before the wall ahead, and less when it already steers.
-    f32 target = top_speed;
+    f32 target = p.top_speed;
     if (input.front != 0.f)
     {
-        const f32 room = std::max(0.f, input.front - front_margin);
-        target = std::min(target, std::sqrt(corner_speed * corner_speed + 2.f * braking * room));
+        const f32 room = std::max(0.f, input.front - p.front_margin);
+        target = std::min(target, std::sqrt(p.corner_speed * p.corner_speed + 2.f * p.braking * room));
     }
-    target = std::min(target, top_speed - speed_per_steering * std::fabs(steering));
+    target = std::min(target, p.top_speed - p.speed_per_steering * std::fabs(steering));
 
     output[0] = steering;
-    output[1] = clamp_unit(speed_gain * (target - input.speed));
+    output[1] = clamp_unit(p.speed_gain * (target - input.speed));
 }

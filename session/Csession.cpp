@@ -229,6 +229,18 @@ bool Csession::reset()
     return failure.empty();
 }
 
+bool Csession::reset(u32 seed)
+{
+    if (app_)
+    {
+        // Both copies: reset() restarts the noise from settings.seed, and the
+        // application keeps its own for anything that rebuilds the car.
+        settings.seed = seed;
+        app_->options.seed = seed;
+    }
+    return reset();
+}
+
 bool Csession::step(f32 steering, f32 throttle)
 {
     std::lock_guard<std::mutex> lock(engine_clock());

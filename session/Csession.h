@@ -94,6 +94,10 @@ public:
     // truncated, the autopilot switched on again (its restart call). The same
     // steps after reset() give the same bytes as after start().
     bool reset();
+    // As reset(), with the lidars' noise seeded anew from seed (sim/lidar_seed.h):
+    // the steps that follow write what a session started with that seed
+    // writes, without loading the track again. Later resets keep the seed.
+    bool reset(irr::u32 seed);
 
     // One frame of frame_ms. With session_driver::caller the commands given
     // are this frame's autopilot output ([-1, 1], clamped by the mixing);

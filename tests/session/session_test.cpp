@@ -186,6 +186,35 @@ TEST(Session, EqualSeedsGiveEqualRunsAndOtherSeedsOtherNoise)
     EXPECT_EQ(run_with_seed(0, "zero_again"), zero);
 }
 
+TEST(Session, ResetWithASeedRunsAsASessionStartedWithIt)
+{
+    // Reseeding in place must leave no trace of the old seed's noise: the
+    // run after reset(seed) is the run of a session started with that seed,
+    // and a plain reset afterwards keeps the new seed.
+    Ctemp_dir folder;
+    session_options seven = quiet_options(folder, "seven");
+    seven.seed = 7;
+    const run_files fresh = fresh_run(seven, frames_past_a_lap);
+
+    const session_options options = quiet_options(folder, "reseeded");
+    Csession session(options);
+    ASSERT_TRUE(session.start()) << session.error();
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE(session.step());
+    ASSERT_TRUE(session.reset(7)) << session.error();
+    EXPECT_EQ(session.options().seed, 7u);
+    const run_files reseeded = drive(session, frames_past_a_lap);
+    EXPECT_EQ(reseeded.telemetry, fresh.telemetry);
+    EXPECT_EQ(reseeded.trace, fresh.trace);
+
+    ASSERT_TRUE(session.reset()) << session.error();
+    EXPECT_EQ(drive(session, frames_past_a_lap).telemetry, fresh.telemetry);
+
+    Csession unstarted(options);
+    EXPECT_FALSE(unstarted.reset(7));
+    EXPECT_EQ(unstarted.options().seed, options.seed);
+}
+
 TEST(Session, InterleavedSessionsEachKeepTheirOwnClock)
 {
     // The engine's clock is one per process: two sessions stepped in turn,

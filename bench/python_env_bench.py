@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Steps per second of the Python environments against the C++ loop.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_env_bench.py
+        [--frames N] [--cars N] [--rounds N] [--track NAME] [--frame-ms P]
+
+All measures drive the same run: the basic autopilot's law on the default
+track, seed 1, N frames, no sinks.
+
+  C++ session loop   redeze.Session(...).run(): Csession::step in a C++ loop
+                     with the built-in autopilot (what redeze-headless does,
+                     without its telemetry file)
+  redeze-headless    the runner itself, --telemetry /dev/null: frames over
+                     the wall time of its frame loop (its summary)
+  Env.step           a tight Python loop of Env.step over the law's actions
+                     (recorded once beforehand, so the loop times the
+                     environment, not the law): the same frames bit for bit
+  Env.step + law     the same with basic_law computed in the loop
+  VectorEnv(n).step  n cars on the same seed driven by the same actions,
+                     one (n, 2) array per step; steps per second per car
+                     (n = --cars, and 8)
+  C++ n sessions     n sessions with the built-in autopilot stepped in turn
+                     by a C++ loop, one frame each: VectorEnv's loop without
+                     the environment, per car
+
+Many cars step slower per car than one car alone, in C++ as in Python: each
+car's scene has its own copy of the track's collision triangles, which the
+lidars' ray casts walk every frame, and many copies no longer fit the cache.
+
+Each measure runs --rounds times, interleaved, and the best round counts:
+the machine is shared, and the best round is the one least disturbed. The
+in-process measures count this process's CPU time (time.process_time), which
+other programs on the machine disturb less than the wall time; the runner's
+rate is its own summary's, over wall time.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import redeze
+
+
+clock = time.process_time
+
+
+def cxx_loop(args):
+    session = redeze.Session(args.track, frame_ms=args.frame_ms)
+    start = clock()
+    session.run(seconds=args.frames * args.frame_ms / 1000.0)
+    elapsed = clock() - start
+    assert session.state["frames"] == args.frames, session.state["frames"]
+    return args.frames / elapsed
+
+
+def runner(args):
+    program = os.path.join(redeze.build_folder(), "redeze-headless")
+    out = subprocess.run(
+        [program, "--track", args.track, "--frame-ms", str(args.frame_ms), "--telemetry", os.devnull,
+         "--seconds", str(args.frames * args.frame_ms / 1000.0)],
+        check=True, capture_output=True, text=True).stdout
+    frames = int(re.search(r"^frames: (\d+)", out, re.M).group(1))
+    wall = float(re.search(r"^wall time: ([0-9.]+) s", out, re.M).group(1))
+    return frames / wall
+
+
+def cxx_in_turn(args, cars):
+    sessions = [redeze.Session(args.track, frame_ms=args.frame_ms) for _ in range(cars)]
+    start = clock()
+    assert redeze._redeze._step_in_turn(sessions, args.frames)
+    return args.frames * cars / (clock() - start)
+
+
+def record_actions(args):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
+    obs, _ = env.reset()
+    actions = []
+    for _ in range(args.frames):
+        action = tuple(float(v) for v in redeze.basic_law(obs))
+        actions.append(action)
+        obs, *_ = env.step(action)
+    env.close()
+    return actions
+
+
+def env_replay(args, actions):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
+    env.reset()
+    step = env.step
+    start = clock()
+    for action in actions:
+        step(action)
+    elapsed = clock() - start
+    env.close()
+    return len(actions) / elapsed
+
+
+def env_with_law(args):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
+    obs, _ = env.reset()
+    law = redeze.basic_law
+    start = clock()
+    for _ in range(args.frames):
+        obs, _, _, _, _ = env.step(law(obs))
+    elapsed = clock() - start
+    env.close()
+    return args.frames / elapsed
+
+
+def vector_replay(args, actions, cars):
+    env = redeze.VectorEnv(cars, args.track, frame_ms=args.frame_ms, seed=[1] * cars, on_contact="continue")
+    env.reset()
+    batches = [np.tile(np.array(a, dtype=np.float32), (cars, 1)) for a in actions]
+    step = env.step
+    start = clock()
+    for batch in batches:
+        step(batch)
+    elapsed = clock() - start
+    env.close()
+    return len(batches) * cars / elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--frames", type=int, default=1500)
+    parser.add_argument("--cars", type=int, default=64)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--track", default="default")
+    parser.add_argument("--frame-ms", type=int, default=16)
+    args = parser.parse_args()
+
+    actions = record_actions(args)
+    measures = {
+        "C++ session loop": lambda: cxx_loop(args),
+        "redeze-headless": lambda: runner(args),
+        "Env.step": lambda: env_replay(args, actions),
+        "Env.step + law": lambda: env_with_law(args),
+        "VectorEnv(8).step": lambda: vector_replay(args, actions, 8),
+        f"VectorEnv({args.cars}).step": lambda: vector_replay(args, actions, args.cars),
+        f"C++ {args.cars} sessions": lambda: cxx_in_turn(args, args.cars),
+    }
+    best = {name: 0.0 for name in measures}
+    for _ in range(args.rounds):
+        for name, measure in measures.items():
+            best[name] = max(best[name], measure())
+
+    reference = best["C++ session loop"]
+    print(f"{args.frames} frames of {args.frame_ms} ms on '{args.track}', best of {args.rounds} rounds")
+    for name, rate in best.items():
+        unit = "steps/s per car" if "(" in name or "sessions" in name else "steps/s"
+        print(f"  {name:24s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
+    overhead_us = 1e6 / best["Env.step"] - 1e6 / reference
+    print(f"  Env.step costs {overhead_us:.1f} us per step more than the C++ loop's {1e6 / reference:.1f} us")
+    vector, alone = best[f"VectorEnv({args.cars}).step"], best[f"C++ {args.cars} sessions"]
+    print(f"  VectorEnv({args.cars}) steps its cars at {100.0 * vector / alone:.1f} % of the rate of the same "
+          f"{args.cars} sessions stepped by C++ alone")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,85 @@
+#include "python/Cgym_car.h"
+
+#include <utility>
+
+namespace
+{
+session_options driven_by_caller(session_options options)
+{
+    options.driver = session_driver::caller;
+    return options;
+}
+}  // namespace
+
+Cgym_car::Cgym_car(session_options options, const gym_rules& rules)
+    : sim(driven_by_caller(std::move(options))), episode_rules(rules)
+{
+}
+
+bool Cgym_car::start()
+{
+    if (!sim.start())
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    return true;
+}
+
+bool Cgym_car::reset(irr::u32 seed)
+{
+    last_reward = 0;
+    has_terminated = false;
+    has_truncated = false;
+    if (!sim.reset(seed))
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    return true;
+}
+
+bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
+{
+    if (ended())
+    {
+        failure = has_terminated
+                      ? "the episode has ended (terminated: the car touched a wall); call reset() first"
+                      : "the episode has ended (truncated: the lap took longer than the lap timeout); "
+                        "call reset() first";
+        return false;
+    }
+    const double before_mm = sim.state().distance_mm;
+    if (!sim.step(steering, throttle))
+    {
+        failure = sim.error();
+        return false;
+    }
+    const session_state& s = sim.state();
+    last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
+    has_terminated = episode_rules.end_on_contact && s.contact;
+    has_truncated = s.lap_elapsed_ms > episode_rules.lap_timeout_s * 1000.0;
+    return true;
+}
+
+bool Cgym_car::finish()
+{
+    if (!sim.finish())
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
+void Cgym_car::observation(float* out) const
+{
+    const session_state& s = sim.state();
+    out[0] = s.left;
+    out[1] = s.right;
+    out[2] = s.front;
+    out[3] = s.top;
+    out[4] = s.speed;
+}

@@ -1,0 +1,20 @@
+"""REDeze for Python: the simulator's car on its tracks, stepped a frame at a time.
+
+    Env          one car, Gymnasium's conventions (reset, step, spaces)
+    VectorEnv    n cars stepped by one call with batched arrays
+    Session      the session itself, driven by the basic autopilot or a plug-in
+    basic_law    the basic autopilot's law in Python, bit for bit
+    track_names  the build's tracks
+
+The package sits in BUILD/python/redeze and finds the build's archives from
+there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
+"""
+
+from redeze.basic_law import basic_law
+from redeze.env import Env
+from redeze.session import Session
+from redeze.spaces import Box
+from redeze.tracks import build_folder, track_names
+from redeze.vector_env import VectorEnv
+
+__all__ = ["Env", "VectorEnv", "Session", "Box", "basic_law", "track_names", "build_folder"]

@@ -1,0 +1,203 @@
+"""redeze.Env: one car on one track, stepped a frame at a time by the caller,
+with Gymnasium's conventions (reset, step, spaces, metadata, close)."""
+
+import numpy as np
+
+from redeze import _redeze, spaces, tracks
+from redeze import options as checks
+
+try:
+    from gymnasium import Env as _Base  # Gymnasium's wrappers check isinstance(env, gymnasium.Env)
+except ImportError:
+    _Base = object
+
+
+class _Closed:
+    """Stands in for the car of a closed environment."""
+
+    seed = None
+
+    def _fail(self, *args, **kwargs):
+        raise RuntimeError("the environment is closed")
+
+    step = reset = finish = observation = info = _fail
+
+
+class Env(_Base):
+    """One simulated car on one track, advanced one frame of frame_ms per step.
+
+    The action is (steering, throttle), each clipped to [-1, 1] and given to
+    the car exactly as an autopilot's output for that frame (steering > 0
+    turns right, throttle < 0 brakes). The observation is a float32 array
+    [left, right, front, top, speed]: the four lidar readings in mm (0 = no
+    echo) and the forward speed in mm/s, exactly what an autopilot's next call
+    receives.
+
+    reward: progress along the track's centre line during the step, in metres
+    (negative when driving backwards), less `contact_penalty` for a step during
+    which the car touched a wall. Tracks without a centre line give no
+    progress (has_centre_line is False).
+
+    terminated: the car touched a wall during the step (on_contact="terminate";
+    with "continue" the episode goes on and only the penalty applies).
+    truncated: the current lap (or the time before the first passage through
+    the arch) has lasted longer than lap_timeout_s.
+
+    info: time_ms, x_mm, z_mm (body origin, world frame), heading_deg (body
+    rotation about Y, decreasing as the car turns right), speed_mm_s,
+    progress_mm and lateral_mm (along the centre line from the start, and
+    signed distance from it, > 0 right of it), distance_mm (progress since
+    reset, unwrapped), lap_progress_mm, lap_elapsed_ms, laps (completed),
+    last_lap_s and last_lap_valid (the latest lap's time and whether it
+    counts: no contact and at least 90 % of the centre line driven),
+    best_lap_s, contact (touching a wall in this step), contacts (contact
+    episodes since reset).
+
+    Seeds: the lidars' noise comes from the seed. reset(seed=s) starts the
+    episode with seed s; reset() keeps the seed of the previous episode, so
+    that equal actions repeat an episode exactly. A reset does not load the
+    track again (about 20 microseconds).
+
+    telemetry / trace: paths of the telemetry file (the windowed program's
+    format) and the per-frame trace (redeze-headless --trace's format); each
+    reset starts them anew; close() writes them out.
+    """
+
+    metadata = {"render_modes": []}
+    render_mode = None
+    spec = None
+
+    def __init__(
+        self,
+        track="default",
+        frame_ms=16,
+        seed=1,
+        lap_timeout_s=60.0,
+        on_contact="terminate",
+        contact_penalty=10.0,
+        telemetry=None,
+        trace=None,
+        archive=None,
+        render_mode=None,
+    ):
+        self.frame_ms = checks.frame_ms(frame_ms)
+        first_seed = checks.seed(seed)
+        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
+        self.on_contact = on_contact
+        end_on_contact = checks.end_on_contact(on_contact)
+        self.contact_penalty = checks.penalty(contact_penalty)
+        checks.render_mode(render_mode)
+        self.track = track if archive is None else None
+        self.archive = tracks.archive_of(track, archive)
+        self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms}
+        self.observation_space = spaces.observation_space()
+        self.action_space = spaces.action_space()
+        self._np_random = None
+        self._np_random_seed = first_seed
+        self._car = _Closed()
+        try:
+            self._car = _redeze.Car(
+                self.archive,
+                self.frame_ms,
+                first_seed,
+                self.lap_timeout_s,
+                end_on_contact,
+                self.contact_penalty,
+                checks.sink(telemetry, "telemetry"),
+                checks.sink(trace, "trace"),
+            )
+        except RuntimeError as error:
+            raise ValueError(str(error)) from None
+
+    # --- the episode -------------------------------------------------------
+
+    def reset(self, *, seed=None, options=None):
+        """A new episode: time 0, the car at rest at its start. Returns (observation, info)."""
+        checks.reset_options(options)
+        if seed is None:
+            seed = self._car.seed
+        else:
+            seed = checks.seed(seed)
+            self._np_random = None
+            self._np_random_seed = seed
+        return self._car.reset(seed)
+
+    def step(self, action):
+        """One frame with action = (steering, throttle). Returns (obs, reward, terminated, truncated, info).
+
+        ValueError, the car untouched, for an action that is not two numbers or
+        holds NaN; RuntimeError after the episode ended (reset first) or close().
+        """
+        return self._car.step(action)
+
+    def render(self):
+        """The environment draws nothing (render_mode is None)."""
+        return None
+
+    def close(self):
+        """Writes out the telemetry and trace files and frees the car; later calls do nothing."""
+        car, self._car = self._car, _Closed()
+        if not isinstance(car, _Closed):
+            car.finish()
+
+    # --- what else a caller may read ------------------------------------------
+
+    @property
+    def unwrapped(self):
+        return self
+
+    @property
+    def np_random(self):
+        """A numpy Generator for the caller's own draws, seeded from the latest seed."""
+        if self._np_random is None:
+            self._np_random = np.random.default_rng(self._np_random_seed)
+        return self._np_random
+
+    @np_random.setter
+    def np_random(self, value):
+        self._np_random = value
+
+    @property
+    def np_random_seed(self):
+        return self._np_random_seed
+
+    @property
+    def seed(self):
+        """The lidar noise seed of the current episode; None once closed."""
+        return self._car.seed
+
+    @property
+    def closed(self):
+        return isinstance(self._car, _Closed)
+
+    @property
+    def has_centre_line(self):
+        """Whether the track has a centre line (and so a progress reward)."""
+        return self._live().has_centre_line
+
+    @property
+    def centre_line_length_mm(self):
+        return self._live().centre_line_length_mm
+
+    @property
+    def laps(self):
+        """The episode's completed laps as judged: [{time_s, valid, contacts, progress_mm}], oldest first."""
+        return self._live().laps
+
+    def _live(self):
+        if self.closed:
+            raise RuntimeError("the environment is closed")
+        return self._car
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __str__(self):
+        return f"<redeze.Env track={self.track or self.archive} frame_ms={self.frame_ms}>"
+
+    __repr__ = __str__
+

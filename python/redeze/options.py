@@ -1,0 +1,70 @@
+"""Checks of the environments' options: each bad value is a ValueError
+naming the option and what it accepts."""
+
+import math
+import numbers
+import os
+
+ON_CONTACT = ("terminate", "continue")
+SEED_MAX = 2**32 - 1
+
+
+def frame_ms(value):
+    """Simulated ms between two frames: a whole number from 1 to 1000."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 1 <= value <= 1000:
+        raise ValueError(f"frame_ms must be a whole number of milliseconds from 1 to 1000, not {value!r}")
+    return int(value)
+
+
+def seed(value, name="seed"):
+    """A lidar noise seed: a whole number from 0 to 2**32 - 1."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 0 <= value <= SEED_MAX:
+        raise ValueError(f"{name} must be a whole number from 0 to {SEED_MAX}, not {value!r}")
+    return int(value)
+
+
+def positive_seconds(value, name):
+    """A duration in s: a finite number > 0."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value <= 0:
+        raise ValueError(f"{name} must be a finite number of seconds > 0, not {value!r}")
+    return float(value)
+
+
+def penalty(value):
+    """The contact penalty: a finite number >= 0."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value < 0:
+        raise ValueError(f"contact_penalty must be a finite number >= 0, not {value!r}")
+    return float(value)
+
+
+def end_on_contact(value):
+    """True for on_contact="terminate", False for "continue"."""
+    if value not in ON_CONTACT:
+        raise ValueError(f"on_contact must be one of {', '.join(repr(v) for v in ON_CONTACT)}, not {value!r}")
+    return value == "terminate"
+
+
+def sink(value, name):
+    """A telemetry or trace path, "" for none."""
+    if value is None:
+        return ""
+    try:
+        path = os.fspath(value)
+    except TypeError:
+        raise ValueError(f"{name} must be a file path or None, not {value!r}") from None
+    if not isinstance(path, str) or not path:
+        raise ValueError(f"{name} must be a file path or None, not {value!r}")
+    return path
+
+
+def render_mode(value):
+    """The environments draw nothing: only None is accepted."""
+    if value is not None:
+        raise ValueError(f"render_mode must be None (the environment draws nothing), not {value!r}")
+    return None
+
+
+def reset_options(value):
+    """reset() takes no options: None or an empty dict."""
+    if value:
+        raise ValueError(f"reset() accepts no options (got {sorted(value) if isinstance(value, dict) else value!r})")

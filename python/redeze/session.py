@@ -1,0 +1,52 @@
+"""redeze.Session: the simulation session itself (session/Csession.h), for
+runs driven by the built-in autopilot or a plug-in, stepped or run in C++."""
+
+import os
+
+from redeze import _redeze, tracks
+from redeze import options as checks
+
+
+def Session(
+    track="default",
+    frame_ms=16,
+    seed=1,
+    autopilot=None,
+    autopilot_parameters="",
+    caller=False,
+    telemetry=None,
+    trace=None,
+    archive=None,
+):
+    """A started session on a track of the build (or an archive).
+
+    The driver: the basic autopilot; the plug-in library `autopilot` (a path;
+    `autopilot_parameters` go to its redeze_create_autopilot_with); or, with
+    caller=True, the commands given to step(steering, throttle).
+
+    The session object: step(steering=0, throttle=0); run(laps=0, seconds=0,
+    lap_timeout_s=0, stop_on_contact=False) steps in C++ until a limit and
+    returns how it ended ("laps", "time", "lap_timeout", "contact" or "error",
+    with .error saying why); reset(seed=None); finish() writes out the sinks;
+    .state (a dict: frames, time_ms, pose, speed, lidars, commands, laps,
+    contact, progress...), .laps (the judged laps), .has_centre_line,
+    .centre_line_length_mm.
+
+    ValueError for a bad option; RuntimeError when the session cannot start
+    (the plug-in cannot be loaded, a sink cannot be written).
+    """
+    if autopilot is not None and caller:
+        raise ValueError("give either autopilot or caller=True, not both")
+    if autopilot_parameters and autopilot is None:
+        raise ValueError("autopilot_parameters need an autopilot")
+    driver = "caller" if caller else "plugin" if autopilot is not None else "basic"
+    return _redeze.Session(
+        tracks.archive_of(track, archive),
+        checks.frame_ms(frame_ms),
+        checks.seed(seed),
+        driver,
+        os.fspath(autopilot) if autopilot is not None else "",
+        str(autopilot_parameters),
+        checks.sink(telemetry, "telemetry"),
+        checks.sink(trace, "trace"),
+    )

@@ -1,0 +1,357 @@
+"""Parameter sweeps: runs of a driver over a table of parameter values, tracks
+and seeds, each run headless and in-process, in parallel over the local
+cores or on a Dask cluster. scripts/sweep is the command line on top.
+
+A driver is one of
+    {"kind": "basic"}                                   the built-in autopilot
+    {"kind": "plugin", "path": LIB}                     a plug-in library; the
+        parameters reach its redeze_create_autopilot_with as "a=1,b=2"
+    {"kind": "python", "file": FILE.py, "name": NAME}   NAME in FILE, called
+        with the parameters as keyword arguments, returns the controller: a
+        callable observation -> (steering, throttle), driving a redeze.Env;
+        its reset() is called before the run when it has one
+
+A job is a dict: index, params, driver, track, seed, frame_ms, laps,
+seconds, lap_timeout_s, stop_on_contact. run_job(job) returns its result
+row: the job's index, params, track and seed, and laps, valid_laps,
+best_valid_lap_s, mean_valid_lap_s (None without a valid lap), contacts,
+simulated_s, end ("laps", "time", "lap_timeout", "contact" or "error") and
+error ("" or one line). A run never raises: whatever fails is its row's
+error, and the sweep goes on.
+"""
+
+import collections
+import concurrent.futures
+import csv
+import importlib.util
+import itertools
+import math
+import os
+import random
+from concurrent.futures.process import BrokenProcessPool
+
+RESULT_COLUMNS = [
+    "track",
+    "seed",
+    "laps",
+    "valid_laps",
+    "best_valid_lap_s",
+    "mean_valid_lap_s",
+    "contacts",
+    "simulated_s",
+    "end",
+    "error",
+]
+
+
+# --- the table of parameters -------------------------------------------------
+
+
+def parse_value(text):
+    """A parameter value: an int or float when it reads as one, else the text."""
+    try:
+        return int(text)
+    except ValueError:
+        pass
+    try:
+        value = float(text)
+    except ValueError:
+        return text
+    if not math.isfinite(value):
+        raise ValueError(f"'{text}' is not a finite number")
+    return value
+
+
+def parse_param(text):
+    """NAME=SPEC into (name, spec). SPEC: "LOW:HIGH:COUNT" (COUNT values from LOW
+    to HIGH, evenly spaced; random samples draw from [LOW, HIGH]), "A,B,C" (these
+    values) or "A" (one value). ValueError with the reason for anything else."""
+    name, equals, spec = text.partition("=")
+    name = name.strip()
+    if not equals or not name or not spec:
+        raise ValueError(f"--param '{text}' is not NAME=VALUES (e.g. gain=0.001:0.004:4 or speed=6000,6500)")
+    if not all(c.isalnum() or c == "_" for c in name):
+        raise ValueError(f"--param '{text}': the name may hold letters, digits and '_' only")
+    if spec.count(":") == 2:
+        low, high, count = spec.split(":")
+        try:
+            low, high, count = float(low), float(high), int(count)
+        except ValueError:
+            raise ValueError(f"--param '{text}': a range is LOW:HIGH:COUNT with numbers and a whole COUNT") from None
+        if not (math.isfinite(low) and math.isfinite(high)) or low > high or count < 1:
+            raise ValueError(f"--param '{text}': a range needs finite LOW <= HIGH and COUNT >= 1")
+        return name, ("range", low, high, count)
+    if ":" in spec:
+        raise ValueError(f"--param '{text}': a range is LOW:HIGH:COUNT")
+    values = [v.strip() for v in spec.split(",")]
+    if any(not v or any(c.isspace() for c in v) for v in values):
+        raise ValueError(f"--param '{text}': empty value, or a blank inside one")
+    try:
+        return name, ("values", [parse_value(v) for v in values])
+    except ValueError as error:
+        raise ValueError(f"--param '{text}': {error}") from None
+
+
+def spec_values(spec):
+    """Every value of a spec, for the grid."""
+    if spec[0] == "values":
+        return list(spec[1])
+    _, low, high, count = spec
+    if count == 1:
+        return [low]
+    return [low + (high - low) * i / (count - 1) for i in range(count)]
+
+
+def grid(params):
+    """Every combination of the specs' values: a list of {name: value}."""
+    names = [name for name, _ in params]
+    return [dict(zip(names, combo)) for combo in itertools.product(*(spec_values(s) for _, s in params))]
+
+
+def samples(params, count, seed=1):
+    """count random combinations: ranges drawn uniformly, value lists by choice."""
+    rng = random.Random(seed)
+    rows = []
+    for _ in range(count):
+        row = {}
+        for name, spec in params:
+            row[name] = rng.uniform(spec[1], spec[2]) if spec[0] == "range" else rng.choice(spec[1])
+        rows.append(row)
+    return rows
+
+
+def parameter_text(params):
+    """The text a plug-in's parameters factory receives: "a=1,b=0.5"."""
+    return ",".join(f"{name}={value!r}" if isinstance(value, float) else f"{name}={value}"
+                    for name, value in params.items())
+
+
+def make_jobs(param_sets, driver, tracks, seeds, frame_ms=16, laps=3, seconds=0.0, lap_timeout_s=60.0,
+              stop_on_contact=False):
+    """One job per parameter set, track and seed, in that order."""
+    jobs = []
+    for params, track, seed in itertools.product(param_sets, tracks, seeds):
+        jobs.append({
+            "index": len(jobs), "params": params, "driver": driver, "track": track, "seed": seed,
+            "frame_ms": frame_ms, "laps": laps, "seconds": seconds, "lap_timeout_s": lap_timeout_s,
+            "stop_on_contact": stop_on_contact,
+        })
+    return jobs
+
+
+# --- one run -----------------------------------------------------------------------
+
+
+def _result(job, laps=(), contacts=0, simulated_s=0.0, end="error", error=""):
+    valid = [lap["time_s"] for lap in laps if lap["valid"]]
+    return {
+        "index": job["index"], "params": job["params"], "track": job["track"], "seed": job["seed"],
+        "laps": len(laps), "valid_laps": len(valid),
+        "best_valid_lap_s": round(min(valid), 3) if valid else None,
+        "mean_valid_lap_s": round(sum(valid) / len(valid), 3) if valid else None,
+        "contacts": contacts, "simulated_s": round(simulated_s, 3), "end": end, "error": error,
+    }
+
+
+def _one_line(error):
+    text = " ".join(str(error).split())
+    return text or type(error).__name__
+
+
+def _load_controller_factory(path, name):
+    spec = importlib.util.spec_from_file_location(f"redeze_sweep_controller_{abs(hash(path))}", path)
+    if spec is None or spec.loader is None:
+        raise ImportError(f"cannot load the controller file '{path}'")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    factory = getattr(module, name, None)
+    if not callable(factory):
+        raise ImportError(f"the controller file '{path}' has no callable '{name}'")
+    return factory
+
+
+def _run_session(job):
+    import redeze
+
+    driver = job["driver"]
+    kwargs = {}
+    if driver["kind"] == "plugin":
+        kwargs = {"autopilot": driver["path"], "autopilot_parameters": parameter_text(job["params"])}
+    session = redeze.Session(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], **kwargs)
+    end = session.run(laps=job["laps"], seconds=job["seconds"], lap_timeout_s=job["lap_timeout_s"],
+                      stop_on_contact=job["stop_on_contact"])
+    state = session.state
+    return _result(job, session.laps, state["contacts"], state["time_ms"] / 1000.0, end,
+                   session.error if end == "error" else "")
+
+
+def _run_controller(job):
+    import redeze
+
+    driver = job["driver"]
+    controller = _load_controller_factory(driver["file"], driver["name"])(**job["params"])
+    env = redeze.Env(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], lap_timeout_s=job["lap_timeout_s"],
+                     on_contact="terminate" if job["stop_on_contact"] else "continue")
+    try:
+        obs, info = env.reset()
+        if hasattr(controller, "reset"):
+            controller.reset()
+        limit_ms = job["seconds"] * 1000.0
+        end = None
+        while end is None:
+            if job["laps"] and info["laps"] >= job["laps"]:
+                end = "laps"
+            elif job["seconds"] and info["time_ms"] + job["frame_ms"] > limit_ms:
+                end = "time"
+            else:
+                obs, _, terminated, truncated, info = env.step(controller(obs))
+                if terminated:
+                    end = "contact"
+                elif truncated:
+                    end = "lap_timeout"
+        return _result(job, env.laps, info["contacts"], info["time_ms"] / 1000.0, end)
+    finally:
+        env.close()
+
+
+def run_job(job):
+    """Runs one job in this process; returns its result row (never raises)."""
+    try:
+        if job["driver"]["kind"] == "python":
+            return _run_controller(job)
+        return _run_session(job)
+    except Exception as error:  # a failing run is a row, not the end of the sweep
+        return _result(job, error=_one_line(error))
+
+
+# --- many runs ----------------------------------------------------------------------
+
+
+def run_local(jobs, workers=None):
+    """Runs the jobs in worker processes (one engine clock each), at most
+    `workers` at once (default: the cores). Yields each result as it comes.
+
+    A run whose process dies (a plug-in that crashes) takes the pool down with
+    the runs beside it: those few (at most `workers`) are run again, each in a
+    process of its own, the one that dies again gets the error "the run's
+    process died", and the sweep goes on in a new pool."""
+    workers = max(1, workers or os.cpu_count() or 1)
+    queue = collections.deque(jobs)
+    while queue:
+        suspects = []
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+            running = {}
+            while (queue or running) and not suspects:
+                # No more in flight than workers: when the pool dies, only
+                # these can have been the cause.
+                while queue and len(running) < workers:
+                    job = queue.popleft()
+                    running[pool.submit(run_job, job)] = job
+                done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+                for future in done:
+                    job = running.pop(future)
+                    try:
+                        yield future.result()
+                    except BrokenProcessPool:
+                        suspects.append(job)
+            suspects.extend(running.values())
+        for job in sorted(suspects, key=lambda j: j["index"]):
+            with concurrent.futures.ProcessPoolExecutor(max_workers=1) as alone:
+                try:
+                    yield alone.submit(run_job, job).result()
+                except BrokenProcessPool:
+                    yield _result(job, error="the run's process died (a crash in the driver?)")
+
+
+def run_dask(jobs, scheduler):
+    """Runs the jobs on the Dask cluster at `scheduler` (tcp://HOST:PORT, or a
+    distributed.Client). The workers must import redeze (PYTHONPATH=BUILD/python)
+    and find the plug-in or controller file at the same path; run them as
+    processes (dask-worker --nthreads 1 per core, or --nworkers): sessions in
+    threads of one process take turns on its one engine clock."""
+    from distributed import Client, as_completed
+
+    client = scheduler if isinstance(scheduler, Client) else Client(scheduler)
+    try:
+        futures = [client.submit(run_job, job, pure=False) for job in jobs]
+        by_key = {future.key: job for future, job in zip(futures, jobs)}
+        for future in as_completed(futures):
+            try:
+                yield future.result()
+            except Exception as error:  # a worker died (KilledWorker) or the task was lost
+                yield _result(by_key[future.key], error=_one_line(f"{type(error).__name__}: {error}"))
+    finally:
+        if client is not scheduler:
+            client.close()
+
+
+# --- the results --------------------------------------------------------------------
+
+
+def rank_key(row):
+    """Best first: runs without error, more valid laps, lower mean and best valid lap."""
+    inf = float("inf")
+    return (
+        bool(row["error"]),
+        -row["valid_laps"],
+        row["mean_valid_lap_s"] if row["mean_valid_lap_s"] is not None else inf,
+        row["best_valid_lap_s"] if row["best_valid_lap_s"] is not None else inf,
+        row["index"],
+    )
+
+
+def rank_sets(rows):
+    """Each parameter set over all its runs (tracks and seeds), best first:
+    [(params, runs, valid laps, laps, mean of the runs' mean valid laps or None,
+    errors)], ranked as rank_key ranks rows."""
+    sets = {}
+    for row in sorted(rows, key=lambda r: r["index"]):
+        sets.setdefault(tuple(row["params"].items()), []).append(row)
+    ranked = []
+    for key, runs in sets.items():
+        means = [r["mean_valid_lap_s"] for r in runs if r["mean_valid_lap_s"] is not None]
+        complete = len(means) == len(runs)
+        ranked.append((dict(key), len(runs), sum(r["valid_laps"] for r in runs), sum(r["laps"] for r in runs),
+                       round(sum(means) / len(means), 3) if complete else None,
+                       sum(1 for r in runs if r["error"])))
+    inf = float("inf")
+    return sorted(ranked, key=lambda s: (s[5] > 0, -s[2], s[4] if s[4] is not None else inf))
+
+
+def format_sets(names, sets):
+    """A text table of rank_sets' entries, for the console."""
+    table = [list(names) + ["runs", "valid", "mean_s", "errors"]]
+    for params, runs, valid, laps, mean, errors in sets:
+        table.append([_short(params.get(n, "")) for n in names] +
+                     [str(runs), f"{valid}/{laps}", "-" if mean is None else f"{mean:.3f}", str(errors)])
+    widths = [max(len(line[i]) for line in table) for i in range(len(table[0]))]
+    return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip() for line in table)
+
+
+def write_csv(path, names, rows):
+    """The rows, in job order, one column per parameter then RESULT_COLUMNS."""
+    with open(path, "w", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(list(names) + RESULT_COLUMNS)
+        for row in sorted(rows, key=lambda r: r["index"]):
+            writer.writerow([row["params"].get(n, "") for n in names] +
+                            ["" if row[c] is None else row[c] for c in RESULT_COLUMNS])
+
+
+def format_rows(names, rows):
+    """A text table of rows, for the console."""
+    header = list(names) + ["track", "seed", "valid", "best_s", "mean_s", "contacts", "end"]
+    table = [header]
+    for row in rows:
+        table.append([_short(row["params"].get(n, "")) for n in names] + [
+            row["track"], str(row["seed"]), f"{row['valid_laps']}/{row['laps']}",
+            "-" if row["best_valid_lap_s"] is None else f"{row['best_valid_lap_s']:.3f}",
+            "-" if row["mean_valid_lap_s"] is None else f"{row['mean_valid_lap_s']:.3f}",
+            str(row["contacts"]), row["end"] + (f": {row['error']}" if row["error"] else "")])
+    widths = [max(len(line[i]) for line in table) for i in range(len(header) - 1)]
+    return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)) + "  " + line[-1]
+                     for line in table)
+
+
+def _short(value):
+    return f"{value:.6g}" if isinstance(value, float) else str(value)

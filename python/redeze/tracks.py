@@ -1,0 +1,44 @@
+"""Where the build's track archives are.
+
+The package lives in BUILD/python/redeze, so the build folder is two levels
+above this file; the environment variable REDEZE_BUILD_DIR names another.
+Tracks are BUILD/tracks/NAME.pk3; BUILD/sim.pk3 is the default track's
+archive as the windowed program mounts it.
+"""
+
+import os
+
+from redeze import _redeze
+
+
+def build_folder():
+    """The build folder whose archives are used: $REDEZE_BUILD_DIR, else the one this package was built in."""
+    return os.environ.get("REDEZE_BUILD_DIR") or os.path.dirname(
+        os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    )
+
+
+def tracks_folder():
+    """The folder of the track archives, BUILD/tracks."""
+    return os.path.join(build_folder(), "tracks")
+
+
+def track_names():
+    """Names of the build's tracks, sorted (e.g. ['default', 'fast', 'narrows', 'technical'])."""
+    return _redeze.track_names(tracks_folder())
+
+
+def archive_of(track="default", archive=None):
+    """The archive to mount: `archive` when given (a path to a .pk3), else the named track's.
+
+    ValueError, listing the tracks, for a track the build does not have; for an
+    archive path that is not a file.
+    """
+    if archive is not None:
+        archive = os.fspath(archive)
+        if not os.path.isfile(archive):
+            raise ValueError(f"no track archive '{archive}' (not a file)")
+        return archive
+    if not isinstance(track, str):
+        raise ValueError(f"track must be a track's name (tracks: {', '.join(track_names())}), not {track!r}")
+    return _redeze.track_archive(tracks_folder(), track)

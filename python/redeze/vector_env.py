@@ -1,0 +1,184 @@
+"""redeze.VectorEnv: n independent cars stepped by one call, with batched
+numpy arrays, as Gymnasium's vector environments."""
+
+import numbers
+
+import numpy as np
+
+from redeze import _redeze, spaces, tracks
+from redeze import options as checks
+
+try:
+    from gymnasium.vector import AutoresetMode as _AutoresetMode
+    from gymnasium.vector import VectorEnv as _Base
+
+    _NEXT_STEP = _AutoresetMode.NEXT_STEP
+except ImportError:
+    _Base = object
+    _NEXT_STEP = "NextStep"
+
+
+class VectorEnv(_Base):
+    """num_envs cars, each an independent redeze.Env, advanced together.
+
+    step(actions) takes an (n, 2) array of (steering, throttle) rows and
+    returns (observations (n, 5) float32, rewards (n,) float64, terminated (n,)
+    bool, truncated (n,) bool, infos). infos is a dict of arrays, one value
+    per car, with the keys of redeze.Env's info; each key K is paired with a
+    mask "_K" (all true: every car reports every key), as Gymnasium's vector
+    environments do. Rewards, termination and truncation are redeze.Env's.
+
+    Autoreset, Gymnasium's "next step" mode (metadata["autoreset_mode"]):
+    a car whose episode ended (terminated or truncated) at one step is reset
+    by the next step instead of moving; that step ignores its action and
+    returns its first observation, reward 0 and both flags false. It keeps
+    its seed.
+
+    Seeds: seed=S gives car i the seed S + i; a sequence gives one seed per
+    car. reset(seed=...) takes the same forms; reset() keeps every car's seed.
+
+    The cars take turns on the engine's one clock, so one process steps them
+    one after another (in C++, without the GIL); run several processes to use
+    several cores. Many cars step slower per car than one alone (about two
+    thirds of the rate at 64 cars, in C++ as here): each car's scene has its
+    own copy of the track's collision triangles, which its lidars' ray casts
+    walk every frame, and many copies no longer fit the processor's cache.
+    """
+
+    render_mode = None
+    spec = None
+
+    def __init__(
+        self,
+        num_envs,
+        track="default",
+        frame_ms=16,
+        seed=1,
+        lap_timeout_s=60.0,
+        on_contact="terminate",
+        contact_penalty=10.0,
+        archive=None,
+        render_mode=None,
+    ):
+        if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
+            raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
+        self.num_envs = int(num_envs)
+        self.frame_ms = checks.frame_ms(frame_ms)
+        seeds = self._seeds(seed)
+        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
+        self.on_contact = on_contact
+        end_on_contact = checks.end_on_contact(on_contact)
+        self.contact_penalty = checks.penalty(contact_penalty)
+        checks.render_mode(render_mode)
+        self.track = track if archive is None else None
+        self.archive = tracks.archive_of(track, archive)
+        self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms, "autoreset_mode": _NEXT_STEP}
+        self.single_observation_space = spaces.observation_space()
+        self.single_action_space = spaces.action_space()
+        self.observation_space = spaces.observation_space(self.num_envs)
+        self.action_space = spaces.action_space(self.num_envs)
+        self._np_random = None
+        self._np_random_seed = seeds[0]
+        self._fleet = None
+        try:
+            self._fleet = _redeze.Fleet(
+                self.archive, self.frame_ms, seeds, self.lap_timeout_s, end_on_contact, self.contact_penalty
+            )
+        except RuntimeError as error:
+            raise ValueError(str(error)) from None
+
+    def reset(self, *, seed=None, options=None):
+        """Every car to a new episode. Returns (observations (n, 5), infos)."""
+        checks.reset_options(options)
+        fleet = self._live()
+        if seed is None:
+            seeds = fleet.seeds
+        else:
+            seeds = self._seeds(seed)
+            self._np_random = None
+            self._np_random_seed = seeds[0]
+        return fleet.reset(seeds)
+
+    def step(self, actions):
+        """One frame for every car (see the class). ValueError, no car moved, for
+        actions that are not an (n, 2) array of numbers or hold NaN."""
+        return self._live().step(actions)
+
+    def close(self, **kwargs):
+        """Frees the cars; later calls do nothing."""
+        self._fleet = None
+
+    def render(self):
+        return None
+
+    @property
+    def closed(self):
+        return self._fleet is None
+
+    @property
+    def unwrapped(self):
+        return self
+
+    @property
+    def np_random(self):
+        """A numpy Generator for the caller's own draws, seeded from the first car's latest seed."""
+        if self._np_random is None:
+            self._np_random = np.random.default_rng(self._np_random_seed)
+        return self._np_random
+
+    @np_random.setter
+    def np_random(self, value):
+        self._np_random = value
+
+    @property
+    def np_random_seed(self):
+        return self._np_random_seed
+
+    @property
+    def seeds(self):
+        """Each car's lidar noise seed."""
+        return self._live().seeds
+
+    @property
+    def has_centre_line(self):
+        return self._live().has_centre_line
+
+    def laps(self, car):
+        """Car `car`'s completed laps of its current episode, as redeze.Env.laps."""
+        if isinstance(car, bool) or not isinstance(car, numbers.Integral) or not 0 <= car < self.num_envs:
+            raise ValueError(f"car must be a whole number from 0 to {self.num_envs - 1}, not {car!r}")
+        return self._live().laps(int(car))
+
+    def _seeds(self, seed):
+        if isinstance(seed, numbers.Integral) and not isinstance(seed, bool):
+            first = checks.seed(seed)
+            if first + self.num_envs - 1 > checks.SEED_MAX:
+                raise ValueError(
+                    f"seed must leave room for {self.num_envs} consecutive seeds (at most "
+                    f"{checks.SEED_MAX - self.num_envs + 1}), not {seed!r}"
+                )
+            return [first + i for i in range(self.num_envs)]
+        try:
+            seeds = list(seed)
+        except TypeError:
+            raise ValueError(f"seed must be a whole number or one per car, not {seed!r}") from None
+        if len(seeds) != self.num_envs:
+            raise ValueError(f"seed must give one seed per car ({self.num_envs}), not {len(seeds)}")
+        return [checks.seed(s, "each seed") for s in seeds]
+
+    def _live(self):
+        if self._fleet is None:
+            raise RuntimeError("the environment is closed")
+        return self._fleet
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __str__(self):
+        return f"<redeze.VectorEnv num_envs={self.num_envs} track={self.track or self.archive}>"
+
+    __repr__ = __str__

@@ -1,0 +1,36 @@
+"""examples/python: the PD wall-follower beats the basic autopilot with valid
+laps, and its tuning script runs."""
+
+import os
+import subprocess
+import sys
+
+import redeze
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                        "examples", "python")
+sys.path.insert(0, EXAMPLES)
+
+from wall_follower import WallFollower, drive  # noqa: E402
+
+
+def test_the_wall_follower_laps_faster_than_the_basic_autopilot_with_valid_laps():
+    env = redeze.Env("default")
+    basic, basic_end = drive(env, redeze.basic_law, 3)
+    mine, mine_end = drive(env, WallFollower(frame_ms=env.frame_ms), 3)
+    env.close()
+    assert basic_end == mine_end == "laps"
+    assert all(lap["valid"] for lap in basic + mine)
+    assert max(lap["time_s"] for lap in mine) < min(lap["time_s"] for lap in basic)
+
+
+def test_the_tuning_script_prints_before_and_after():
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "tune_wall_follower.py"), "--generations", "1",
+         "--population", "4", "--seeds", "1", "--seconds", "12"],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].startswith("before: 5/5 valid laps, best ")
+    assert lines[-2].startswith("tuned gains: kp=")
+    assert lines[-1].startswith("after:  ") and "valid laps, best" in lines[-1]
