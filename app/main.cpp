@@ -137,7 +137,6 @@ int run_fixed_step(const window_options& options, const std::string& archive)
                                               .count());
     };
     bool failed = false;
-    bool drawn = false;
     std::uint64_t last_draw_us = 0;
     for (;;)
     {
@@ -157,11 +156,13 @@ int run_fixed_step(const window_options& options, const std::string& archive)
         if (failed)
             break;
 
-        // Draw the latest state, or wait for the next step.
-        if (steps > 0 || !drawn || now - last_draw_us >= idle_redraw_us)
+        // Draw the latest state, or wait for the next step. Never before the
+        // first step (the scheduler makes one in the first frame): drawing
+        // places the car's nodes in the scene, and the first step's lidars
+        // must cast from where the runner's do, the nodes as created.
+        if (session.state().frames > 0 && (steps > 0 || now - last_draw_us >= idle_redraw_us))
         {
             app.draw_frame();
-            drawn = true;
             last_draw_us = now;
         }
         else

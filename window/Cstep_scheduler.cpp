@@ -15,11 +15,11 @@ std::uint32_t Cstep_scheduler::steps_for_frame(std::uint64_t now_us)
     {
         started = true;
         origin_us = now_us;
-        return 0;
     }
-    // Simulated time owed: the real time since the origin less what was
-    // given up, in whole steps. A clock that went backwards owes nothing.
-    const std::uint64_t elapsed = now_us > origin_us ? now_us - origin_us : 0;
+    // Simulated time owed: the real time since one step before the origin,
+    // less what was given up, in whole steps. A clock that went backwards
+    // owes nothing more.
+    const std::uint64_t elapsed = step_us + (now_us > origin_us ? now_us - origin_us : 0);
     const std::uint64_t owed = elapsed > dropped_us ? (elapsed - dropped_us) / step_us : 0;
     if (owed <= made)
         return 0;
@@ -38,6 +38,6 @@ std::uint64_t Cstep_scheduler::wait_for_next_step_us(std::uint64_t now_us) const
 {
     if (!started)
         return 0;
-    const std::uint64_t next = origin_us + dropped_us + (made + 1) * step_us;
+    const std::uint64_t next = origin_us + dropped_us + made * step_us;
     return next > now_us ? next - now_us : 0;
 }

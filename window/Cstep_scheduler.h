@@ -22,8 +22,9 @@ public:
     explicit Cstep_scheduler(std::uint32_t step_ms);
 
     // The steps to make now, before drawing the frame that starts at real
-    // time now_us (µs, any origin, never decreasing). The first call sets the
-    // origin of real time and returns 0: the first frame shows time 0.
+    // time now_us (µs, any origin). The first call returns 1: real time
+    // starts one step back, so the first frame shows the first step (a
+    // frame is never drawn before the simulation's first step; see main).
     std::uint32_t steps_for_frame(std::uint64_t now_us);
 
     // Real time from now_us until the next step is due, µs; 0 when one is due.

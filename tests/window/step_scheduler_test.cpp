@@ -9,12 +9,12 @@ namespace
 {
 const std::uint64_t ms = 1000;  // µs
 
-TEST(StepScheduler, FirstFrameShowsTimeZeroWhateverTheClockReads)
+TEST(StepScheduler, FirstFrameShowsTheFirstStepWhateverTheClockReads)
 {
     for (std::uint64_t origin : {std::uint64_t(0), std::uint64_t(123456789)})
     {
         Cstep_scheduler scheduler(16);
-        EXPECT_EQ(scheduler.steps_for_frame(origin), 0u);
+        EXPECT_EQ(scheduler.steps_for_frame(origin), 1u);
         EXPECT_EQ(scheduler.steps_for_frame(origin + 15 * ms), 0u);
         EXPECT_EQ(scheduler.steps_for_frame(origin + 16 * ms), 1u);
     }
@@ -29,23 +29,23 @@ TEST(StepScheduler, StepsPerFrameForATableOfFrameDurations)
         std::uint64_t duration_ms;
         std::uint32_t steps;
     } frames[] = {
-        {16, 1},   // keeps up: one step per frame
-        {16, 1},   //
-        {8, 0},    // faster than the step: some frames show the same state
-        {8, 1},    //
-        {33, 2},   // 30 fps: two steps, 1 ms left over
-        {15, 1},   // the left-over millisecond completes the step
-        {100, 6},  // a slow frame: 96 ms of steps, 4 ms carried
-        {12, 1},   //
-        {240, 15}, // exactly the cap
-        {997, 15}, // beyond it: 752 ms are given up, no step is left out
-        {16, 1},   // and the next frames do not make up for them
+        {16, 1},    // keeps up: one step per frame
+        {16, 1},    //
+        {8, 0},     // faster than the step: some frames show the same state
+        {8, 1},     //
+        {33, 2},    // 30 fps: two steps, 1 ms left over
+        {15, 1},    // the left-over millisecond completes the step
+        {100, 6},   // a slow frame: 96 ms of steps, 4 ms carried
+        {12, 1},    //
+        {240, 15},  // exactly the cap
+        {997, 15},  // beyond it: 752 ms are given up, no step is left out
+        {16, 1},    // and the next frames do not make up for them
         {1, 0},
     };
     Cstep_scheduler scheduler(16);
     ASSERT_EQ(scheduler.max_steps(), 15u);
     std::uint64_t now = 5 * ms;
-    scheduler.steps_for_frame(now);
+    ASSERT_EQ(scheduler.steps_for_frame(now), 1u);
     for (const auto& f : frames)
     {
         now += f.duration_ms * ms;
@@ -81,7 +81,7 @@ TEST(StepScheduler, BeyondTheCapSimulatedTimeSlowsDownWithoutSkipping)
         now += 500 * ms;
         ASSERT_EQ(scheduler.steps_for_frame(now), 15u) << frame;
     }
-    EXPECT_EQ(scheduler.steps(), 1500u);
+    EXPECT_EQ(scheduler.steps(), 1501u);
     EXPECT_EQ(scheduler.given_up_us(), 100 * 260 * ms);
     // A fast machine again: real time is followed from here on.
     now += 16 * ms;
@@ -103,7 +103,7 @@ TEST(StepScheduler, NoDriftOverManyFramesOfUnevenLength)
         state = state * 1103515245u + 12345u;
         now += 1 + (state >> 8) % 70000;  // 0 to 70 ms
         scheduler.steps_for_frame(now);
-        ASSERT_EQ(scheduler.steps(), (now - origin) / (16 * ms)) << frame;
+        ASSERT_EQ(scheduler.steps(), 1 + (now - origin) / (16 * ms)) << frame;
     }
     EXPECT_EQ(scheduler.given_up_us(), 0u);
 }
@@ -112,7 +112,7 @@ TEST(StepScheduler, WaitForTheNextStep)
 {
     Cstep_scheduler scheduler(16);
     EXPECT_EQ(scheduler.wait_for_next_step_us(0), 0u) << "before the first frame";
-    scheduler.steps_for_frame(1000 * ms);
+    EXPECT_EQ(scheduler.steps_for_frame(1000 * ms), 1u);
     EXPECT_EQ(scheduler.wait_for_next_step_us(1000 * ms), 16 * ms);
     EXPECT_EQ(scheduler.wait_for_next_step_us(1010 * ms), 6 * ms);
     EXPECT_EQ(scheduler.wait_for_next_step_us(1020 * ms), 0u) << "a step is due";
@@ -123,7 +123,7 @@ TEST(StepScheduler, WaitForTheNextStep)
 TEST(StepScheduler, AClockThatGoesBackOwesNothing)
 {
     Cstep_scheduler scheduler(16);
-    scheduler.steps_for_frame(100 * ms);
+    EXPECT_EQ(scheduler.steps_for_frame(100 * ms), 1u);
     EXPECT_EQ(scheduler.steps_for_frame(50 * ms), 0u);
     EXPECT_EQ(scheduler.steps_for_frame(132 * ms), 2u);
 }

@@ -147,10 +147,11 @@ TEST(WindowArguments, TheRunnerReadsNumbersAlike)
         bool count_ok;
         bool seed_ok;
     } cases[] = {
-        {"16", true, true},         {"0", false, true},         {"1000", true, true},
-        {"1001", false, true},      {"", false, false},         {"+1", false, false},
-        {"1e3", false, false},      {"4294967295", false, true}, {"4294967296", false, false},
-        {"99999999999", false, false},
+        {"16", true, true},           {"0", false, true},
+        {"1000", true, true},         {"1001", false, true},
+        {"", false, false},           {"+1", false, false},
+        {"1e3", false, false},        {"4294967295", false, true},
+        {"4294967296", false, false}, {"99999999999", false, false},
     };
     for (const auto& c : cases)
     {
