@@ -1,7 +1,9 @@
 #include "app/Capp.h"
 
 #include <iostream>
+#include <string>
 
+#include "app/CLibzipArchiveLoader.h"
 #include "app/joystick_report.h"
 #include "app/platform.h"
 #include "app/stop_request.h"
@@ -70,6 +72,8 @@ Capp::Capp(const Capp_options& options)
       lap_time_text_3(nullptr),
       best_name_text(nullptr),
       best_time_text(nullptr),
+      wall_text(nullptr),
+      lap_mark_texts{nullptr, nullptr, nullptr},
       telemetry_file(nullptr),
       steering_command(0.f),
       throttle_command(0.f),
@@ -148,7 +152,23 @@ bool Capp::init()
     smgr->addExternalMeshLoader(stl_loader);
     stl_loader->drop();
 
+    // Archives are read by our libzip loader, asked before the engine's
+    // own. Were it to refuse a damaged file, the engine would hand the file
+    // on to its zip reader, which trusts every size field; so the file is
+    // checked first and start-up ends here, and the mount takes the archive
+    // the check read. A missing archive still fails in the mount.
+    CLibzipArchiveLoader* archive_loader = new CLibzipArchiveLoader(filesystem);
+    filesystem->addArchiveLoader(archive_loader);
+    archive_loader->drop();
+
     std::cout << "load pak ..." << std::flush;
+    std::string archive_error;
+    if (!archive_loader->check_before_mount(options.archive, true, true, archive_error))
+    {
+        // On a line of its own: "load pak ..." has none yet.
+        std::cout << '\n' << archive_error << std::endl;
+        return false;
+    }
     if (!filesystem->addFileArchive(options.archive, true, true, io::EFAT_UNKNOWN, "", nullptr))
         return false;
     std::cout << " [OK]" << std::endl;

@@ -72,6 +72,13 @@ public:
                          irr::core::stringw label);
     void draw_command_gauges(irr::f32 steering, irr::f32 throttle);
     void draw_acceleration_gauge(irr::f32 longitudinal, irr::f32 lateral);
+    // For runs whose laps are judged (the windowed program started with
+    // options): a red "WALL" below the lap rows while the car touches a
+    // wall, and a red "invalid" beside each lap row whose lap does not
+    // count. valid_newest_first[i] is the validity of the lap shown in row
+    // i + 1; rows without a lap keep their mark, as the panel keeps its
+    // texts. The texts are made on the first call.
+    void show_judgement(bool contact, const bool* valid_newest_first, irr::u32 laps_shown);
 
     irr::IrrlichtDevice* device;
     irr::video::IVideoDriver* driver;
@@ -132,6 +139,9 @@ public:
     irr::gui::IGUIStaticText* lap_time_text_3;
     irr::gui::IGUIStaticText* best_name_text;
     irr::gui::IGUIStaticText* best_time_text;
+    // The judgement's texts (show_judgement); null until first shown.
+    irr::gui::IGUIStaticText* wall_text;
+    irr::gui::IGUIStaticText* lap_mark_texts[3];
     irr::io::IWriteFile* telemetry_file;
 
     // The mixed commands of the latest frame, [-1, 1]: the autopilot's

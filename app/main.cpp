@@ -12,7 +12,7 @@
 #include "session/Cguarded_autopilot.h"
 #include "session/Csession.h"
 #include "session/plugin_autopilot.h"
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
 #include "window/Cstep_scheduler.h"
 #include "window/window_options.h"

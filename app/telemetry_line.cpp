@@ -1,49 +1,47 @@
 #include "app/telemetry_line.h"
 
-#include <cstdio>
+#include "app/decimal_text.h"
 
 using namespace irr;
 
 namespace
 {
-// "%0.6f" of the widened value. snprintf follows the C locale, which this
-// program never changes from "C"; a ',' is still mended to '.' so the file
-// stays readable if a host application did change it.
-void append_fixed(core::stringc& line, f32 value)
+// Nine fixed-point and two unsigned fields, each with its ';', then CR LF.
+constexpr std::size_t max_line_chars = 9 * (max_fixed_chars + 1) + 2 * (max_unsigned_chars + 1) + 2;
+
+// Six decimals of the widened value, as printf's "%0.6f" wrote them.
+char* put_fixed(char* out, f32 value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%0.6f", static_cast<double>(value));
-    for (char* c = buffer; *c; ++c)
-        if (*c == ',')
-            *c = '.';
-    line += buffer;
-    line += ";";
+    out = write_fixed(out, static_cast<double>(value), 6);
+    *out = ';';
+    return out + 1;
 }
 
-void append_unsigned(core::stringc& line, u32 value)
+char* put_unsigned(char* out, u32 value)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value));
-    line += buffer;
-    line += ";";
+    out = write_unsigned(out, value);
+    *out = ';';
+    return out + 1;
 }
 }  // namespace
 
 core::stringc format_telemetry_line(const telemetry_values& v)
 {
-    core::stringc line;
-    line.reserve(160);
-    append_unsigned(line, v.laps);
-    append_unsigned(line, v.time_ms);
-    append_fixed(line, v.speed / 1000.f);
-    append_fixed(line, v.acceleration / 1000.f);
-    append_fixed(line, (v.yaw_rate * v.speed) / 1000.f);
-    append_fixed(line, v.throttle_command);
-    append_fixed(line, v.steering_command);
-    append_fixed(line, v.left / 10.f);
-    append_fixed(line, v.right / 10.f);
-    append_fixed(line, v.front / 10.f);
-    append_fixed(line, v.top / 10.f);
-    line += "\r\n";
-    return line;
+    // Written on the stack, then copied once into the returned string.
+    char line[max_line_chars];
+    char* end = line;
+    end = put_unsigned(end, v.laps);
+    end = put_unsigned(end, v.time_ms);
+    end = put_fixed(end, v.speed / 1000.f);
+    end = put_fixed(end, v.acceleration / 1000.f);
+    end = put_fixed(end, (v.yaw_rate * v.speed) / 1000.f);
+    end = put_fixed(end, v.throttle_command);
+    end = put_fixed(end, v.steering_command);
+    end = put_fixed(end, v.left / 10.f);
+    end = put_fixed(end, v.right / 10.f);
+    end = put_fixed(end, v.front / 10.f);
+    end = put_fixed(end, v.top / 10.f);
+    *end++ = '\r';
+    *end++ = '\n';
+    return core::stringc(line, static_cast<u32>(end - line));
 }

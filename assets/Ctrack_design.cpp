@@ -1,6 +1,7 @@
 #include "assets/Ctrack_design.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -119,60 +120,98 @@ const double arch_height = 560;
 const double arch_beam_depth = 100;
 }  // namespace
 
-Ctrack_design::Ctrack_design()
-    : origin_{straight_start_x, straight_z},
-      origin_heading_(pi),
-      half_width_(corridor_half_width),
+Ctrack_design::layout Ctrack_design::default_layout()
+{
+    const double s_bend_degrees = std::acos(1 - s_bend_shift / (2 * s_bend_radius)) * 180 / pi;
+    layout l;
+    l.origin = {straight_start_x, straight_z};
+    l.heading_degrees = 180;
+    l.half_width_mm = corridor_half_width;
+    // The return leg's straight runs along +X and the far straight along -Z:
+    // their lengths are what the rest leaves open.
+    l.pieces = {
+        {straight_start_x - straight_end_x, 0, 0},
+        {0, turn_radius, 180},
+        {before_s_bend, 0, 0},
+        {0, s_bend_radius, -s_bend_degrees},
+        {0, s_bend_radius, s_bend_degrees},
+        {closing, 0, 0},
+        {0, far_entry_radius, far_entry_degrees},
+        {0, turn_radius, 90 - far_entry_degrees},
+        {closing, 0, 0},
+        {0, turn_radius, 90},
+    };
+    return l;
+}
+
+Ctrack_design::Ctrack_design() : Ctrack_design(default_layout()) {}
+
+Ctrack_design::Ctrack_design(const layout& l)
+    : origin_(l.origin),
+      origin_heading_(radians(l.heading_degrees)),
+      half_width_(l.half_width_mm),
       wall_height_(wall_height_mm),
       wall_thickness_(wall_thickness_mm),
       length_(0)
 {
-    const double s_bend_degrees = std::acos(1 - s_bend_shift / (2 * s_bend_radius)) * 180 / pi;
-
-    add_piece(straight_start_x - straight_end_x, 0, 0);
-    add_piece(0, turn_radius, 180);
-    add_piece(before_s_bend, 0, 0);
-    add_piece(0, s_bend_radius, -s_bend_degrees);
-    add_piece(0, s_bend_radius, s_bend_degrees);
-    const std::size_t return_straight = pieces_.size();
-    add_piece(0, 0, 0);
-    add_piece(0, far_entry_radius, far_entry_degrees);
-    add_piece(0, turn_radius, 90 - far_entry_degrees);
-    const std::size_t far_straight = pieces_.size();
-    add_piece(0, 0, 0);
-    add_piece(0, turn_radius, 90);
-
-    // Close the loop: the return leg's straight runs along +X and the far
-    // straight along -Z, so their lengths are what the rest leaves open.
-    point end;
-    double heading;
-    walk(end, heading);
-    pieces_[return_straight].length_mm = origin_.x - end.x;
-    pieces_[far_straight].length_mm = end.z - origin_.z;
-    length_ += pieces_[return_straight].length_mm + pieces_[far_straight].length_mm;
-    finish();
+    std::vector<std::size_t> closing_pieces;
+    for (const piece& p : l.pieces)
+    {
+        if (p.turn_degrees == 0 && p.length_mm == closing)
+            closing_pieces.push_back(pieces_.size());
+        add_piece(p);
+    }
+    close_loop(closing_pieces);
+    finish(l.arch_at);
 }
 
 Ctrack_design::Ctrack_design(const std::vector<piece>& pieces, point origin, double heading_degrees,
                              double half_width_mm)
-    : origin_(origin),
-      origin_heading_(radians(heading_degrees)),
-      half_width_(half_width_mm),
-      wall_height_(wall_height_mm),
-      wall_thickness_(wall_thickness_mm),
-      length_(0)
+    : Ctrack_design(layout{origin, heading_degrees, half_width_mm, pieces})
 {
-    for (const piece& p : pieces)
-        add_piece(p.length_mm, p.radius_mm, p.turn_degrees);
-    finish();
 }
 
-void Ctrack_design::add_piece(double length_mm, double radius_mm, double turn_degrees)
+void Ctrack_design::add_piece(const piece& p)
 {
-    if (turn_degrees != 0)
-        length_mm = radius_mm * radians(std::fabs(turn_degrees));
-    pieces_.push_back({length_mm, radius_mm, turn_degrees});
-    length_ += length_mm;
+    piece added = p;
+    if (p.turn_degrees != 0)
+        added.length_mm = p.radius_mm * radians(std::fabs(p.turn_degrees));
+    else if (p.length_mm == closing)
+        added.length_mm = 0;  // until close_loop
+    pieces_.push_back(added);
+}
+
+void Ctrack_design::close_loop(const std::vector<std::size_t>& closing_pieces)
+{
+    assert(closing_pieces.empty() || closing_pieces.size() == 2);
+    if (closing_pieces.size() == 2)
+    {
+        // With both closing straights still 0 long the loop ends at `end`;
+        // the straights' directions do not depend on their lengths, so the
+        // gap to the origin is a 2x2 linear system (Cramer's rule).
+        point end;
+        double heading;
+        walk(end, heading);
+        double dir[2][2];
+        for (int k = 0; k < 2; ++k)
+        {
+            point p = origin_;
+            double h = origin_heading_;
+            for (std::size_t i = 0; i < closing_pieces[k]; ++i)
+                advance(p, h, pieces_[i], pieces_[i].length_mm);
+            dir[k][0] = std::cos(h);
+            dir[k][1] = std::sin(h);
+        }
+        const double gap_x = origin_.x - end.x;
+        const double gap_z = origin_.z - end.z;
+        const double det = dir[0][0] * dir[1][1] - dir[1][0] * dir[0][1];
+        assert(std::fabs(det) > 1e-6 && "closing straights must not be parallel");
+        pieces_[closing_pieces[0]].length_mm = (gap_x * dir[1][1] - dir[1][0] * gap_z) / det;
+        pieces_[closing_pieces[1]].length_mm = (dir[0][0] * gap_z - gap_x * dir[0][1]) / det;
+    }
+    length_ = 0;
+    for (const piece& p : pieces_)
+        length_ += p.length_mm;
 }
 
 void Ctrack_design::walk(point& position, double& heading) const
@@ -183,7 +222,7 @@ void Ctrack_design::walk(point& position, double& heading) const
         advance(position, heading, p, p.length_mm);
 }
 
-void Ctrack_design::finish()
+void Ctrack_design::finish(point arch_at)
 {
     samples_.clear();
     double done = 0;
@@ -199,18 +238,45 @@ void Ctrack_design::finish()
                 samples_.push_back(at(done + p.length_mm * k / steps));
         done += p.length_mm;
     }
-    inner_wall_ = offset_line(half_width_);
-    outer_wall_ = offset_line(-half_width_);
+    inner_wall_ = wall_line(1, 0);
+    outer_wall_ = wall_line(-1, 0);
 
-    const double post_in = half_width_ + wall_thickness_ + arch_post_gap;
+    // The arch's boxes across the straight it stands on: along the straight
+    // (`a`) it is arch_depth deep, across it (`c`) it reaches past both walls.
+    const sample at_arch = at(project(arch_at.x, arch_at.z).progress_mm);
+    arch_centre_ = at_arch.position;
+    const bool along_x = std::fabs(at_arch.dir_x) >= std::fabs(at_arch.dir_z);
+    const double a = along_x ? arch_centre_.x : arch_centre_.z;
+    const double c = along_x ? arch_centre_.z : arch_centre_.x;
+    const double post_in = at_arch.half_width_mm + wall_thickness_ + arch_post_gap;
     const double post_out = post_in + arch_post_width;
-    const double x0 = arch_x - arch_depth / 2;
-    const double x1 = arch_x + arch_depth / 2;
-    arch_parts_ = {
-        {x0, 0, straight_z - post_out, x1, arch_height, straight_z - post_in},
-        {x0, 0, straight_z + post_in, x1, arch_height, straight_z + post_out},
-        {x0, arch_height - arch_beam_depth, straight_z - post_in, x1, arch_height, straight_z + post_in},
+    const double a0 = a - arch_depth / 2;
+    const double a1 = a + arch_depth / 2;
+    const auto make_box = [&](double y0, double c0, double y1, double c1)
+    {
+        return along_x ? box{a0, y0, c0, a1, y1, c1} : box{c0, y0, a0, c1, y1, a1};
     };
+    arch_parts_ = {
+        make_box(0, c - post_out, arch_height, c - post_in),
+        make_box(0, c + post_in, arch_height, c + post_out),
+        make_box(arch_height - arch_beam_depth, c - post_in, arch_height, c + post_in),
+    };
+}
+
+double Ctrack_design::max_half_width() const
+{
+    double best = half_width_;
+    for (const sample& s : samples_)
+        best = std::max(best, s.half_width_mm);
+    return best;
+}
+
+double Ctrack_design::min_half_width() const
+{
+    double best = half_width_;
+    for (const sample& s : samples_)
+        best = std::min(best, s.half_width_mm);
+    return best;
 }
 
 double Ctrack_design::min_radius() const
@@ -229,19 +295,25 @@ Ctrack_design::sample Ctrack_design::at(double progress_mm) const
         s += length_;
     point position = origin_;
     double heading = origin_heading_;
+    double width = half_width_;
     double done = 0;
     for (std::size_t i = 0; i < pieces_.size(); ++i)
     {
         const piece& p = pieces_[i];
+        const double end_width = p.end_half_width_mm > 0 ? p.end_half_width_mm : width;
         if (s - done <= p.length_mm || i + 1 == pieces_.size())
         {
-            advance(position, heading, p, std::clamp(s - done, 0.0, p.length_mm));
+            const double along = std::clamp(s - done, 0.0, p.length_mm);
+            advance(position, heading, p, along);
+            if (end_width != width && p.length_mm > 0)
+                width += (end_width - width) * along / p.length_mm;
             break;
         }
         advance(position, heading, p, p.length_mm);
+        width = end_width;
         done += p.length_mm;
     }
-    return {position, std::cos(heading), std::sin(heading), s};
+    return {position, std::cos(heading), std::sin(heading), s, width};
 }
 
 std::vector<Ctrack_design::point> Ctrack_design::offset_line(double offset_mm) const
@@ -253,6 +325,20 @@ std::vector<Ctrack_design::point> Ctrack_design::offset_line(double offset_mm) c
         double rx, rz;
         right_of(s.dir_x, s.dir_z, rx, rz);
         line.push_back({s.position.x + offset_mm * rx, s.position.z + offset_mm * rz});
+    }
+    return line;
+}
+
+std::vector<Ctrack_design::point> Ctrack_design::wall_line(double side, double beyond_mm) const
+{
+    std::vector<point> line;
+    line.reserve(samples_.size());
+    for (const sample& s : samples_)
+    {
+        double rx, rz;
+        right_of(s.dir_x, s.dir_z, rx, rz);
+        const double offset = side * (s.half_width_mm + beyond_mm);
+        line.push_back({s.position.x + offset * rx, s.position.z + offset * rz});
     }
     return line;
 }

@@ -97,27 +97,44 @@ Ctrack_mesh Ctrack_mesh::border(const Ctrack_design& design)
 {
     Ctrack_mesh mesh;
     const double h = design.wall_height();
-    const double face = design.half_width();
-    const double back = design.half_width() + design.wall_thickness();
     // side +1: the inner wall, on the driver's right; -1: the outer wall.
     for (const double side : {1.0, -1.0})
     {
-        const std::vector<Ctrack_design::point> front_line = design.offset_line(side * face);
-        const std::vector<Ctrack_design::point> back_line = design.offset_line(side * back);
+        const std::vector<Ctrack_design::point> front_line = design.wall_line(side, 0);
+        const std::vector<Ctrack_design::point> back_line = design.wall_line(side, design.wall_thickness());
         const std::size_t n = front_line.size();
         for (std::size_t i = 0; i < n; ++i)
         {
             const std::size_t j = (i + 1) % n;
-            const Ctrack_design::point& f0 = front_line[i];
-            const Ctrack_design::point& f1 = front_line[j];
-            const Ctrack_design::point& b0 = back_line[i];
-            const Ctrack_design::point& b1 = back_line[j];
             // Outwards from the corridor face, i.e. towards the corridor.
-            const vec3 to_corridor{f0.x - b0.x, 0, f0.z - b0.z};
+            const vec3 to_corridor{front_line[i].x - back_line[i].x, 0, front_line[i].z - back_line[i].z};
             const vec3 to_back{-to_corridor.x, 0, -to_corridor.z};
-            mesh.add_quad({f0.x, 0, f0.z}, {f1.x, 0, f1.z}, {f1.x, h, f1.z}, {f0.x, h, f0.z}, to_corridor);
-            mesh.add_quad({f0.x, h, f0.z}, {f1.x, h, f1.z}, {b1.x, h, b1.z}, {b0.x, h, b0.z}, {0, 1, 0});
-            mesh.add_quad({b0.x, 0, b0.z}, {b1.x, 0, b1.z}, {b1.x, h, b1.z}, {b0.x, h, b0.z}, to_back);
+            // The segment in patches of at most max_wall_patch_mm along both
+            // faces; the ends are the samples themselves, so neighbouring
+            // segments share their edges exactly.
+            const double longer =
+                std::max(std::hypot(front_line[j].x - front_line[i].x, front_line[j].z - front_line[i].z),
+                         std::hypot(back_line[j].x - back_line[i].x, back_line[j].z - back_line[i].z));
+            const int patches = std::max(1, static_cast<int>(std::ceil(longer / max_wall_patch_mm)));
+            const auto along = [&](const std::vector<Ctrack_design::point>& line, int k)
+            {
+                if (k == patches)
+                    return line[j];
+                const double t = static_cast<double>(k) / patches;
+                return Ctrack_design::point{line[i].x + (line[j].x - line[i].x) * t,
+                                            line[i].z + (line[j].z - line[i].z) * t};
+            };
+            for (int k = 0; k < patches; ++k)
+            {
+                const Ctrack_design::point f0 = along(front_line, k);
+                const Ctrack_design::point f1 = along(front_line, k + 1);
+                const Ctrack_design::point b0 = along(back_line, k);
+                const Ctrack_design::point b1 = along(back_line, k + 1);
+                mesh.add_quad({f0.x, 0, f0.z}, {f1.x, 0, f1.z}, {f1.x, h, f1.z}, {f0.x, h, f0.z},
+                              to_corridor);
+                mesh.add_quad({f0.x, h, f0.z}, {f1.x, h, f1.z}, {b1.x, h, b1.z}, {b0.x, h, b0.z}, {0, 1, 0});
+                mesh.add_quad({b0.x, 0, b0.z}, {b1.x, 0, b1.z}, {b1.x, h, b1.z}, {b0.x, h, b0.z}, to_back);
+            }
         }
     }
     return mesh;
@@ -144,8 +161,9 @@ Ctrack_mesh Ctrack_mesh::cross_line(const Ctrack_design& design, double x_mm, do
     Ctrack_mesh mesh;
     const double x0 = x_mm - Ctrack_design::cross_line_width / 2;
     const double x1 = x_mm + Ctrack_design::cross_line_width / 2;
-    const double z0 = Ctrack_design::start_z - design.half_width();
-    const double z1 = Ctrack_design::start_z + design.half_width();
+    const double half_width = design.half_width_at(design.progress(x_mm, Ctrack_design::start_z));
+    const double z0 = Ctrack_design::start_z - half_width;
+    const double z1 = Ctrack_design::start_z + half_width;
     mesh.add_quad({x0, y_mm, z0}, {x1, y_mm, z0}, {x1, y_mm, z1}, {x0, y_mm, z1}, {0, 1, 0});
     return mesh;
 }

@@ -27,14 +27,19 @@ public:
     };
 
     // Both walls of the border, standing on the floor: the corridor face, a
-    // top and a back face per wall segment, all seen from outside the wall.
+    // top and a back face per wall segment, all seen from outside the wall,
+    // in patches at most max_wall_patch_mm long.
     static Ctrack_mesh border(const Ctrack_design& design);
+    // Longest wall patch along the wall, mm. The lidar views draw the
+    // triangle a beam hits: a small patch marks where the beam lands, where a
+    // straight's single quad would light up metres of wall.
+    static constexpr double max_wall_patch_mm = 250;
     // A flat ribbon along the centre line, lateral offset and width in mm
     // (> 0 to the driver's right), at height y_mm, seen from above.
     static Ctrack_mesh painted_line(const Ctrack_design& design, double offset_mm, double width_mm,
                                     double y_mm);
-    // A flat strip across the long straight's corridor, from wall to wall,
-    // centred on x_mm, at height y_mm, seen from above.
+    // A flat strip across the start straight's corridor (along z = start_z),
+    // from wall to wall, centred on x_mm, at height y_mm, seen from above.
     static Ctrack_mesh cross_line(const Ctrack_design& design, double x_mm, double y_mm);
     // The arch's posts and beam as closed boxes seen from outside.
     static Ctrack_mesh arch(const Ctrack_design& design);

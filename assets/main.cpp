@@ -1,13 +1,23 @@
-// redeze_assetgen <out_dir> <ttf_path>: writes the members of sim.pk3 (fonts,
-// textures and track meshes) into out_dir. Any failure ends the program with a
-// message on standard error and exit code 1, so the build stops there.
+// redeze_assetgen: writes the generated members of the track archives.
+//   <out_dir> <ttf_path>      fonts, textures, meshes and centre line of
+//                             sim.pk3 (the default track) into out_dir
+//   --tracks <dir>            each catalogued track's own members (meshes and
+//                             centre line) into <dir>/NAME/, and the names, one
+//                             a line, into <dir>/tracks.txt
+//   --layout-json <file>      world/track_layout.h as JSON, for scripts
+// Any failure ends the program with a message on standard error and exit
+// code 1, so the build stops there.
 
 #include "assets/bmp_writer.h"
 #include "assets/concrete_texture.h"
 #include "assets/font_rasteriser.h"
 #include "assets/png_writer.h"
+#include "assets/track_catalogue.h"
+#include "assets/track_layout_json.h"
 #include "assets/track_meshes.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -70,15 +80,64 @@ bool write_textures(const std::string& out_dir)
     return true;
 }
 
+bool write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        std::cerr << "redeze_assetgen: cannot write " << path << '\n';
+    return static_cast<bool>(out);
+}
+
+bool write_track(const std::string& out_dir, const track_entry& track)
+{
+    if (write_track_members(out_dir, Ctrack_design(track.layout), track.name))
+        return true;
+    std::cerr << "redeze_assetgen: cannot write the track members of '" << track.name << "' into " << out_dir
+              << '\n';
+    return false;
+}
+
+bool write_tracks(const std::string& dir)
+{
+    std::string names;
+    for (const track_entry& track : track_catalogue())
+    {
+        const std::string track_dir = dir + "/" + track.name;
+        std::error_code error;
+        std::filesystem::create_directories(track_dir, error);
+        if (error)
+        {
+            std::cerr << "redeze_assetgen: cannot create " << track_dir << ": " << error.message() << '\n';
+            return false;
+        }
+        if (!write_track(track_dir, track))
+            return false;
+        names += std::string(track.name) + "\n";
+    }
+    return write_text(dir + "/tracks.txt", names);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc == 3 && mode == "--tracks")
+        return write_tracks(argv[2]) ? 0 : 1;
+    if (argc == 3 && mode == "--layout-json")
+        return write_text(argv[2], track_layout_json()) ? 0 : 1;
+    if (argc != 3 || mode.compare(0, 2, "--") == 0)
     {
         std::cerr << "usage: redeze_assetgen <out_dir> <ttf_path>\n"
-                     "  writes the fonts, textures and track meshes of sim.pk3 into out_dir,\n"
-                     "  rasterising the fonts from the TrueType file ttf_path\n";
+                     "         writes the fonts, textures, track meshes and centre line of sim.pk3\n"
+                     "         into out_dir, rasterising the fonts from the TrueType file ttf_path\n"
+                     "       redeze_assetgen --tracks <dir>\n"
+                     "         writes each track's meshes and centre line into <dir>/NAME/\n"
+                     "         and the track names into <dir>/tracks.txt\n"
+                     "       redeze_assetgen --layout-json <file>\n"
+                     "         writes the track nodes' placements and the start pose as JSON\n";
         return 1;
     }
     const std::string out_dir = argv[1];
@@ -87,10 +146,5 @@ int main(int argc, char** argv)
     if (!write_font(out_dir, "font20.png", ttf_path, small_font_pixels) ||
         !write_font(out_dir, "font68.png", ttf_path, large_font_pixels) || !write_textures(out_dir))
         return 1;
-    if (!write_track_meshes(out_dir))
-    {
-        std::cerr << "redeze_assetgen: cannot write the track meshes into " << out_dir << '\n';
-        return 1;
-    }
-    return 0;
+    return write_track(out_dir, track_catalogue().front()) ? 0 : 1;
 }

@@ -3,25 +3,23 @@
 #include <fstream>
 #include <vector>
 
-#include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
+#include "assets/centre_line_text.h"
 #include "world/track_layout.h"
 
 namespace
 {
-bool write_file(const std::string& path, const std::vector<unsigned char>& bytes)
+bool write_file(const std::string& path, const char* bytes, std::size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes, static_cast<std::streamsize>(size));
     out.close();
     return static_cast<bool>(out);
 }
 }  // namespace
 
-bool write_track_meshes(const std::string& out_dir)
+bool write_track_members(const std::string& out_dir, const Ctrack_design& design, const std::string& name)
 {
-    const Ctrack_design design;
-
     // Node placements of the track construction: position (mm) and rotation
     // about Y (degrees). The green and the red line share "ligne.STL"; both
     // nodes differ only in x, so the strip built at the green line's x lands
@@ -41,25 +39,33 @@ bool write_track_meshes(const std::string& out_dir)
     const Ctrack_mesh::vec3 black_node = node(track_layout::black_line);
     const Ctrack_mesh::vec3 white_node = node(track_layout::white_line);
     const piece pieces[] = {
-        {"bordure v2.STL", Ctrack_mesh::border(design), node(track_layout::border),
+        {track_mesh_files::border, Ctrack_mesh::border(design), node(track_layout::border),
          track_layout::border.yaw_degrees},
-        {"ligne noire v2.STL",
+        {track_mesh_files::black_line,
          Ctrack_mesh::painted_line(design, Ctrack_design::black_line_offset,
-                                   Ctrack_design::painted_line_width, black_node.y),
+                                   Ctrack_design::painted_line_width, Ctrack_design::painted_line_y),
          black_node, track_layout::black_line.yaw_degrees},
-        {"ligne blanche v2.STL",
+        {track_mesh_files::white_line,
          Ctrack_mesh::painted_line(design, Ctrack_design::white_line_offset,
-                                   Ctrack_design::painted_line_width, white_node.y),
+                                   Ctrack_design::painted_line_width, Ctrack_design::painted_line_y),
          white_node, track_layout::white_line.yaw_degrees},
-        {"arche.STL", Ctrack_mesh::arch(design), node(track_layout::arch), track_layout::arch.yaw_degrees},
-        {"ligne.STL", Ctrack_mesh::cross_line(design, green_node.x, green_node.y), green_node,
+        {track_mesh_files::arch, Ctrack_mesh::arch(design), node(track_layout::arch),
+         track_layout::arch.yaw_degrees},
+        {track_mesh_files::cross_line,
+         Ctrack_mesh::cross_line(design, green_node.x, Ctrack_design::cross_line_y), green_node,
          track_layout::green_line.yaw_degrees},
     };
 
     bool ok = true;
     for (const piece& p : pieces)
-        ok = write_file(out_dir + "/" + p.file, p.mesh.stl_bytes(p.node_position, p.node_y_degrees,
-                                                                 std::string("REDeze track: ") + p.file)) &&
+    {
+        const std::vector<unsigned char> bytes =
+            p.mesh.stl_bytes(p.node_position, p.node_y_degrees, std::string("REDeze track: ") + p.file);
+        ok = write_file(out_dir + "/" + p.file, reinterpret_cast<const char*>(bytes.data()), bytes.size()) &&
              ok;
+    }
+    const std::string centre_line = centre_line_text(design, name);
+    ok = write_file(out_dir + "/" + track_mesh_files::centre_line, centre_line.data(), centre_line.size()) &&
+         ok;
     return ok;
 }

@@ -1,8 +1,11 @@
 // redeze-headless: the simulator without a window, on a virtual clock.
 // See headless_usage() for the options and exit codes.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -10,7 +13,7 @@
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 namespace
 {
@@ -38,6 +41,29 @@ session_options session_options_of(const headless_options& options, const std::s
     }
     return session;
 }
+
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+// Writes the results file; false with error set when it cannot be written.
+bool write_results(const std::string& path, const headless_summary& summary, std::string& error)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        file << format_results_json(summary);
+    if (file)
+        file.close();
+    if (!file)
+    {
+        error = "cannot write the results file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,16 +86,15 @@ int main(int argc, char** argv)
     case headless_parse::run:
         break;
     }
-
-    // Ctrl+C and SIGTERM end the run between frames, with its summary.
-    install_stop_handlers();
-
     const std::string archive = headless_archive_path(options, argc > 0 ? argv[0] : "", error);
     if (archive.empty())
     {
         report_error(error);
         return headless_exit_bad_arguments;
     }
+
+    // Ctrl+C and SIGTERM end the run between frames, with its summary.
+    install_stop_handlers();
 
     // Start-up: the windowed program's, on the null driver.
     Csession session(session_options_of(options, archive));
@@ -79,61 +104,104 @@ int main(int argc, char** argv)
         return headless_exit_startup_failed;
     }
 
-    // Frame loop: frame k at time k * frame_ms, no waiting.
+    // Frame loop: frame k at time k * frame_ms, no waiting, until the laps
+    // are done or something ends the run.
     const irr::u32 limit_ms = headless_time_limit_ms(options);
-    bool laps_done = false;
-    bool failed = false;
+    const double lap_timeout_ms = options.lap_timeout * 1000;
+    run_end end = run_end::completed;
     const auto wall_start = std::chrono::steady_clock::now();
-    int stopped_by = 0;
     for (;;)
     {
-        if ((stopped_by = stop_requested()) != 0)
+        const session_state& s = session.state();
+        if (options.laps > 0 && s.laps >= options.laps)
             break;
-        if (options.laps > 0 && session.state().laps >= options.laps)
+        if (limit_ms - s.time_ms < options.frame_ms)
         {
-            laps_done = true;
+            end = options.laps > 0 ? run_end::time : run_end::completed;
             break;
         }
-        if (limit_ms - session.state().time_ms < options.frame_ms)
+        if (stop_requested())
+        {
+            end = run_end::signal;
             break;
+        }
         if (!session.step())
         {
-            failed = true;
+            end = run_end::error;
+            break;
+        }
+        if (options.stop_on_contact && s.contact)
+        {
+            end = run_end::contact;
+            break;
+        }
+        if (s.lap_elapsed_ms > lap_timeout_ms)
+        {
+            end = run_end::lap_timeout;
             break;
         }
     }
     const auto wall_end = std::chrono::steady_clock::now();
 
     // Summary.
+    const session_state& s = session.state();
     headless_summary summary;
-    summary.frames = session.state().frames;
+    summary.frames = s.frames;
     summary.frame_ms = options.frame_ms;
     summary.seed = options.seed;
-    for (const session_lap& lap : session.laps())
-        summary.lap_times.push_back(lap.time_s);
-    summary.simulated_seconds = session.state().time_ms / 1000.0;
+    summary.laps = session.laps();
+    summary.wall_contacts = s.contacts;
+    summary.judged_by_progress = session.has_centre_line();
+    summary.simulated_seconds = s.time_ms / 1000.0;
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
+    summary.archive = archive;
+    summary.autopilot = options.autopilot.empty() ? "basic" : options.autopilot;
     std::cout << format_headless_summary(summary) << std::flush;
 
+    // Outputs: a file that could not be written is a failed run.
     const bool written = session.finish();
-    if (failed || !written)
+    if (end != run_end::error && !written)
+        end = run_end::error;
+    summary.end = end;
+    std::string results_error;
+    const bool results_written =
+        options.results.empty() || write_results(options.results, summary, results_error);
+
+    switch (end)
     {
+    case run_end::error:
         report_error(session.error());
         return headless_exit_startup_failed;
-    }
-    if (stopped_by)
-    {
-        report_error("stopped by signal " + std::to_string(stopped_by) + " after " +
+    case run_end::signal:
+        report_error("stopped by signal " + std::to_string(stop_requested()) + " after " +
                      std::to_string(summary.frames) + " frames");
-        return stop_exit_code(stopped_by);
+        return stop_exit_code(stop_requested());
+    default:
+        break;
     }
-    if (options.laps > 0 && !laps_done)
+    if (!results_written)
     {
-        char allowed[32];
-        std::snprintf(allowed, sizeof allowed, "%.3f", limit_ms / 1000.0);
-        report_error(std::to_string(session.state().laps) + " of " + std::to_string(options.laps) +
-                     " laps completed in the " + allowed + " s of simulated time allowed");
-        return headless_exit_laps_not_done;
+        report_error(results_error);
+        return headless_exit_startup_failed;
     }
-    return headless_exit_done;
+    switch (end)
+    {
+    case run_end::contact:
+        report_error("wall contact at " + seconds_text(s.time_ms / 1000.0) + " s with the car at (" +
+                     seconds_text(s.x) + ", " + seconds_text(s.z) + ") mm; stopped (--on-contact stop)");
+        return headless_exit_contact;
+    case run_end::lap_timeout:
+        report_error("lap " + std::to_string(s.laps + 1) +
+                     (s.timing ? "" : " (the wait for the first passage)") + " took longer than the " +
+                     seconds_text(options.lap_timeout) + " s allowed (--lap-timeout), at " +
+                     seconds_text(s.time_ms / 1000.0) + " s");
+        return headless_exit_laps_not_done;
+    case run_end::time:
+        report_error(std::to_string(s.laps) + " of " + std::to_string(options.laps) +
+                     " laps completed in the " + seconds_text(limit_ms / 1000.0) +
+                     " s of simulated time allowed");
+        return headless_exit_laps_not_done;
+    default:
+        return headless_exit_done;
+    }
 }

@@ -52,7 +52,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
                            name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
                            name == "--archive" || name == "--seed" || name == "--autopilot-parameters" ||
-                           name == "--track";
+                           name == "--track" || name == "--results" || name == "--on-contact" ||
+                           name == "--lap-timeout";
         if (!known)
         {
             error = "unknown option '" + name + "' (see --help)";
@@ -105,6 +106,24 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         }
         else if (name == "--autopilot-parameters")
             options.autopilot_parameters = value;
+        else if (name == "--on-contact")
+        {
+            if (value != "continue" && value != "stop")
+            {
+                error = "--on-contact wants continue or stop, not '" + value + "'";
+                return headless_parse::error;
+            }
+            options.stop_on_contact = value == "stop";
+        }
+        else if (name == "--lap-timeout")
+        {
+            if (!read_seconds(value, options.lap_timeout))
+            {
+                error = "--lap-timeout wants a positive number of simulated seconds up to 4000000, not '" +
+                        value + "'";
+                return headless_parse::error;
+            }
+        }
         else
         {
             if (value.empty())
@@ -120,6 +139,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                 options.autopilot = value;
             else if (name == "--track")
                 options.track = value;
+            else if (name == "--results")
+                options.results = value;
             else
                 options.archive = value;
         }
@@ -186,10 +207,14 @@ std::string headless_usage(const std::string& program)
            "                    working folder), same format as the windowed program.\n"
            "  --trace FILE      also write one CSV line per frame, after a header:\n"
            "                    time_ms,x_mm,z_mm,heading_deg,speed_mm_s,\n"
-           "                    left_mm,right_mm,front_mm,top_mm\n"
+           "                    left_mm,right_mm,front_mm,top_mm,\n"
+           "                    progress_mm,lateral_mm,lap,contact\n"
            "                    (body origin in world millimetres, heading = the body's\n"
            "                    rotation about Y in degrees, lidar readings in mm, 0 = no\n"
-           "                    echo). scripts/plot draws it.\n"
+           "                    echo; position along the centre line and signed offset\n"
+           "                    from it, > 0 to the right, empty without a centre line;\n"
+           "                    completed laps; 1 when the car touched a wall during the\n"
+           "                    frame). scripts/plot draws it.\n"
            "  --autopilot LIB   drive with the autopilot of the shared library LIB\n"
            "                    instead of the built-in basic autopilot. LIB exports\n"
            "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
@@ -205,12 +230,31 @@ std::string headless_usage(const std::string& program)
            "  --seed N          seeds the lidars' noise: any whole number from 0 to\n"
            "                    4294967295 (default 1). Equal seeds give identical runs,\n"
            "                    different seeds different noise.\n"
+           "  --results FILE    write the run's results as one JSON object: \"laps\" (each\n"
+           "                    with time_s, valid, contacts, progress_m), valid_laps,\n"
+           "                    best_valid_lap_s, mean_valid_lap_s (null without valid\n"
+           "                    laps), wall_contacts, frames, frame_ms, seed, simulated_s,\n"
+           "                    wall_s, speedup, end (completed, time, contact,\n"
+           "                    lap_timeout, signal or error), judged_by_progress,\n"
+           "                    archive, autopilot.\n"
+           "  --on-contact continue|stop\n"
+           "                    what a wall contact does (default continue: the lap it\n"
+           "                    happens in is invalid); stop ends the run with exit 3.\n"
+           "  --lap-timeout S   a lap, or the wait for the first passage through the arch,\n"
+           "                    longer than S simulated seconds (default 60) ends the run\n"
+           "                    with exit 2.\n"
            "  --list-tracks     the names of the tracks, one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
+           "A lap is valid when the car touched no wall during it and went round: its\n"
+           "progress along the track's centre line was at least 90 % of the line's\n"
+           "length in the driving direction. A track without a centre line is judged\n"
+           "on wall contacts alone, and the summary says so.\n"
+           "\n"
            "Output: the start-up lines and one line per completed lap, as the windowed\n"
-           "program prints them, then a summary: frames, laps, best, mean and worst lap,\n"
-           "simulated time, wall time of the frame loop and\n"
+           "program prints them, then a summary: frames, seed, laps, best, mean and worst\n"
+           "lap, valid laps with the best and mean valid lap, wall contacts (episodes),\n"
+           "what laps are judged on, simulated time, wall time of the frame loop and\n"
            "  speed-up: <simulated time / wall time>x real time\n"
            "Joysticks are ignored, so two runs with the same options write identical\n"
            "telemetry and trace files.\n"
@@ -220,7 +264,9 @@ std::string headless_usage(const std::string& program)
            "  1   start-up failed (archive, settings, a track mesh, autopilot library,\n"
            "      output files), the autopilot threw an exception, or an output file\n"
            "      could not be written (a full disk): one line on standard error says which\n"
-           "  2   the laps were not completed in the simulated time allowed\n"
+           "  2   the laps were not completed in the simulated time allowed, or a lap\n"
+           "      took longer than --lap-timeout\n"
+           "  3   the car touched a wall with --on-contact stop\n"
            "  64  bad arguments\n"
            "  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the summary is printed and\n"
            "      the files are written out with whole lines first\n";

@@ -28,6 +28,12 @@ struct headless_options
     std::string autopilot_parameters;
     // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
     irr::u32 seed = 1;
+    // The results file (JSON); empty for none.
+    std::string results;
+    // End the run at the first wall contact (exit 3) instead of going on.
+    bool stop_on_contact = false;
+    // Longest a lap (or the wait for the first passage) may take, simulated s.
+    double lap_timeout = 60;
 };
 
 enum class headless_parse
@@ -41,7 +47,8 @@ enum class headless_parse
 // Exit codes of the runner.
 const int headless_exit_done = 0;
 const int headless_exit_startup_failed = 1;
-const int headless_exit_laps_not_done = 2;
+const int headless_exit_laps_not_done = 2;  // also a lap that took longer than --lap-timeout
+const int headless_exit_contact = 3;
 const int headless_exit_bad_arguments = 64;
 
 // Laps asked for without a time: this many minutes of simulated time per lap.
@@ -63,7 +70,7 @@ std::string headless_usage(const std::string& program);
 irr::u32 headless_time_limit_ms(const headless_options& options);
 
 // The archive to mount: --archive when given; else the named --track's in
-// the tracks folder beside the program (session/track_catalogue.h); else
+// the tracks folder beside the program (session/track_lookup.h); else
 // sim.pk3 in the program's folder (taken from argv[0]) when it exists there;
 // else "sim.pk3" in the working folder. Empty with error set for a track
 // that does not exist.

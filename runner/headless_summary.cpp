@@ -11,21 +11,67 @@ std::string seconds_text(double seconds)
     std::snprintf(text, sizeof text, "%.3f s", seconds);
     return text;
 }
+
+std::string number(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string json_string(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text)
+    {
+        if (c == '"' || c == '\\')
+            quoted += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < 0x20)
+            quoted += number("\\u%04x", static_cast<unsigned char>(c));
+        else
+            quoted += c;
+    }
+    return quoted + "\"";
+}
 }  // namespace
 
-lap_statistics statistics_of_laps(const std::vector<irr::f32>& lap_times)
+const char* run_end_name(run_end end)
+{
+    switch (end)
+    {
+    case run_end::completed:
+        return "completed";
+    case run_end::time:
+        return "time";
+    case run_end::contact:
+        return "contact";
+    case run_end::lap_timeout:
+        return "lap_timeout";
+    case run_end::signal:
+        return "signal";
+    case run_end::error:
+        return "error";
+    }
+    return "error";
+}
+
+lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool valid_only)
 {
     lap_statistics statistics;
-    statistics.laps = lap_times.size();
-    if (lap_times.empty())
-        return statistics;
-    const auto [shortest, longest] = std::minmax_element(lap_times.begin(), lap_times.end());
-    statistics.best = *shortest;
-    statistics.worst = *longest;
     double sum = 0;
-    for (irr::f32 t : lap_times)
+    for (const session_lap& lap : laps)
+    {
+        if (valid_only && !lap.valid)
+            continue;
+        const double t = lap.time_s;
+        statistics.best = statistics.laps ? std::min(statistics.best, t) : t;
+        statistics.worst = statistics.laps ? std::max(statistics.worst, t) : t;
         sum += t;
-    statistics.mean = sum / static_cast<double>(lap_times.size());
+        ++statistics.laps;
+    }
+    if (statistics.laps)
+        statistics.mean = sum / static_cast<double>(statistics.laps);
     return statistics;
 }
 
@@ -36,19 +82,53 @@ double speed_up(double simulated_seconds, double wall_seconds)
 
 std::string format_headless_summary(const headless_summary& summary)
 {
-    const lap_statistics laps = statistics_of_laps(summary.lap_times);
+    const lap_statistics all = statistics_of_laps(summary.laps);
+    const lap_statistics valid = statistics_of_laps(summary.laps, true);
     std::string text;
     text += "frames: " + std::to_string(summary.frames) + " of " + std::to_string(summary.frame_ms) + " ms\n";
     text += "seed: " + std::to_string(summary.seed) + "\n";
-    text += "laps: " + std::to_string(laps.laps) + "\n";
-    text += "best lap: " + (laps.laps ? seconds_text(laps.best) : "-") + "\n";
-    text += "mean lap: " + (laps.laps ? seconds_text(laps.mean) : "-") + "\n";
-    text += "worst lap: " + (laps.laps ? seconds_text(laps.worst) : "-") + "\n";
+    text += "laps: " + std::to_string(all.laps) + "\n";
+    text += "best lap: " + (all.laps ? seconds_text(all.best) : "-") + "\n";
+    text += "mean lap: " + (all.laps ? seconds_text(all.mean) : "-") + "\n";
+    text += "worst lap: " + (all.laps ? seconds_text(all.worst) : "-") + "\n";
+    text += "valid laps: " + std::to_string(valid.laps) + " of " + std::to_string(all.laps) + "\n";
+    text += "best valid lap: " + (valid.laps ? seconds_text(valid.best) : "-") + "\n";
+    text += "mean valid lap: " + (valid.laps ? seconds_text(valid.mean) : "-") + "\n";
+    text += "wall contacts: " + std::to_string(summary.wall_contacts) + "\n";
+    text += std::string("laps judged on: ") + (summary.judged_by_progress
+                                                   ? "wall contacts and progress along the centre line\n"
+                                                   : "wall contacts alone (the track has no centre line)\n");
     text += "simulated time: " + seconds_text(summary.simulated_seconds) + "\n";
     text += "wall time: " + seconds_text(summary.wall_seconds) + "\n";
-    char line[64];
-    std::snprintf(line, sizeof line, "speed-up: %.1fx real time\n",
-                  speed_up(summary.simulated_seconds, summary.wall_seconds));
-    text += line;
+    text += number("speed-up: %.1fx real time\n", speed_up(summary.simulated_seconds, summary.wall_seconds));
     return text;
+}
+
+std::string format_results_json(const headless_summary& summary)
+{
+    const lap_statistics valid = statistics_of_laps(summary.laps, true);
+    std::string json = "{\"laps\": [";
+    for (std::size_t i = 0; i < summary.laps.size(); ++i)
+    {
+        const session_lap& lap = summary.laps[i];
+        json += (i ? ", " : "") + std::string("{\"time_s\": ") + number("%.3f", lap.time_s) +
+                ", \"valid\": " + (lap.valid ? "true" : "false") +
+                ", \"contacts\": " + std::to_string(lap.contacts) +
+                ", \"progress_m\": " + number("%.3f", lap.progress_mm / 1000.0) + "}";
+    }
+    json += "], \"valid_laps\": " + std::to_string(valid.laps);
+    json += ", \"best_valid_lap_s\": " + (valid.laps ? number("%.3f", valid.best) : "null");
+    json += ", \"mean_valid_lap_s\": " + (valid.laps ? number("%.4f", valid.mean) : "null");
+    json += ", \"wall_contacts\": " + std::to_string(summary.wall_contacts);
+    json += ", \"frames\": " + std::to_string(summary.frames);
+    json += ", \"frame_ms\": " + std::to_string(summary.frame_ms);
+    json += ", \"seed\": " + std::to_string(summary.seed);
+    json += ", \"simulated_s\": " + number("%.3f", summary.simulated_seconds);
+    json += ", \"wall_s\": " + number("%.6f", summary.wall_seconds);
+    json += ", \"speedup\": " + number("%.1f", speed_up(summary.simulated_seconds, summary.wall_seconds));
+    json += std::string(", \"end\": \"") + run_end_name(summary.end) + "\"";
+    json += std::string(", \"judged_by_progress\": ") + (summary.judged_by_progress ? "true" : "false");
+    json += ", \"archive\": " + json_string(summary.archive);
+    json += ", \"autopilot\": " + json_string(summary.autopilot);
+    return json + "}\n";
 }

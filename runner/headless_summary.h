@@ -6,15 +6,36 @@
 
 #include <irrTypes.h>
 
+#include "session/Csession.h"
+
+// How a headless run ended.
+enum class run_end
+{
+    completed,    // the laps were done, or the simulated time was run
+    time,         // the laps were not done in the simulated time allowed
+    contact,      // --on-contact stop: the car touched a wall
+    lap_timeout,  // a lap (or the wait for the first passage) took longer than --lap-timeout
+    signal,       // SIGINT or SIGTERM
+    error,        // the autopilot threw, or an output could not be written
+};
+// "completed", "time", "contact", "lap_timeout", "signal", "error".
+const char* run_end_name(run_end end);
+
 // The closing report of a headless run.
 struct headless_summary
 {
     irr::u32 frames = 0;
     irr::u32 frame_ms = 0;
     irr::u32 seed = 1;
-    std::vector<irr::f32> lap_times;  // s, as the application timed them
-    double simulated_seconds = 0;     // device time of the last frame
-    double wall_seconds = 0;          // real time spent in the frame loop
+    std::vector<session_lap> laps;  // as judged, oldest first
+    irr::u32 wall_contacts = 0;     // contact episodes over the run
+    // Laps are judged on progress along a centre line too, not on contacts alone.
+    bool judged_by_progress = false;
+    double simulated_seconds = 0;  // time of the last frame
+    double wall_seconds = 0;       // real time spent in the frame loop
+    run_end end = run_end::completed;
+    std::string archive;    // the track archive driven
+    std::string autopilot;  // the plug-in library, or "basic"
 };
 
 struct lap_statistics
@@ -25,14 +46,23 @@ struct lap_statistics
     double worst = 0;
 };
 
-lap_statistics statistics_of_laps(const std::vector<irr::f32>& lap_times);
+// Over every lap, or over the valid ones only.
+lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool valid_only = false);
 
 // Simulated time per unit of real time; 0 when no real time was measured.
 double speed_up(double simulated_seconds, double wall_seconds);
 
 // Lines of the form "name: value", the last one
 // "speed-up: 250.3x real time"; laps and times in seconds with millisecond
-// digits, "-" for the lap figures of a run without laps.
+// digits, "-" for the lap figures of a run without (valid) laps.
 std::string format_headless_summary(const headless_summary& summary);
+
+// The results file: one JSON object with the keys "laps" (a list of
+// {"time_s", "valid", "contacts", "progress_m"}), "valid_laps",
+// "best_valid_lap_s" and "mean_valid_lap_s" (null without valid laps),
+// "wall_contacts", "frames", "frame_ms", "seed", "simulated_s", "wall_s",
+// "speedup", "end" (run_end_name), "judged_by_progress", "archive" and
+// "autopilot"; then a line feed.
+std::string format_results_json(const headless_summary& summary);
 
 #endif

@@ -1,5 +1,6 @@
 #include "session/Csession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,8 @@
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
 #include "sim/lidar_seed.h"
+#include "world/centre_line_from_engine.h"
+#include "world/wall_contact_from_engine.h"
 
 using namespace irr;
 
@@ -168,6 +171,23 @@ bool Csession::start()
     app->set_autopilot(driver);
     stop_engine_clock(*app);
     app_ = std::move(app);
+
+    // The track as the judge sees it: its walls and, when the archive has
+    // one, its centre line.
+    walls = wall_contact_from_node(app_->border_node);
+    const centre_line_member member = load_centre_line(app_->filesystem);
+    if (member.status == centre_line_member::state::loaded)
+        line.reset(new Ccentre_line(*member.line));
+    else if (member.status == centre_line_member::state::malformed)
+    {
+        line_note =
+            "centre_line.txt is malformed (" + member.error + "); laps are judged on wall contacts alone";
+        std::cout << "track: " << line_note << std::endl;
+    }
+    else
+        line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
+
+    start_judging();
     switch_autopilot_on();
     read_state();
     return failure.empty();
@@ -222,9 +242,9 @@ bool Csession::reset()
     if (!settings.trace.empty() && !open_trace())
         return false;
 
+    start_judging();
     switch_autopilot_on();
     current = session_state();
-    lap_records.clear();
     read_state();
     return failure.empty();
 }
@@ -247,6 +267,8 @@ bool Csession::step(f32 steering, f32 throttle)
     }
 
     const u32 now = current.time_ms + settings.frame_ms;
+    const u32 laps_before = app_->lap_times.size();
+    const bool timing_before = !app_->first_crossing;
     app_->device->getTimer()->setTime(now);
     if (settings.window)
         app_->simulate(now);  // the window's loop takes its events and draws
@@ -257,6 +279,7 @@ bool Csession::step(f32 steering, f32 throttle)
     }
     ++current.frames;
     current.time_ms = now;
+    judge_frame(laps_before, timing_before);
     read_state();
 
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
@@ -305,6 +328,40 @@ void Csession::switch_autopilot_on()
         failure = plugin_autopilot->failure;
 }
 
+void Csession::start_judging()
+{
+    // The car's outline before the first frame: its start pose, which the
+    // body node holds as its own (relative) transformation until it is
+    // first animated.
+    last_footprint = car_footprint(app_->body_node->getRelativeTransformation());
+    const core::vector3df start = app_->body_node->getPosition();
+    // No frame moves the car further than its top speed (about 12.6 m/s)
+    // allows, with room to spare.
+    const double max_step_mm = std::max(2000.0, 20.0 * settings.frame_ms);
+    tracker.reset(line ? new Cprogress_tracker(*line, start.X, start.Z, max_step_mm) : nullptr);
+    judge = Clap_judge(centre_line_length());
+}
+
+void Csession::judge_frame(u32 laps_before, bool timing_before)
+{
+    const Capp& app = *app_;
+    // The lap timing looked at the previous frame's pose, at the start of
+    // this frame: its passage comes before this frame's motion.
+    if (app.lap_times.size() < laps_before || (timing_before && app.first_crossing))
+        start_judging();  // the race was reset (F2)
+    else if (app.lap_times.size() > laps_before)
+        judge.passage(true, app.lap_times.getLast());
+    else if (!timing_before && !app.first_crossing)
+        judge.passage(false, 0.f);
+
+    const Cwall_contact::footprint now = car_footprint(app.body_node->getAbsoluteTransformation());
+    const bool contact = walls.touches_between(last_footprint, now);
+    last_footprint = now;
+    const core::vector3df position = app.body_node->getAbsolutePosition();
+    const double progress = tracker ? tracker->update(position.X, position.Z) : 0;
+    judge.motion(contact, progress);
+}
+
 void Csession::read_state()
 {
     const Capp& app = *app_;
@@ -322,16 +379,22 @@ void Csession::read_state()
     current.steering_command = app.steering_command;
     current.throttle_command = app.throttle_command;
     current.laps = app.lap_times.size();
-    while (lap_records.size() < current.laps)
-    {
-        session_lap lap;
-        lap.time_s = app.lap_times[lap_records.size()];
-        lap_records.push_back(lap);
-    }
     current.last_lap_s = app.lap_times.empty() ? 0.f : app.lap_times.getLast();
     current.best_lap_s = app.best_lap_seconds;
     current.timing = !app.first_crossing;
     current.in_gate = app.in_gate;
+    current.lap_elapsed_ms = current.time_ms - app.last_crossing_ms;
+
+    current.contact = judge.in_contact();
+    current.contacts = judge.contact_episodes();
+    current.last_lap_valid = !judge.laps().empty() && judge.laps().back().valid;
+    if (tracker)
+    {
+        current.progress_mm = tracker->where().progress;
+        current.lateral_mm = tracker->where().offset;
+        current.distance_mm = tracker->progress();
+    }
+    current.lap_progress_mm = judge.lap_progress_mm();
 }
 
 bool Csession::open_trace()
@@ -363,6 +426,11 @@ bool Csession::write_trace()
     sample.right = current.right;
     sample.front = current.front;
     sample.top = current.top;
+    sample.has_centre_line = has_centre_line();
+    sample.progress_mm = current.progress_mm;
+    sample.lateral_mm = current.lateral_mm;
+    sample.laps = current.laps;
+    sample.contact = current.contact;
     if (std::fputs(trace_line(sample).c_str(), trace) < 0)
     {
         failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);

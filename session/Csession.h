@@ -8,7 +8,11 @@
 
 #include <irrlicht.h>
 
+#include "session/Clap_judge.h"
 #include "session/session_options.h"
+#include "world/Ccentre_line.h"
+#include "world/Cprogress_tracker.h"
+#include "world/Cwall_contact.h"
 
 class Capp;
 class Cautopilot;
@@ -41,13 +45,24 @@ struct session_state
     irr::f32 best_lap_s = 0.f;  // 0 before the first lap
     bool timing = false;        // the first passage through the arch has started the timing
     bool in_gate = false;       // the body origin is inside the arch's box
+    // Simulated time since the latest passage through the arch (or since
+    // the start, before the first), ms: how long the current lap has taken.
+    irr::u32 lap_elapsed_ms = 0;
+
+    // The judgement of the run (session/Clap_judge.h).
+    bool contact = false;   // the car touched a wall during the latest frame (its way, not only its end pose)
+    irr::u32 contacts = 0;  // contact episodes since start() or reset()
+    bool last_lap_valid = false;  // the latest completed lap counts; false before the first
+    // Where the car is along the track's centre line; all 0 when the archive
+    // has none (Csession::has_centre_line).
+    double progress_mm = 0;      // position along the line from the start, [0, length)
+    double lateral_mm = 0;       // signed distance from the line, > 0 right of it in the driving direction
+    double distance_mm = 0;      // progress since start() or reset(), signed, unwrapped
+    double lap_progress_mm = 0;  // progress since the current lap began
 };
 
-// A completed lap.
-struct session_lap
-{
-    irr::f32 time_s = 0.f;  // as the lap timing measured it, s
-};
+// A completed lap: its time, whether it counts, its contacts and progress.
+using session_lap = Clap_judge::lap;
 
 // One simulated car on one track, advanced a frame at a time by its caller:
 // the windowed program's application (Capp) on the engine's null driver, its
@@ -92,8 +107,16 @@ public:
     bool finish();
 
     const session_state& state() const { return current; }
-    // Completed laps since start() or reset(), oldest first.
-    const std::vector<session_lap>& laps() const { return lap_records; }
+    // Completed laps since start() or reset(), oldest first, as judged.
+    const std::vector<session_lap>& laps() const { return judge.laps(); }
+    // Whether laps are judged on progress along a centre line (the archive
+    // has a well-formed centre_line.txt) or on contacts alone.
+    bool has_centre_line() const { return line != nullptr; }
+    // The centre line's length, mm; 0 without one.
+    double centre_line_length() const { return line ? line->length() : 0; }
+    // Why there is no centre line ("" when there is one): the archive has no
+    // such member, or the member's one-line fault.
+    const std::string& centre_line_note() const { return line_note; }
     const session_options& options() const { return settings; }
     const std::string& error() const { return failure; }
     bool started() const { return app_ != nullptr; }
@@ -104,6 +127,8 @@ public:
 
 private:
     void read_state();
+    void start_judging();
+    void judge_frame(irr::u32 laps_before, bool timing_before);
     bool write_trace();
     bool open_trace();
     void switch_autopilot_on();
@@ -116,7 +141,14 @@ private:
     Cautopilot* driver = nullptr;
     std::FILE* trace = nullptr;
     session_state current;
-    std::vector<session_lap> lap_records;
+    // The judgement: walls and centre line of the mounted track, the car's
+    // outline at the end of the previous frame, progress and laps.
+    Cwall_contact walls;
+    std::unique_ptr<Ccentre_line> line;
+    std::string line_note;
+    std::unique_ptr<Cprogress_tracker> tracker;
+    Cwall_contact::footprint last_footprint{};
+    Clap_judge judge;
     std::string failure;
 };
 

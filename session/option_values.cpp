@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 using irr::u32;
 

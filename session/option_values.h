@@ -21,7 +21,7 @@ bool read_seed(const std::string& text, irr::u32& value);
 
 // The archive a command line names: archive when given, else the named
 // track's in the tracks folder beside the program (argv0), see
-// session/track_catalogue.h. Empty when neither is given (the program's
+// session/track_lookup.h. Empty when neither is given (the program's
 // default applies) or, with one line in error, when the track does not exist.
 std::string named_archive(const std::string& archive, const std::string& track, const std::string& argv0,
                           std::string& error);

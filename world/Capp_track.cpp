@@ -1,6 +1,8 @@
 #include "app/Capp.h"
 
 #include <iostream>
+
+#include "world/CGridTriangleSelector.h"
 #include "world/track_layout.h"
 
 using namespace irr;
@@ -54,8 +56,9 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
         node->setMaterialTexture(0, app.driver->getTexture(piece.texture));
     if (piece.hit_by_rays)
     {
-        // A plain selector: rays test every triangle, so the border is kept lean.
-        scene::ITriangleSelector* selector = app.smgr->createTriangleSelector(node->getMesh(), node);
+        // Rays get only the triangles near their path, with the readings of the
+        // engine's plain selector (CGridTriangleSelector.h).
+        scene::ITriangleSelector* selector = new CGridTriangleSelector(app.smgr, node->getMesh(), node);
         node->setTriangleSelector(selector);
         selector->drop();
     }

@@ -55,7 +55,8 @@ TEST_F(Archive, HoldsEveryMember)
                            "ligne noire v2.STL",
                            "ligne blanche v2.STL",
                            "arche.STL",
-                           "ligne.STL"};
+                           "ligne.STL",
+                           "centre_line.txt"};
     for (const char* name : names)
         EXPECT_TRUE(device->getFileSystem()->existFile(name)) << name;
 }

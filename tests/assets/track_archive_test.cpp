@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -143,6 +144,25 @@ TEST_F(TrackArchive, StartPoseLiesBetweenTheWallsAndBothSideLidarsSeeThem)
     }
 }
 
+// What a lidar view draws as the hit triangle: a patch of the wall around
+// the beam's end, even on the long straight.
+TEST_F(TrackArchive, BeamsHitSmallPatchesOfWall)
+{
+    const f32 diagonal = std::sqrt(0.5f);
+    for (f32 x = 3000; x <= 8600; x += 700)
+        for (const vector3df& direction : {vector3df(0, 0, 1), vector3df(-diagonal, 0, -diagonal)})
+        {
+            vector3df hit;
+            triangle3df t;
+            ASSERT_EQ(cast({x, 35, -5000}, direction, 1, hit, t), nodes[border]) << x;
+            const f32 extent =
+                std::max({t.pointA.getDistanceFrom(t.pointB), t.pointB.getDistanceFrom(t.pointC),
+                          t.pointC.getDistanceFrom(t.pointA)});
+            // A 250 mm patch split along its diagonal, 120 mm high.
+            EXPECT_LE(extent, std::hypot(250.f, static_cast<f32>(design.wall_height())) + 0.01f) << x;
+        }
+}
+
 TEST_F(TrackArchive, WallTopsFaceUpAtTheDesignedHeight)
 {
     const Ctrack_design::sample s = design.at(1000);
@@ -200,8 +220,8 @@ TEST_F(TrackArchive, GreenAndRedLinesCrossTheCorridor)
     {
         const aabbox3df box = nodes[r.line]->getTransformedBoundingBox();
         EXPECT_NEAR((box.MinEdge.X + box.MaxEdge.X) / 2, r.x, 0.01);
-        EXPECT_NEAR(box.MinEdge.Y, 2, 1e-3);
-        EXPECT_NEAR(box.MaxEdge.Y, 2, 1e-3);
+        EXPECT_NEAR(box.MinEdge.Y, Ctrack_design::cross_line_y, 1e-3);
+        EXPECT_NEAR(box.MaxEdge.Y, Ctrack_design::cross_line_y, 1e-3);
         EXPECT_NEAR(box.MinEdge.Z, Ctrack_design::start_z - design.half_width(), 0.01);
         EXPECT_NEAR(box.MaxEdge.Z, Ctrack_design::start_z + design.half_width(), 0.01);
     }
@@ -224,7 +244,8 @@ TEST_F(TrackArchive, BlackAndWhiteLinesLieOnTheFloorAlongTheTrack)
              {-Ctrack_design::painted_line_width / 2, Ctrack_design::painted_line_width / 2})
             for (const Ctrack_design::point& p : design.offset_line(r.offset + edge))
             {
-                const vector3df v(static_cast<f32>(p.x), 2.5f, static_cast<f32>(p.z));
+                const vector3df v(static_cast<f32>(p.x), static_cast<f32>(Ctrack_design::painted_line_y),
+                                  static_cast<f32>(p.z));
                 if (first)
                     want.reset(v);
                 else
@@ -236,9 +257,21 @@ TEST_F(TrackArchive, BlackAndWhiteLinesLieOnTheFloorAlongTheTrack)
         EXPECT_NEAR(got.MaxEdge.X, want.MaxEdge.X, 0.01) << pieces[r.line].file;
         EXPECT_NEAR(got.MinEdge.Z, want.MinEdge.Z, 0.01) << pieces[r.line].file;
         EXPECT_NEAR(got.MaxEdge.Z, want.MaxEdge.Z, 0.01) << pieces[r.line].file;
-        EXPECT_NEAR(got.MinEdge.Y, 2.5, 1e-3) << pieces[r.line].file;
-        EXPECT_NEAR(got.MaxEdge.Y, 2.5, 1e-3) << pieces[r.line].file;
+        EXPECT_NEAR(got.MinEdge.Y, Ctrack_design::painted_line_y, 1e-3) << pieces[r.line].file;
+        EXPECT_NEAR(got.MaxEdge.Y, Ctrack_design::painted_line_y, 1e-3) << pieces[r.line].file;
     }
+}
+
+// Planes a few millimetres apart so that the depth buffer keeps them apart
+// (Ctrack_design::painted_line_y): the painted lines over the floor, the
+// green and red lines over the painted lines they cross.
+TEST_F(TrackArchive, LinesLieApartFromTheFloorAndFromEachOther)
+{
+    const f32 painted = nodes[black_line]->getTransformedBoundingBox().MinEdge.Y;
+    EXPECT_EQ(nodes[white_line]->getTransformedBoundingBox().MinEdge.Y, painted);
+    EXPECT_GE(painted, 4.f);
+    for (const piece_index line : {green_line, red_line})
+        EXPECT_GE(nodes[line]->getTransformedBoundingBox().MinEdge.Y, painted + 2.f) << pieces[line].file;
 }
 
 TEST_F(TrackArchive, EveryPieceIsWoundToMatchItsNormalsAndLinesFaceUp)

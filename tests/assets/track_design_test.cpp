@@ -324,6 +324,35 @@ TEST(TrackDesign, BorderIsLeanAndStandsAtLeast100MmHigh)
     EXPECT_GE(max_y, 100);
 }
 
+TEST(TrackDesign, WallsComeInPatchesOfAtMost250MmSharingTheirEdges)
+{
+    const Ctrack_design& d = track();
+    const Ctrack_mesh border = Ctrack_mesh::border(d);
+    double corridor_area = 0;
+    for (const Ctrack_mesh::triangle& t : border.triangles)
+    {
+        // Horizontal extent: at most a patch's length, or its diagonal
+        // across the wall's top.
+        double longest = 0;
+        for (const auto& [p, q] : {std::pair{t.a, t.b}, std::pair{t.b, t.c}, std::pair{t.c, t.a}})
+            longest = std::max(longest, std::hypot(p.x - q.x, p.z - q.z));
+        EXPECT_LE(longest, std::hypot(Ctrack_mesh::max_wall_patch_mm, d.wall_thickness()) + 1e-9);
+        const vec3 n = cross(sub(t.b, t.a), sub(t.c, t.a));
+        if (std::fabs(n.y) < 1e-9 && d.wall_clearance(centroid(t).x, centroid(t).z) < 1)
+            corridor_area += std::sqrt(n.x * n.x + n.z * n.z) / 2;
+    }
+    // The corridor faces still cover both walls' whole length, no gap, no overlap.
+    double wall_length = 0;
+    for (const std::vector<point>* ring : {&d.inner_wall(), &d.outer_wall()})
+        for (std::size_t i = 0; i < ring->size(); ++i)
+        {
+            const point& a = (*ring)[i];
+            const point& b = (*ring)[(i + 1) % ring->size()];
+            wall_length += std::hypot(b.x - a.x, b.z - a.z);
+        }
+    EXPECT_NEAR(corridor_area, wall_length * d.wall_height(), 1e-3 * wall_length);
+}
+
 TEST(TrackDesign, WallFacesAreSeenFromTheCorridorAndFromAbove)
 {
     const Ctrack_design& d = track();
@@ -355,7 +384,8 @@ TEST(TrackDesign, PaintedLinesLieFlatAlongTheTrackAndFaceUp)
     {
         double offset;
         double y;
-    } const rows[] = {{Ctrack_design::black_line_offset, 2.5}, {Ctrack_design::white_line_offset, 2.5}};
+    } const rows[] = {{Ctrack_design::black_line_offset, Ctrack_design::painted_line_y},
+                      {Ctrack_design::white_line_offset, Ctrack_design::painted_line_y}};
     for (const row& r : rows)
     {
         const Ctrack_mesh line =

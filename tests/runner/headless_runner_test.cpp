@@ -106,6 +106,10 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--autopilot-parameters", "a=1"}, "needs --autopilot"},
         {{"--track", "fast", "--archive", "a.pk3"}, "either --track or --archive"},
         {{"--track="}, "needs a track name"},
+        {{"--on-contact", "bounce"}, "--on-contact wants continue or stop"},
+        {{"--lap-timeout", "-1"}, "--lap-timeout"},
+        {{"--lap-timeout", "abc"}, "--lap-timeout"},
+        {{"--results"}, "needs a value"},
         {{"--speed", "3"}, "unknown option '--speed'"},
         {{"laps"}, "unexpected argument 'laps'"},
         {{"-l", "3"}, "unexpected argument '-l'"},
@@ -156,13 +160,25 @@ TEST(HeadlessArguments, ArchiveExplicitByTrackBesideTheProgramOrInTheWorkingFold
     EXPECT_EQ(error, "no track 'slow' (tracks: fast)");
 }
 
-TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
+session_lap lap(f32 time_s, bool valid, u32 contacts = 0, double progress_mm = 22700)
+{
+    session_lap l;
+    l.time_s = time_s;
+    l.valid = valid;
+    l.contacts = contacts;
+    l.progress_mm = progress_mm;
+    return l;
+}
+
+TEST(HeadlessSummary, LapFiguresValidityTimesAndSpeedUp)
 {
     headless_summary s;
     s.frames = 1573;
     s.frame_ms = 16;
     s.seed = 4294967295u;
-    s.lap_times = {4.768f, 4.704f, 4.72f};
+    s.laps = {lap(4.768f, true), lap(4.704f, false, 2), lap(4.72f, true)};
+    s.wall_contacts = 2;
+    s.judged_by_progress = true;
     s.simulated_seconds = 25.168;
     s.wall_seconds = 0.1;
     EXPECT_EQ(format_headless_summary(s),
@@ -172,15 +188,58 @@ TEST(HeadlessSummary, LapFiguresTimesAndSpeedUp)
               "best lap: 4.704 s\n"
               "mean lap: 4.731 s\n"
               "worst lap: 4.768 s\n"
+              "valid laps: 2 of 3\n"
+              "best valid lap: 4.720 s\n"
+              "mean valid lap: 4.744 s\n"
+              "wall contacts: 2\n"
+              "laps judged on: wall contacts and progress along the centre line\n"
               "simulated time: 25.168 s\n"
               "wall time: 0.100 s\n"
               "speed-up: 251.7x real time\n");
 
-    s.lap_times.clear();
+    s.laps = {lap(4.f, false, 1)};
+    s.judged_by_progress = false;
     s.wall_seconds = 0;
     const std::string none = format_headless_summary(s);
-    EXPECT_NE(none.find("laps: 0\nbest lap: -\nmean lap: -\nworst lap: -\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("valid laps: 0 of 1\nbest valid lap: -\nmean valid lap: -\n"), std::string::npos)
+        << none;
+    EXPECT_NE(none.find("laps judged on: wall contacts alone (the track has no centre line)\n"),
+              std::string::npos);
     EXPECT_NE(none.find("speed-up: 0.0x real time\n"), std::string::npos) << none;
+    s.laps.clear();
+    EXPECT_NE(format_headless_summary(s).find("laps: 0\nbest lap: -\nmean lap: -\nworst lap: -\n"),
+              std::string::npos);
+}
+
+TEST(HeadlessSummary, ResultsFileIsOneJsonObjectWithEveryKey)
+{
+    headless_summary s;
+    s.frames = 10;
+    s.frame_ms = 20;
+    s.seed = 0;
+    s.laps = {lap(4.5f, true, 0, 22695.7), lap(5.25f, false, 1, -3.0)};
+    s.wall_contacts = 1;
+    s.simulated_seconds = 0.2;
+    s.wall_seconds = 0.002;
+    s.end = run_end::lap_timeout;
+    s.archive = "tracks/a \"b\"\\c.pk3";
+    s.autopilot = "basic";
+    EXPECT_EQ(
+        format_results_json(s),
+        "{\"laps\": [{\"time_s\": 4.500, \"valid\": true, \"contacts\": 0, \"progress_m\": 22.696}, "
+        "{\"time_s\": 5.250, \"valid\": false, \"contacts\": 1, \"progress_m\": -0.003}], "
+        "\"valid_laps\": 1, \"best_valid_lap_s\": 4.500, \"mean_valid_lap_s\": 4.5000, \"wall_contacts\": 1, "
+        "\"frames\": 10, \"frame_ms\": 20, \"seed\": 0, \"simulated_s\": 0.200, \"wall_s\": 0.002000, "
+        "\"speedup\": 100.0, \"end\": \"lap_timeout\", \"judged_by_progress\": false, "
+        "\"archive\": \"tracks/a \\\"b\\\"\\\\c.pk3\", \"autopilot\": \"basic\"}\n");
+    s.laps = {lap(4.5f, false, 1)};
+    const std::string none = format_results_json(s);
+    EXPECT_NE(none.find("\"best_valid_lap_s\": null, \"mean_valid_lap_s\": null"), std::string::npos) << none;
+    const run_end ends[] = {run_end::completed,   run_end::time,   run_end::contact,
+                            run_end::lap_timeout, run_end::signal, run_end::error};
+    const char* const names[] = {"completed", "time", "contact", "lap_timeout", "signal", "error"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(run_end_name(ends[i]), names[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +310,8 @@ TEST(HeadlessRunner, HelpDocumentsTheOptionsAndExitCodes)
     const run_result r = run_headless(folder, "--help");
     EXPECT_EQ(r.exit_code, 0);
     for (const char* word : {"--laps", "--seconds", "--frame-ms", "--telemetry", "--trace", "--autopilot",
-                             "--archive", "redeze_create_autopilot", "speed-up", "64"})
+                             "--archive", "--track", "--seed", "--results", "--on-contact", "--lap-timeout",
+                             "redeze_create_autopilot", "speed-up", "64", "  3 "})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
 }
@@ -392,13 +452,19 @@ TEST(HeadlessRunner, ExampleAutopilotCompletesLapsInsideTheWalls)
 // ---------------------------------------------------------------------------
 // Faults: plug-ins, outputs, signals, archives without the whole track.
 
-std::string faulty_plugin(const std::string& fault)
+// A plug-in library the test tree builds, by target name.
+std::string test_plugin(const std::string& target)
 {
 #ifdef _WIN32
-    return std::string(REDEZE_FAULTY_PLUGIN_DIR) + "/faulty_plugin_" + fault + ".dll";
+    return std::string(REDEZE_TEST_PLUGIN_DIR) + "/" + target + ".dll";
 #else
-    return std::string(REDEZE_FAULTY_PLUGIN_DIR) + "/libfaulty_plugin_" + fault + ".so";
+    return std::string(REDEZE_TEST_PLUGIN_DIR) + "/lib" + target + ".so";
 #endif
+}
+
+std::string faulty_plugin(const std::string& fault)
+{
+    return test_plugin("faulty_plugin_" + fault);
 }
 
 // Every line of a telemetry file ends in CR LF; returns the line count.
@@ -544,5 +610,144 @@ TEST(HeadlessRunner, AnArchiveWithoutTheWholeTrackIsNoRun)
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("lacks the track mesh 'arche.STL'"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("track: mesh 'arche.STL' is missing or unreadable"), std::string::npos) << r.out;
+}
+
+TEST(HeadlessRunner, TracksByName)
+{
+    Ctemp_dir folder;
+    const run_result list = run_headless(folder, "--list-tracks");
+    EXPECT_EQ(list.exit_code, 0);
+    EXPECT_EQ(list.out, "default\nfast\nnarrows\ntechnical\n");
+
+    const run_result unknown = run_headless(folder, "--track nowhere");
+    EXPECT_EQ(unknown.exit_code, 64);
+    EXPECT_NE(unknown.err.find("no track 'nowhere' (tracks: default, fast, narrows, technical)"),
+              std::string::npos)
+        << unknown.err;
+
+    const run_result technical = run_headless(folder, "--track technical --laps 1 --trace trace.csv");
+    EXPECT_EQ(technical.exit_code, 0) << technical.err;
+    const run_result by_archive =
+        run_headless(folder, "--archive \"" + std::string(REDEZE_BUILD_DIR) +
+                                 "/tracks/technical.pk3\" --laps 1 --trace archive.csv");
+    EXPECT_EQ(by_archive.exit_code, 0) << by_archive.err;
+    EXPECT_EQ(read_file_bytes(folder.path() + "/trace.csv"), read_file_bytes(folder.path() + "/archive.csv"));
+}
+
+// ---------------------------------------------------------------------------
+// The judgement: contacts, valid laps, the results file, the tracks.
+
+std::string driving_plugin(const std::string& drive)
+{
+    return test_plugin("driving_plugin_" + drive);
+}
+
+// Checks the results file with Python's own JSON reader and prints the values
+// asked for, one per line ("name" or "name.index.key").
+std::string results_values(const std::string& path, const std::string& expression)
+{
+    Ctemp_dir out;
+    const std::string command =
+        "/usr/bin/python3 -c \"import json,sys; r=json.load(open(sys.argv[1])); "
+        "print(" +
+        expression + ")\" \"" + path + "\" > \"" + out.path() + "/values.txt\" 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_file_bytes(out.path() + "/values.txt");
+    return read_file_bytes(out.path() + "/values.txt");
+}
+
+TEST(HeadlessRunner, CirclingUnderTheArchTimesLapsThatDoNotCount)
+{
+    Ctemp_dir folder;
+    const run_result r = run_headless(
+        folder, "--laps 3 --results results.json --autopilot \"" + driving_plugin("circle") + "\"");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lap_lines(r.out), 3u) << r.out;  // timed as the windowed program times them
+    EXPECT_EQ(summary_value(r.out, "valid laps"), "0 of 3");
+    EXPECT_EQ(results_values(folder.path() + "/results.json",
+                             "r['valid_laps'], r['best_valid_lap_s'], len(r['laps']), r['end'], "
+                             "max(abs(l['progress_m']) for l in r['laps']) < 1"),
+              "0 None 3 completed True\n");
+}
+
+TEST(HeadlessRunner, DrivingIntoAWallIsFoundAtEveryFramePeriod)
+{
+    for (const int period : {5, 10, 16, 33, 50, 75, 100})
+    {
+        Ctemp_dir folder;
+        const std::string plugin = "--autopilot \"" + driving_plugin("straight") + "\"";
+        const run_result r =
+            run_headless(folder, "--seconds 10 --on-contact stop --trace trace.csv --frame-ms " +
+                                     std::to_string(period) + " " + plugin);
+        EXPECT_EQ(r.exit_code, 3) << period << " ms: " << r.err;
+        EXPECT_NE(r.err.find("wall contact at "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--on-contact stop"), std::string::npos) << r.err;
+        // The car stopped at the wall that ends the long straight, whatever
+        // the period, not past it.
+        const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
+        ASSERT_GT(trace.size(), 2u);
+        double x = 0;
+        ASSERT_EQ(std::sscanf(trace.back().c_str(), "%*u,%lf", &x), 1);
+        EXPECT_GT(x, 0) << period << " ms";
+        EXPECT_EQ(trace.back().substr(trace.back().size() - 2), ",1") << trace.back();
+
+        const run_result going_on = run_headless(
+            folder, "--seconds 10 --results r.json --frame-ms " + std::to_string(period) + " " + plugin);
+        EXPECT_EQ(going_on.exit_code, 0) << going_on.err;
+        EXPECT_NE(summary_value(going_on.out, "wall contacts"), "0") << period << " ms";
+    }
+}
+
+TEST(HeadlessRunner, ACarThatNeverArrivesEndsAtTheLapTimeout)
+{
+    Ctemp_dir folder;
+    const run_result r =
+        run_headless(folder, "--laps 1 --lap-timeout 3.5 --results results.json --autopilot \"" +
+                                 driving_plugin("stop") + "\"");
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find("lap 1 (the wait for the first passage) took longer than the 3.500 s allowed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(summary_value(r.out, "simulated time"), "3.504 s");
+    EXPECT_EQ(results_values(folder.path() + "/results.json", "r['end'], r['frames'], r['laps']"),
+              "lap_timeout 219 []\n");
+}
+
+TEST(HeadlessRunner, TheBasicAutopilotDrivesValidLapsOnEveryTrack)
+{
+    for (const char* track : {"default", "technical", "fast", "narrows"})
+    {
+        Ctemp_dir folder;
+        const run_result r =
+            run_headless(folder, std::string("--laps 3 --results results.json --track ") + track);
+        ASSERT_EQ(r.exit_code, 0) << track << ": " << r.err;
+        EXPECT_EQ(summary_value(r.out, "valid laps"), "3 of 3") << track << "\n" << r.out;
+        EXPECT_EQ(summary_value(r.out, "wall contacts"), "0") << track;
+        EXPECT_EQ(results_values(folder.path() + "/results.json",
+                                 "r['valid_laps'], r['wall_contacts'], r['judged_by_progress'], "
+                                 "all(l['valid'] and l['contacts'] == 0 for l in r['laps'])"),
+                  "3 0 True True\n")
+            << track;
+    }
+}
+
+TEST(HeadlessRunner, AMalformedOrMissingCentreLineFallsBackOnContacts)
+{
+    Ctemp_dir folder;
+    const std::string pak = folder.path() + "/pak";
+    std::filesystem::copy(std::string(REDEZE_BUILD_DIR) + "/pk3", pak);
+    std::filesystem::remove(pak + "/centre_line.txt");
+    const run_result missing = run_headless(folder, "--laps 1 --archive pak");
+    EXPECT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_EQ(summary_value(missing.out, "laps judged on"),
+              "wall contacts alone (the track has no centre line)");
+
+    folder.write("pak/centre_line.txt", "redeze-centre-line 1\nname x\nhalf_width_mm -5\n");
+    const run_result malformed = run_headless(folder, "--laps 1 --archive pak");
+    EXPECT_EQ(malformed.exit_code, 0) << malformed.err;
+    EXPECT_EQ(summary_value(malformed.out, "laps judged on"),
+              "wall contacts alone (the track has no centre line)");
+    EXPECT_NE(malformed.out.find("track: centre_line.txt is malformed ("), std::string::npos)
+        << malformed.out;
+    EXPECT_EQ(summary_value(malformed.out, "valid laps"), "1 of 1");
 }
 }  // namespace

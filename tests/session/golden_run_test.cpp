@@ -14,7 +14,7 @@ namespace
 {
 const char* const golden_telemetry_sha256 =
     "f640e7ac9d4c62f5d4b8b6ea28008d485f0251ba48596b3a52a29a9a4387f4a9";
-const char* const golden_trace_sha256 = "960a08ec36481739d31e92ba4653d88e320e7e06b08435fef82833856ca43888";
+const char* const golden_trace_sha256 = "8699fac62ea97a1d75ce87ec0b85c2db467c63d8dcc2d4d4caed58a9561de258";
 const irr::u32 golden_frames = 1498;
 
 TEST(GoldenRun, FiveBasicLapsAt16MsKeepTheirBytes)

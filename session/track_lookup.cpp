@@ -1,4 +1,4 @@
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 #include <algorithm>
 #include <filesystem>

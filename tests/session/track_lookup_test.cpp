@@ -1,4 +1,4 @@
-#include "session/track_catalogue.h"
+#include "session/track_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-TEST(TrackCatalogue, ListsArchivesByNameAndRefusesOthers)
+TEST(TrackLookup, ListsArchivesByNameAndRefusesOthers)
 {
     Ctemp_dir folder;
     for (const char* file : {"fast.pk3", "default.pk3", "tight_2.pk3", "Upper.pk3", "notes.txt", "a b.pk3"})
@@ -34,7 +34,7 @@ TEST(TrackCatalogue, ListsArchivesByNameAndRefusesOthers)
     EXPECT_TRUE(track_names(empty.path() + "/missing").empty());
 }
 
-TEST(TrackCatalogue, TheTracksFolderBesideTheProgramComesFirst)
+TEST(TrackLookup, TheTracksFolderBesideTheProgramComesFirst)
 {
     Ctemp_dir folder;
     std::filesystem::create_directory(folder.path() + "/tracks");

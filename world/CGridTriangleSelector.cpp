@@ -1,0 +1,662 @@
+#include "world/CGridTriangleSelector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using irr::f32;
+using irr::f64;
+using irr::s32;
+using irr::u32;
+using irr::u64;
+using irr::core::aabbox3df;
+using irr::core::line3df;
+using irr::core::matrix4;
+using irr::core::triangle3df;
+using irr::core::vector3df;
+
+namespace
+{
+// The engine's inside test (triangle3d::isOnSameSide) also accepts a point
+// beyond an edge when the normalised cross product of the edge and the
+// point's direction has every component below 1e-6, i.e. when the point is
+// within about 1.8e-6 radians of the edge's line seen from its first corner.
+// For a triangle whose smallest angle has sine s and whose longest edge is D,
+// such points lie within about 3.5e-6 * D / s of it; reach_factor allows six
+// times that.
+constexpr f64 reach_factor = 2e-5;
+// Below this sine the allowance above grows without bound (a sliver accepts
+// points far along its own line), so such triangles go to every ray.
+constexpr f64 sliver_sine = 1e-3;
+// How far, relative to the coordinates' magnitude, the engine's rounding may
+// move a hit from the exact ray and triangles from the exact transform: float
+// rounding is about 1e-7 of a magnitude; this allows a hundred times that.
+constexpr f64 margin_factor = 1e-5;
+// Grid resolution: cells per indexed triangle over the x/z box, and caps that
+// keep the cell table small (a chosen cell size may make more) and its
+// indices in range.
+constexpr f64 cells_per_triangle = 2;
+constexpr f64 max_cells_per_triangle = 16;
+constexpr u32 max_cells_per_axis = 1u << 15;
+constexpr f64 max_cells = 1u << 24;
+// A transformation is used as a similarity when its rows are orthogonal and
+// of equal length to this relative precision.
+constexpr f64 similarity_tolerance = 1e-5;
+// A hit counts as sure (and ends the walk along the ray) when the ray meets
+// the triangle's plane at this cosine or more, inside it by this share of
+// the magnitudes over the cosine: 20 times the engine's rounding.
+constexpr f64 sure_cosine = 0.1;
+constexpr f64 sure_factor = 1e-5;
+
+struct shape
+{
+    f64 longest;   // longest edge, mm
+    f64 min_sine;  // sine of the smallest angle; 0 for a degenerate triangle
+    bool finite;
+};
+
+f64 distance(const vector3df& a, const vector3df& b)
+{
+    const f64 x = f64(b.X) - a.X, y = f64(b.Y) - a.Y, z = f64(b.Z) - a.Z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+shape shape_of(const triangle3df& t)
+{
+    shape s{0, 0, false};
+    const vector3df* p[3] = {&t.pointA, &t.pointB, &t.pointC};
+    for (const vector3df* v : p)
+        if (!std::isfinite(v->X) || !std::isfinite(v->Y) || !std::isfinite(v->Z))
+            return s;
+    s.finite = true;
+    const f64 ab = distance(t.pointA, t.pointB), ac = distance(t.pointA, t.pointC),
+              bc = distance(t.pointB, t.pointC);
+    s.longest = std::max({ab, ac, bc});
+    const f64 ux = f64(t.pointB.X) - t.pointA.X, uy = f64(t.pointB.Y) - t.pointA.Y,
+              uz = f64(t.pointB.Z) - t.pointA.Z;
+    const f64 vx = f64(t.pointC.X) - t.pointA.X, vy = f64(t.pointC.Y) - t.pointA.Y,
+              vz = f64(t.pointC.Z) - t.pointA.Z;
+    const f64 cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    const f64 twice_area = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (ab > 0 && ac > 0 && bc > 0)
+        s.min_sine = std::min({twice_area / (ab * ac), twice_area / (ab * bc), twice_area / (ac * bc)});
+    if (!std::isfinite(s.longest) || !std::isfinite(s.min_sine))
+        s.finite = false;
+    return s;
+}
+
+bool finite(const vector3df& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+f64 magnitude(const vector3df& v)
+{
+    return std::max({std::fabs(f64(v.X)), std::fabs(f64(v.Y)), std::fabs(f64(v.Z))});
+}
+
+// Index of the lowest set bit of a non-zero word.
+u32 lowest_bit(u64 bits)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<u32>(__builtin_ctzll(bits));
+#else
+    u32 k = 0;
+    while (!(bits & 1))
+    {
+        bits >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+
+// A ray in the world frame, in double, for sure_hit_reach.
+struct world_ray
+{
+    f64 start[3];
+    f64 direction[3];  // end - start, mm
+    f64 length;        // mm
+    f64 size;          // largest magnitude of its ends and of the node's translation, mm
+};
+
+f64 dot(const f64* x, const f64* y)
+{
+    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+}
+
+void cross(const f64* x, const f64* y, f64* out)
+{
+    out[0] = x[1] * y[2] - x[2] * y[1];
+    out[1] = x[2] * y[0] - x[0] * y[2];
+    out[2] = x[0] * y[1] - x[1] * y[0];
+}
+
+// Whether the engine's ray test surely reports a hit of triangle t (world
+// frame, normal its (B - A) x (C - A)) by the ray, whatever its rounding: the
+// ray crosses t's plane at 6 degrees or more from it, inside t and inside the
+// segment by a slack far above the engine's rounding (its unit direction is
+// rounded to float, so the crossing moves along the plane by up to about 1e-7
+// of the magnitudes over the crossing's cosine). Returns the distance from
+// the ray's start (world mm) within which that hit lies, so within which the
+// engine's nearest hit lies; infinity when the hit is not sure.
+f64 sure_hit_reach(const world_ray& ray, const triangle3df& t, const f64* normal)
+{
+    constexpr f64 none = std::numeric_limits<f64>::infinity();
+    const f64 corners[3][3] = {{t.pointA.X, t.pointA.Y, t.pointA.Z},
+                               {t.pointB.X, t.pointB.Y, t.pointB.Z},
+                               {t.pointC.X, t.pointC.Y, t.pointC.Z}};
+    const f64 to_a[3] = {corners[0][0] - ray.start[0], corners[0][1] - ray.start[1],
+                         corners[0][2] - ray.start[2]};
+    // Most triangles near a ray lie wholly on one side of it.
+    const f64 n_dot_d = dot(normal, ray.direction), start_side = dot(normal, to_a);
+    if (!(start_side * (start_side - n_dot_d) < 0))
+        return none;
+    const f64 fraction = start_side / n_dot_d;
+    const f64 x[3] = {ray.start[0] + ray.direction[0] * fraction, ray.start[1] + ray.direction[1] * fraction,
+                      ray.start[2] + ray.direction[2] * fraction};
+    // And most that it crosses the plane of are its neighbours in it.
+    for (int j = 0; j < 3; ++j)
+        if (!(x[j] >= std::min({corners[0][j], corners[1][j], corners[2][j]}) &&
+              x[j] <= std::max({corners[0][j], corners[1][j], corners[2][j]})))
+            return none;
+    const f64 n_length = std::sqrt(dot(normal, normal));
+    const f64 cosine = std::fabs(n_dot_d) / (n_length * ray.length);
+    if (!(cosine >= sure_cosine))
+        return none;
+    const f64 size = std::max({ray.size, std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
+    const f64 slack = sure_factor * size / cosine;
+    const f64 distance = fraction * ray.length;
+    if (!(distance >= slack && distance <= ray.length - slack))
+        return none;
+    for (int k = 0; k < 3; ++k)
+    {
+        // Distance of the crossing from edge k inside the plane, > 0 inside.
+        const f64* from = corners[k];
+        const f64* to = corners[(k + 1) % 3];
+        const f64 edge[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        const f64 to_x[3] = {x[0] - from[0], x[1] - from[1], x[2] - from[2]};
+        f64 c[3];
+        cross(edge, to_x, c);
+        if (!(dot(c, normal) >= slack * std::sqrt(dot(edge, edge)) * n_length))
+            return none;
+    }
+    return distance + slack;
+}
+
+// Cell of a coordinate along one axis, clamped to the grid. Registration and
+// queries both use it, so a point is always filed and looked up alike; it is
+// monotonic in the coordinate.
+u32 cell_of(f64 coordinate, f64 origin, f64 inverse_size, u32 count)
+{
+    const f64 k = (coordinate - origin) * inverse_size;
+    if (!(k >= 1))
+        return 0;
+    if (k >= f64(count - 1))
+        return count - 1;
+    return static_cast<u32>(k);
+}
+}  // namespace
+
+CGridTriangleSelector::CGridTriangleSelector(irr::scene::ISceneManager* smgr, irr::scene::IMesh* mesh,
+                                             irr::scene::ISceneNode* node, f64 cell_size)
+    : plain(mesh && smgr ? smgr->createTriangleSelector(mesh, node) : nullptr),
+      node(node),
+      cells{0, 0, 1, 0, 0}
+{
+#ifdef _DEBUG
+    setDebugName("CGridTriangleSelector");
+#endif
+    // The triangles exactly as the engine's selector copies them: every mesh
+    // buffer in turn, its indices read as 16-bit, and a box started at the
+    // origin.
+    local_box.reset(0.f, 0.f, 0.f);
+    if (plain)
+    {
+        u32 index_count = 0;
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            index_count += mesh->getMeshBuffer(b)->getIndexCount();
+        local.reserve(index_count / 3);
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+        {
+            const irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+            const u32 count = buffer->getIndexCount();
+            const irr::u16* const indices = buffer->getIndices();
+            for (u32 j = 0; j + 2 < count; j += 3)
+            {
+                local.push_back(triangle3df(buffer->getPosition(indices[j]),
+                                            buffer->getPosition(indices[j + 1]),
+                                            buffer->getPosition(indices[j + 2])));
+                local_box.addInternalPoint(local.back().pointA);
+                local_box.addInternalPoint(local.back().pointB);
+                local_box.addInternalPoint(local.back().pointC);
+            }
+        }
+        // The engine counts whole triangles the same way; a mismatch (an
+        // index count that is no multiple of 3, which the engine reads past)
+        // leaves every query to the inner selector.
+        if (static_cast<s32>(local.size()) != plain->getTriangleCount())
+            local.clear();
+    }
+    world.resize(local.size());
+    marks.assign((local.size() + 63) / 64, 0);
+    build_grid(cell_size);
+}
+
+CGridTriangleSelector::~CGridTriangleSelector()
+{
+    if (plain)
+        plain->drop();
+}
+
+void CGridTriangleSelector::build_grid(f64 cell_size)
+{
+    const u32 n = static_cast<u32>(local.size());
+    reach.assign(n, 0.f);
+    f64 min_x = std::numeric_limits<f64>::max(), min_z = min_x;
+    f64 max_x = -min_x, max_z = -min_x;
+    u32 indexed = 0;
+    for (u32 i = 0; i < n; ++i)
+    {
+        const shape s = shape_of(local[i]);
+        const f64 r = s.finite && s.min_sine >= sliver_sine ? reach_factor * s.longest / s.min_sine : 0;
+        if (!(r > 0) || !std::isfinite(r))
+        {
+            everywhere.push_back(i);
+            continue;
+        }
+        reach[i] = static_cast<f32>(r) * 1.0001f;  // rounding to float never shrinks it
+        const triangle3df& t = local[i];
+        min_x = std::min(
+            {min_x, f64(t.pointA.X) - reach[i], f64(t.pointB.X) - reach[i], f64(t.pointC.X) - reach[i]});
+        max_x = std::max(
+            {max_x, f64(t.pointA.X) + reach[i], f64(t.pointB.X) + reach[i], f64(t.pointC.X) + reach[i]});
+        min_z = std::min(
+            {min_z, f64(t.pointA.Z) - reach[i], f64(t.pointB.Z) - reach[i], f64(t.pointC.Z) - reach[i]});
+        max_z = std::max(
+            {max_z, f64(t.pointA.Z) + reach[i], f64(t.pointB.Z) + reach[i], f64(t.pointC.Z) + reach[i]});
+        ++indexed;
+    }
+    cell_first.assign(1, 0);
+    if (!indexed)
+        return;
+
+    // Square cells, about cells_per_triangle of them per indexed triangle
+    // over the box unless the caller chose; coarser when that would make too
+    // many. Borders on multiples of the size: the same mesh gets the same
+    // cells wherever it lies in its frame.
+    const f64 width = max_x - min_x, depth = max_z - min_z;
+    f64 size = cell_size > 0 ? cell_size : std::sqrt(width * depth / (indexed * cells_per_triangle));
+    if (!(size > 0) || !std::isfinite(size))
+        size = std::max(width, depth);
+    f64 origin_x = 0, origin_z = 0;
+    auto count_along = [&](f64 low, f64 high, f64& origin)
+    {
+        origin = std::floor(low / size) * size;
+        return std::max<f64>(1, std::ceil((high - origin) / size));
+    };
+    for (;;)
+    {
+        const f64 columns = count_along(min_x, max_x, origin_x), rows = count_along(min_z, max_z, origin_z);
+        const f64 most = cell_size > 0 ? max_cells : max_cells_per_triangle * indexed + 16;
+        if (columns <= max_cells_per_axis && rows <= max_cells_per_axis && columns * rows <= most)
+        {
+            cells = {origin_x, origin_z, size, static_cast<u32>(columns), static_cast<u32>(rows)};
+            inverse_size = 1 / size;
+            break;
+        }
+        size *= 1.5;
+    }
+
+    // Two passes: count per cell, then file the triangles in ascending order.
+    const u32 cell_count = cells.columns * cells.rows;
+    std::vector<u32> fill(cell_count + 1, 0);
+    auto for_each_cell = [&](u32 i, auto&& visit)
+    {
+        const triangle3df& t = local[i];
+        const f64 r = reach[i];
+        const u32 c0 = cell_of(std::min({t.pointA.X, t.pointB.X, t.pointC.X}) - r, cells.origin_x,
+                               inverse_size, cells.columns);
+        const u32 c1 = cell_of(std::max({t.pointA.X, t.pointB.X, t.pointC.X}) + r, cells.origin_x,
+                               inverse_size, cells.columns);
+        const u32 r0 = cell_of(std::min({t.pointA.Z, t.pointB.Z, t.pointC.Z}) - r, cells.origin_z,
+                               inverse_size, cells.rows);
+        const u32 r1 = cell_of(std::max({t.pointA.Z, t.pointB.Z, t.pointC.Z}) + r, cells.origin_z,
+                               inverse_size, cells.rows);
+        for (u32 row = r0; row <= r1; ++row)
+            for (u32 column = c0; column <= c1; ++column)
+                visit(row * cells.columns + column);
+    };
+    for (u32 i = 0; i < n; ++i)
+        if (reach[i] > 0)
+            for_each_cell(i, [&](u32 cell) { ++fill[cell + 1]; });
+    for (u32 c = 0; c < cell_count; ++c)
+        fill[c + 1] += fill[c];
+    cell_first = fill;
+    cell_triangles.resize(fill[cell_count]);
+    for (u32 i = 0; i < n; ++i)
+        if (reach[i] > 0)
+            for_each_cell(i, [&](u32 cell) { cell_triangles[fill[cell]++] = i; });
+}
+
+void CGridTriangleSelector::refresh(const matrix4* transform) const
+{
+    static const matrix4 identity;
+    const matrix4& absolute = node ? node->getAbsoluteTransformation() : identity;
+    if (frame.valid && frame.has_transform == (transform != nullptr) &&
+        std::memcmp(absolute.pointer(), frame.absolute.pointer(), sizeof(f32) * 16) == 0 &&
+        (!transform || std::memcmp(transform->pointer(), frame.transform.pointer(), sizeof(f32) * 16) == 0))
+        return;
+
+    frame.valid = true;
+    frame.absolute = absolute;
+    frame.has_transform = transform != nullptr;
+    if (transform)
+        frame.transform = *transform;
+
+    // The inner selector's full list: the engine's arithmetic, in its order.
+    s32 fetched = 0;
+    if (plain && !world.empty())
+        plain->getTriangles(world.data(), static_cast<s32>(world.size()), fetched, transform);
+
+    // The engine's box filter inverts the node's transformation each time;
+    // it is deterministic, so once per change gives the same matrix.
+    frame.invertible = true;
+    if (node)
+        frame.invertible = absolute.getInverse(frame.inverse);
+    else
+        frame.inverse.makeIdentity();
+
+    // The grid serves rays when the returned triangles are in the ray's
+    // frame (no caller transform) and are the object-frame ones moved by a
+    // similarity, which keeps distances in proportion.
+    frame.grid_usable = false;
+    const f32* m = absolute.pointer();
+    const f64 rows[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    auto dot = [&](int a, int b)
+    {
+        return rows[a][0] * rows[b][0] + rows[a][1] * rows[b][1] + rows[a][2] * rows[b][2];
+    };
+    const f64 k2 = (dot(0, 0) + dot(1, 1) + dot(2, 2)) / 3;
+    const f64 tolerance = similarity_tolerance * k2;
+    const bool similarity = k2 > 0 && std::isfinite(k2) && std::fabs(dot(0, 0) - k2) <= tolerance &&
+                            std::fabs(dot(1, 1) - k2) <= tolerance &&
+                            std::fabs(dot(2, 2) - k2) <= tolerance && std::fabs(dot(0, 1)) <= tolerance &&
+                            std::fabs(dot(0, 2)) <= tolerance && std::fabs(dot(1, 2)) <= tolerance &&
+                            m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && std::isfinite(m[12]) &&
+                            std::isfinite(m[13]) && std::isfinite(m[14]);
+    if (!transform && plain && frame.invertible && similarity && fetched == static_cast<s32>(world.size()))
+    {
+        // world = object * R + t with R the rows above; object = (world - t) * R^-1.
+        const f64 det = rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
+                        rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
+                        rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
+        f64* inv = frame.to_object;
+        inv[0] = (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) / det;
+        inv[1] = (rows[0][2] * rows[2][1] - rows[0][1] * rows[2][2]) / det;
+        inv[2] = (rows[0][1] * rows[1][2] - rows[0][2] * rows[1][1]) / det;
+        inv[3] = (rows[1][2] * rows[2][0] - rows[1][0] * rows[2][2]) / det;
+        inv[4] = (rows[0][0] * rows[2][2] - rows[0][2] * rows[2][0]) / det;
+        inv[5] = (rows[0][2] * rows[1][0] - rows[0][0] * rows[1][2]) / det;
+        inv[6] = (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]) / det;
+        inv[7] = (rows[0][1] * rows[2][0] - rows[0][0] * rows[2][1]) / det;
+        inv[8] = (rows[0][0] * rows[1][1] - rows[0][1] * rows[1][0]) / det;
+        inv[9] = m[12];
+        inv[10] = m[13];
+        inv[11] = m[14];
+        frame.scale = std::sqrt(k2);
+        frame.grid_usable = std::isfinite(det) && det != 0 && world_shapes_keep_reach();
+        if (frame.grid_usable)
+        {
+            normals.resize(3 * world.size());
+            for (std::size_t i = 0; i < world.size(); ++i)
+            {
+                const triangle3df& t = world[i];
+                const f64 e1[3] = {f64(t.pointB.X) - t.pointA.X, f64(t.pointB.Y) - t.pointA.Y,
+                                   f64(t.pointB.Z) - t.pointA.Z};
+                const f64 e2[3] = {f64(t.pointC.X) - t.pointA.X, f64(t.pointC.Y) - t.pointA.Y,
+                                   f64(t.pointC.Z) - t.pointA.Z};
+                cross(e1, e2, &normals[3 * i]);
+            }
+        }
+    }
+}
+
+bool CGridTriangleSelector::world_shapes_keep_reach() const
+{
+    // The engine tests the transformed triangles, rounded to float: each must
+    // still fit the allowance its object-frame shape was filed with.
+    for (std::size_t i = 0; i < local.size(); ++i)
+    {
+        if (!(reach[i] > 0))
+            continue;
+        const shape s = shape_of(world[i]);
+        // Half the factor: the allowance it was filed with has room to spare.
+        if (!s.finite || !(s.min_sine > 0) ||
+            !(0.5 * reach_factor * s.longest / s.min_sine / frame.scale <= reach[i]))
+            return false;
+    }
+    return true;
+}
+
+bool CGridTriangleSelector::grid_serves_current_frame() const
+{
+    refresh(nullptr);
+    return frame.grid_usable;
+}
+
+bool CGridTriangleSelector::mark_cells_near(const line3df& line, const aabbox3df& box) const
+{
+    if (!finite(line.start) || !finite(line.end))
+        return false;
+
+    // The segment in the object frame, in double.
+    const f64* inv = frame.to_object;
+    auto to_object = [&](const vector3df& w, f64(&o)[3])
+    {
+        const f64 x = f64(w.X) - inv[9], y = f64(w.Y) - inv[10], z = f64(w.Z) - inv[11];
+        for (int j = 0; j < 3; ++j)
+            o[j] = x * inv[j] + y * inv[3 + j] + z * inv[6 + j];
+    };
+    f64 a[3], b[3];
+    to_object(line.start, a);
+    to_object(line.end, b);
+
+    // Margin (object mm) for the engine's rounding: of the hit point along
+    // the ray, of the transformed triangles, and of this mapping.
+    const f64 world_size = std::max({magnitude(line.start), magnitude(line.end), std::fabs(inv[9]),
+                                     std::fabs(inv[10]), std::fabs(inv[11])});
+    const f64 object_size = std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2]), std::fabs(b[0]),
+                                      std::fabs(b[1]), std::fabs(b[2])});
+    const f64 margin =
+        margin_factor * std::max(object_size, world_size / frame.scale) + std::numeric_limits<f32>::min();
+    if (!std::isfinite(margin))
+        return false;
+    world_ray ray{
+        {line.start.X, line.start.Y, line.start.Z},
+        {f64(line.end.X) - line.start.X, f64(line.end.Y) - line.start.Y, f64(line.end.Z) - line.start.Z},
+        0,
+        world_size};
+    ray.length = std::sqrt(dot(ray.direction, ray.direction));
+
+    for (u32 i : everywhere)
+        mark(i);
+    if (!cells.columns)
+        return true;
+
+    // Walk the cells column by column along the axis on which the shadow is
+    // longer (u), from the ray's start, taking in each column every cell (v)
+    // that the shadow grown by margin touches: two or three cells a column.
+    const bool along_x = std::fabs(b[0] - a[0]) >= std::fabs(b[2] - a[2]);
+    const int u = along_x ? 0 : 2, v = along_x ? 2 : 0;
+    const f64 u_origin = along_x ? cells.origin_x : cells.origin_z;
+    const f64 v_origin = along_x ? cells.origin_z : cells.origin_x;
+    const u32 u_count = along_x ? cells.columns : cells.rows;
+    const u32 v_count = along_x ? cells.rows : cells.columns;
+    const f64 size = cells.cell_size;
+
+    const f64 u_low = std::min(a[u], b[u]), u_high = std::max(a[u], b[u]);
+    if (u_high + margin < u_origin || u_low - margin > u_origin + u_count * size)
+        return true;
+    const f64 du = b[u] - a[u];
+    const f64 slope = du != 0 ? (b[v] - a[v]) / du : 0;
+    const bool forward = du >= 0;
+    const u32 first = cell_of(u_low - margin, u_origin, inverse_size, u_count);
+    const u32 last = cell_of(u_high + margin, u_origin, inverse_size, u_count);
+    u32 k = forward ? first : last, stop = forward ? last : first;
+    // Locals, so that marking (which writes memory) does not make the
+    // compiler read them again.
+    const u32 k_stride = along_x ? 1 : cells.columns, w_stride = along_x ? cells.columns : 1;
+    const u32* const first_of_cell = cell_first.data();
+    const u32* const triangles_of_cells = cell_triangles.data();
+    const f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
+    bool sure = false;
+    fresh.clear();
+    for (;;)
+    {
+        // The part of the segment whose u lies within margin of this column,
+        // and the v it spans grown by margin.
+        const f64 low = std::max(u_origin + k * size - margin, u_low);
+        const f64 high = std::min(u_origin + (k + 1) * size + margin, u_high);
+        const f64 v1 = a_v + (low - a_u) * slope, v2 = a_v + (high - a_u) * slope;
+        const f64 v_low = std::min(v1, v2) - margin, v_high = std::max(v1, v2) + margin;
+        if (low <= high && v_high >= v_origin && v_low <= v_end)
+        {
+            const u32 v_last = cell_of(v_high, v_origin, inverse_size, v_count);
+            for (u32 w = cell_of(v_low, v_origin, inverse_size, v_count); w <= v_last; ++w)
+            {
+                const u32 cell = w * w_stride + k * k_stride;
+                const u32 end = first_of_cell[cell + 1];
+                for (u32 j = first_of_cell[cell]; j < end; ++j)
+                    mark(triangles_of_cells[j]);
+            }
+        }
+
+        // Once a triangle is surely hit at some distance, the engine's
+        // nearest hit lies no farther, and no cell beyond can change it.
+        if (!sure && !fresh.empty())
+        {
+            f64 reach_of_hits = std::numeric_limits<f64>::infinity();
+            for (u32 i : fresh)
+                if (!local[i].isTotalOutsideBox(box))
+                    reach_of_hits = std::min(reach_of_hits, sure_hit_reach(ray, world[i], &normals[3 * i]));
+            fresh.clear();
+            const f64 fraction = reach_of_hits / ray.length;
+            if (fraction < 1)
+            {
+                sure = true;
+                const f64 u_cut = a_u + du * fraction;
+                const u32 limit =
+                    cell_of(forward ? u_cut + margin : u_cut - margin, u_origin, inverse_size, u_count);
+                stop = forward ? std::max(k, std::min(stop, limit)) : std::min(k, std::max(stop, limit));
+            }
+        }
+        if (k == stop)
+            break;
+        k = forward ? k + 1 : k - 1;
+    }
+    fresh.clear();
+    return true;
+}
+
+s32 CGridTriangleSelector::getTriangleCount() const
+{
+    return plain ? plain->getTriangleCount() : 0;
+}
+
+void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, s32& outTriangleCount,
+                                         const matrix4* transform) const
+{
+    outTriangleCount = 0;
+    if (plain)
+        plain->getTriangles(triangles, arraySize, outTriangleCount, transform);
+}
+
+void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, s32& outTriangleCount,
+                                         const aabbox3df& box, const matrix4* transform) const
+{
+    outTriangleCount = 0;
+    if (plain)
+        plain->getTriangles(triangles, arraySize, outTriangleCount, box, transform);
+}
+
+void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, s32& outTriangleCount,
+                                         const line3df& line, const matrix4* transform) const
+{
+    outTriangleCount = 0;
+    if (!plain || arraySize <= 0)
+        return;
+    if (local.empty())
+    {
+        plain->getTriangles(triangles, arraySize, outTriangleCount, line, transform);
+        return;
+    }
+    refresh(transform);
+
+    // The engine's filter: the line's box taken into the object frame, then
+    // every triangle not wholly on the far side of one of its faces.
+    aabbox3df box(line.start);
+    box.addInternalPoint(line.end);
+    if (node)
+    {
+        if (!frame.invertible)
+        {
+            // The engine's box filter reads an unset matrix here (the
+            // collision manager skips such nodes): all triangles stand in.
+            outTriangleCount = std::min(arraySize, static_cast<s32>(world.size()));
+            std::copy(world.begin(), world.begin() + outTriangleCount, triangles);
+            return;
+        }
+        frame.inverse.transformBoxEx(box);
+    }
+    if (!box.intersectsWithBox(local_box))
+        return;
+
+    s32 count = 0;
+    if (!frame.grid_usable || !mark_cells_near(line, box))
+    {
+        for (std::size_t i = 0; i < local.size() && count < arraySize; ++i)
+            if (!local[i].isTotalOutsideBox(box))
+                triangles[count++] = world[i];
+        outTriangleCount = count;
+        return;
+    }
+
+    // The marked triangles in ascending order, clearing the marks as we go.
+    std::sort(touched_words.begin(), touched_words.end());
+    for (u32 word : touched_words)
+    {
+        u64 bits = marks[word];
+        marks[word] = 0;
+        while (bits)
+        {
+            const u32 i = word * 64 + lowest_bit(bits);
+            bits &= bits - 1;
+            if (count < arraySize && !local[i].isTotalOutsideBox(box))
+                triangles[count++] = world[i];
+        }
+    }
+    touched_words.clear();
+    outTriangleCount = count;
+}
+
+irr::scene::ISceneNode* CGridTriangleSelector::getSceneNodeForTriangle(u32 triangleIndex) const
+{
+    return plain ? plain->getSceneNodeForTriangle(triangleIndex) : node;
+}
+
+u32 CGridTriangleSelector::getSelectorCount() const
+{
+    return 1;
+}
+
+irr::scene::ITriangleSelector* CGridTriangleSelector::getSelector(u32 index)
+{
+    return index ? nullptr : this;
+}
+
+const irr::scene::ITriangleSelector* CGridTriangleSelector::getSelector(u32 index) const
+{
+    return index ? nullptr : this;
+}
