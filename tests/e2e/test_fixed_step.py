@@ -6,7 +6,8 @@ runner's with the same autopilot, seed and step, on an idle machine and on
 one whose every core is kept busy by another process. Then the keys at a
 fixed step: without --autostart the car waits; F3 starts the autopilot with
 its first motion step exactly one step long, as the runner's; F11 and F10
-switch the cameras.
+switch the cameras. Finally the runner's judgement in the window: a lap that
+went nowhere is marked "invalid".
 
 Runs are ended as a user ends them, by closing the window; the window runs
 until its telemetry holds enough lines (deadlines in wall-clock seconds,
@@ -28,6 +29,8 @@ STEP_MS = 16
 WANTED_LINES = 800
 RUN_TIMEOUT = 600.0
 REFERENCE_SECONDS = 300  # the runner's run, longer than any window run
+# Where the judgement marks the newest lap row (display/Capp_judgement.cpp).
+NEWEST_LAP_MARK = (210, 10, 310, 46)
 
 
 def count_lines(path):
@@ -167,6 +170,32 @@ def keys_at_a_fixed_step(args, checks):
         checks.check(code == 0, "keys: exit code 0 after closing the window", "exit code %s" % code)
 
 
+def judged_run(args, checks):
+    """A plug-in that times laps without going round (it circles under the
+    arch): the window marks each such lap "invalid" in red beside its row,
+    as the runner judges it."""
+    plugin = os.path.join(args.build_dir, "tests", "plugins", "libdriving_plugin_circle.so")
+    if not checks.check(os.path.isfile(plugin), "the circling test plug-in is built", plugin):
+        return
+    arguments = ["--step-ms", str(STEP_MS), "--autostart", "--autopilot", plugin]
+    with e2e.Session(args, "fixed-step-judged", arguments=arguments) as s:
+        s.find_window()
+
+        def lap_printed():
+            if not s.program.running():
+                raise e2e.TestFailure("program ended early; stderr: %s" % s.program.stderr())
+            return s.program.lap_lines()
+        e2e.wait_until(lap_printed, RUN_TIMEOUT, "a lap line of the circling plug-in", interval=0.2)
+        marked = s.wait_screenshot(lambda im: im.count(*NEWEST_LAP_MARK, e2e.is_red) > 20, 60,
+                                   "a red mark beside the newest lap row", label="invalid-lap")
+        checks.check(marked.count(*NEWEST_LAP_MARK, e2e.is_red) > 20,
+                     "a lap that went nowhere is marked invalid beside its row",
+                     "%d red pixels; laps %r" % (marked.count(*NEWEST_LAP_MARK, e2e.is_red), s.program.lap_lines()))
+        s.close()
+        code = s.program.wait_exit()
+        checks.check(code == 0, "judged run: exit code 0 after closing the window", "exit code %s" % code)
+
+
 def scenario(args, checks):
     plugin = os.path.join(args.build_dir, "examples", "libredeze_example_autopilot.so")
     checks.require(os.path.isfile(plugin), "the example plug-in is built", plugin)
@@ -175,6 +204,7 @@ def scenario(args, checks):
     with Cpu_hogs():
         compare_with_runner(args, checks, "plugin-seed-3-busy", ["--autopilot", plugin, "--seed", "3"])
     keys_at_a_fixed_step(args, checks)
+    judged_run(args, checks)
 
 
 if __name__ == "__main__":
