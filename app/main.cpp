@@ -13,6 +13,7 @@
 #include "input/key_event.h"
 #include "session/Cguarded_autopilot.h"
 #include "session/Csession.h"
+#include "session/option_values.h"
 #include "session/plugin_autopilot.h"
 #include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
@@ -30,7 +31,8 @@ const std::uint64_t idle_redraw_us = 40000;
 void report_error(const std::string& message)
 {
     std::cout << std::flush;
-    std::cerr << program_name << ": " << message << std::endl;
+    // One line whatever the message quotes (a file name, a plug-in's text).
+    std::cerr << program_name << ": " << printable(message) << std::endl;
 }
 
 // F3 through the engine's own event path, as the user presses it.

@@ -38,6 +38,15 @@ bool read_seed(const std::string& text, u32& value)
     return true;
 }
 
+std::string printable(const std::string& text)
+{
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
+}
+
 std::string named_archive(const std::string& archive, const std::string& track, const std::string& argv0,
                           std::string& error)
 {

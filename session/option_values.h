@@ -19,6 +19,10 @@ bool read_whole_number(const std::string& text, irr::u32 low, irr::u32 high, irr
 // A lidar noise seed: any unsigned 32-bit value in decimal, nothing else.
 bool read_seed(const std::string& text, irr::u32& value);
 
+// text with every control character (a line break, a tab, ...) shown as
+// '?': an argument echoed in a one-line message keeps it one line.
+std::string printable(const std::string& text);
+
 // The archive a command line names: archive when given, else the named
 // track's in the tracks folder beside the program (argv0), see
 // session/track_lookup.h. Empty when neither is given (the program's

@@ -19,7 +19,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
             return window_parse::list_tracks;
         if (name.compare(0, 2, "--") != 0)
         {
-            error = "unexpected argument '" + name + "' (options start with --; see --help)";
+            error = "unexpected argument '" + printable(name) + "' (options start with --; see --help)";
             return window_parse::error;
         }
         const bool has_value = split_option(name, value);
@@ -39,7 +39,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                            name == "--autopilot-parameters" || name == "--track";
         if (!known)
         {
-            error = "unknown option '" + name + "' (see --help)";
+            error = "unknown option '" + printable(name) + "' (see --help)";
             return window_parse::error;
         }
         if (!has_value)
@@ -57,7 +57,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
             if (!read_whole_number(value, 1, window_max_step_ms, options.step_ms))
             {
                 error = "--step-ms wants a whole number of milliseconds from 1 to " +
-                        std::to_string(window_max_step_ms) + ", not '" + value + "'";
+                        std::to_string(window_max_step_ms) + ", not '" + printable(value) + "'";
                 return window_parse::error;
             }
         }
@@ -65,7 +65,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
         {
             if (!read_seed(value, options.seed))
             {
-                error = "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";
+                error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
                 return window_parse::error;
             }
         }

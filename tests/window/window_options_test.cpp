@@ -110,6 +110,11 @@ TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
         {{"--laps", "3"}, "unknown option '--laps'"},
         {{"autostart"}, "unexpected argument 'autostart'"},
         {{"-s", "16"}, "unexpected argument '-s'"},
+        // What is echoed stays on the one line.
+        {{"a\nb"}, "unexpected argument 'a?b'"},
+        {{"--x\r"}, "unknown option '--x?'"},
+        {{"--step-ms", "1\n6"}, "not '1?6'"},
+        {{"--seed=\t7"}, "not '?7'"},
     };
     for (const auto& c : cases)
     {
