@@ -1,12 +1,10 @@
 // redeze: the simulator in a window. Without arguments the interactive
 // program; see window_usage() for the options and exit codes.
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "app/Capp.h"
 #include "app/stop_request.h"
@@ -40,18 +38,6 @@ void press_f3(Capp& app)
 {
     app.device->postEventFromUser(key_event(irr::KEY_F3, true));
     app.device->postEventFromUser(key_event(irr::KEY_F3, false));
-}
-
-// The session's judgement beside the panel: WALL while the car touches a
-// wall, "invalid" beside each of the three newest laps that does not count.
-void show_judgement(const Csession& session, Capp& app)
-{
-    const std::vector<session_lap>& laps = session.laps();
-    bool valid_newest_first[3] = {true, true, true};
-    const std::size_t shown = std::min<std::size_t>(3, laps.size());
-    for (std::size_t row = 0; row < shown; ++row)
-        valid_newest_first[row] = laps[laps.size() - 1 - row].valid;
-    app.show_judgement(session.state().contact, valid_newest_first, static_cast<irr::u32>(shown));
 }
 
 // The variable step: each frame advances the simulation by the real time it
@@ -178,7 +164,6 @@ int run_fixed_step(const window_options& options, const std::string& archive)
         // must cast from where the runner's do, the nodes as created.
         if (session.state().frames > 0 && (steps > 0 || now - last_draw_us >= idle_redraw_us))
         {
-            show_judgement(session, app);
             app.draw_frame();
             last_draw_us = now;
         }

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 
 #include "app/Capp.h"
 #include "input/key_event.h"
+#include "session/Cconsole_gate.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/lidar_beam.h"
 #include "world/CGridTriangleSelector.h"
@@ -33,21 +33,6 @@ using namespace irr;
 namespace
 {
 // Keeps the application's console lines out of the table.
-class Cquiet_stdout
-{
-public:
-    Cquiet_stdout() : previous(std::cout.rdbuf(&sink)) {}
-    ~Cquiet_stdout() { std::cout.rdbuf(previous); }
-
-private:
-    struct null_buffer : std::streambuf
-    {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } sink;
-    std::streambuf* previous;
-};
-
 struct ray_set
 {
     const char* name;
@@ -62,7 +47,7 @@ class Cray_scene
 public:
     Cray_scene()
     {
-        Cquiet_stdout quiet;
+        Cconsole_gate quiet(false);
         Capp_options options;
         options.driver_type = video::EDT_NULL;
         options.archive = (std::string(REDEZE_BUILD_DIR) + "/sim.pk3").c_str();

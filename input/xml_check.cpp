@@ -4,6 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include <IrrCompileConfig.h>
+
+// This walk mirrors, step by step, the XML reader of the engine's 1.8 series
+// (CXMLReaderImpl): another series parses differently, and the walk would
+// then vouch for files its reader cannot survive. Revisit it before building
+// against any other engine.
+static_assert(IRRLICHT_VERSION_MAJOR == 1 && IRRLICHT_VERSION_MINOR == 8,
+              "input/xml_check.cpp mirrors the XML reader of Irrlicht 1.8.x only");
+
 namespace
 {
 // The reader's characters are wchar_t; it widens (or, for UTF-32 where

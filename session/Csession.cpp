@@ -5,11 +5,11 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
-#include <streambuf>
 
 #include "app/Capp.h"
 #include "input/key_event.h"
 #include "session/Ccaller_autopilot.h"
+#include "session/Cconsole_gate.h"
 #include "session/Cguarded_autopilot.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
@@ -33,26 +33,6 @@ std::mutex& engine_clock()
     static std::mutex mutex;
     return mutex;
 }
-
-// Swallows the application's console lines while a quiet session acts.
-class Cconsole_gate
-{
-public:
-    explicit Cconsole_gate(bool open) : previous(open ? nullptr : std::cout.rdbuf(&sink)) {}
-    ~Cconsole_gate()
-    {
-        if (previous)
-            std::cout.rdbuf(previous);
-    }
-
-private:
-    struct null_buffer : std::streambuf
-    {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    } sink;
-    std::streambuf* previous;
-};
 
 // A car that has never been animated: the engine computed its nodes'
 // absolute transformations once, when they were created, before the body
@@ -281,6 +261,8 @@ bool Csession::step(f32 steering, f32 throttle)
     current.time_ms = now;
     judge_frame(laps_before, timing_before);
     read_state();
+    if (settings.window)
+        show_judgement();
 
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
     {
@@ -362,6 +344,17 @@ void Csession::judge_frame(u32 laps_before, bool timing_before)
     judge.motion(contact, progress);
 }
 
+void Csession::show_judgement()
+{
+    // Newest first, as the panel's rows list the laps.
+    const std::vector<session_lap>& laps = judge.laps();
+    bool valid[3] = {true, true, true};
+    const u32 shown = static_cast<u32>(std::min<std::size_t>(3, laps.size()));
+    for (u32 row = 0; row < shown; ++row)
+        valid[row] = laps[laps.size() - 1 - row].valid;
+    app_->show_judgement(judge.in_contact(), valid, shown);
+}
+
 void Csession::read_state()
 {
     const Capp& app = *app_;
@@ -431,7 +424,9 @@ bool Csession::write_trace()
     sample.lateral_mm = current.lateral_mm;
     sample.laps = current.laps;
     sample.contact = current.contact;
-    if (std::fputs(trace_line(sample).c_str(), trace) < 0)
+    char line[max_trace_line_chars];
+    const std::size_t length = write_trace_line(line, sample);
+    if (std::fwrite(line, 1, length, trace) != length)
     {
         failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;

@@ -129,6 +129,8 @@ private:
     void read_state();
     void start_judging();
     void judge_frame(irr::u32 laps_before, bool timing_before);
+    // In a window: the contact and the laps' validity over the panel.
+    void show_judgement();
     bool write_trace();
     bool open_trace();
     void switch_autopilot_on();

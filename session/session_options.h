@@ -38,7 +38,8 @@ struct session_options
     // the caller's draws it (Capp::draw_frame) apart from the steps, which
     // then only simulate; the caller also hands the window's events to the
     // application (device->run()) between steps. The steps' record is the
-    // same as without a window.
+    // same as without a window. The window also shows wall contacts and
+    // invalid laps (Capp::show_judgement).
     bool window = false;
 };
 

@@ -1,6 +1,6 @@
 #include "session/trace_line.h"
 
-#include <cstdio>
+#include "app/decimal_text.h"
 
 std::string trace_header()
 {
@@ -9,17 +9,43 @@ std::string trace_header()
            "contact\n";
 }
 
-std::string trace_line(const trace_sample& s)
+std::size_t write_trace_line(char* out, const trace_sample& s)
 {
-    char line[320];
-    char along[96] = ",";
+    // printf's bytes ("%.3f" and so on) in the "C" locale, without printf.
+    char* p = write_unsigned(out, s.time_ms);
+    const auto field = [&p](double value, int decimals)
+    {
+        *p++ = ',';
+        p = write_fixed(p, value, decimals);
+    };
+    field(s.x, 3);
+    field(s.z, 3);
+    field(s.heading_degrees, 4);
+    field(s.speed, 3);
+    field(s.left, 3);
+    field(s.right, 3);
+    field(s.front, 3);
+    field(s.top, 3);
     if (s.has_centre_line)
-        std::snprintf(along, sizeof along, "%.1f,%.1f", s.progress_mm, s.lateral_mm);
-    // The program never sets a locale, so printf's C locale writes the point.
-    std::snprintf(line, sizeof line, "%u,%.3f,%.3f,%.4f,%.3f,%.3f,%.3f,%.3f,%.3f,%s,%u,%d\n",
-                  static_cast<unsigned>(s.time_ms), static_cast<double>(s.x), static_cast<double>(s.z),
-                  static_cast<double>(s.heading_degrees), static_cast<double>(s.speed),
-                  static_cast<double>(s.left), static_cast<double>(s.right), static_cast<double>(s.front),
-                  static_cast<double>(s.top), along, static_cast<unsigned>(s.laps), s.contact ? 1 : 0);
-    return line;
+    {
+        field(s.progress_mm, 1);
+        field(s.lateral_mm, 1);
+    }
+    else
+    {
+        *p++ = ',';
+        *p++ = ',';
+    }
+    *p++ = ',';
+    p = write_unsigned(p, s.laps);
+    *p++ = ',';
+    *p++ = s.contact ? '1' : '0';
+    *p++ = '\n';
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string trace_line(const trace_sample& sample)
+{
+    char line[max_trace_line_chars];
+    return std::string(line, write_trace_line(line, sample));
 }

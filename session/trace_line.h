@@ -1,9 +1,12 @@
 #ifndef REDEZE_SESSION_TRACE_LINE_H
 #define REDEZE_SESSION_TRACE_LINE_H
 
+#include <cstddef>
 #include <string>
 
 #include <irrTypes.h>
+
+#include "app/decimal_text.h"
 
 // One frame of a session's trace: where the car was at the end of the frame,
 // what its lidars measured during it, and how the run is judged.
@@ -33,5 +36,12 @@ std::string trace_header();
 // whatever the locale, so that equal runs give equal bytes. Without a centre
 // line the progress and lateral fields are empty.
 std::string trace_line(const trace_sample& sample);
+
+// The same line written into out, which has room for max_trace_line_chars;
+// returns its length. No allocation: the session writes one per frame.
+// Room for: two counts, ten fixed-point fields with their commas, the
+// contact flag, the empty fields' commas and the line feed.
+constexpr std::size_t max_trace_line_chars = 2 * (max_unsigned_chars + 1) + 10 * (max_fixed_chars + 1) + 4;
+std::size_t write_trace_line(char* out, const trace_sample& sample);
 
 #endif
