@@ -1,22 +1,221 @@
+// redeze: the simulator in a window. Without arguments the interactive
+// program; see window_usage() for the options and exit codes.
+
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "app/Capp.h"
 #include "app/stop_request.h"
+#include "input/key_event.h"
+#include "session/Cguarded_autopilot.h"
+#include "session/Csession.h"
+#include "session/option_values.h"
+#include "session/plugin_autopilot.h"
+#include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
+#include "window/Cstep_scheduler.h"
+#include "window/window_options.h"
 
-int main()
+namespace
 {
-    install_stop_handlers();
-    Capp app;
+const char* const program_name = "redeze";
+
+// Without a step due, a frame is still drawn this often (µs), so that the
+// camera follows the mouse at long steps too.
+const std::uint64_t idle_redraw_us = 40000;
+
+void report_error(const std::string& message)
+{
+    std::cout << std::flush;
+    // One line whatever the message quotes (a file name, a plug-in's text).
+    std::cerr << program_name << ": " << printable(message) << std::endl;
+}
+
+// F3 through the engine's own event path, as the user presses it.
+void press_f3(Capp& app)
+{
+    app.device->postEventFromUser(key_event(irr::KEY_F3, true));
+    app.device->postEventFromUser(key_event(irr::KEY_F3, false));
+}
+
+// The variable step: each frame advances the simulation by the real time it
+// took (Capp::step). Without options exactly the interactive program.
+int run_variable_step(const window_options& options, const std::string& archive)
+{
+    Capp_options app_options;
+    app_options.archive = archive.c_str();
+    app_options.telemetry = options.telemetry.c_str();
+    app_options.seed = options.seed;
+    Capp app(app_options);
+
     // Never destroyed: the application borrows it until the process ends,
-    // shut-down included.
-    static Cbasic_autopilot* const basic_autopilot = new Cbasic_autopilot();
+    // shut-down included (plug-in autopilots live as long by their contract).
+    static Cautopilot* autopilot = nullptr;
+    Cguarded_autopilot* plugin = nullptr;
+    if (options.autopilot.empty())
+        autopilot = new Cbasic_autopilot();
+    else
+    {
+        // Loaded before the window opens: a library that does not load ends
+        // the program without one.
+        std::string error;
+        Cautopilot* loaded = load_plugin_autopilot(options.autopilot, options.autopilot_parameters, error);
+        if (!loaded)
+        {
+            report_error(error);
+            return window_exit_failed;
+        }
+        autopilot = plugin = new Cguarded_autopilot(loaded, options.autopilot);
+    }
+
     if (!app.init())
     {
         std::cout << "Init failed!\n" << std::endl;
-        return 1;
+        return window_exit_failed;
     }
-    app.set_autopilot(basic_autopilot);
-    app.run();
-    return 0;
+    app.set_autopilot(autopilot);
+    if (options.autostart)
+        press_f3(app);
+    if (!plugin)
+    {
+        app.run();
+        return window_exit_closed;
+    }
+
+    // Capp::run, ended also by a plug-in's exception.
+    while (plugin->failure.empty() && app.step())
+    {
+        if (stop_requested())
+            app.device->closeDevice();
+        app.device->sleep(1, false);
+    }
+    if (!plugin->failure.empty())
+    {
+        report_error(plugin->failure);
+        return window_exit_failed;
+    }
+    return window_exit_closed;
+}
+
+// The fixed step: a session in window mode makes steps of options.step_ms of
+// simulated time, as many as real time asks for (Cstep_scheduler), and the
+// window shows the latest one. The record is the headless runner's.
+int run_fixed_step(const window_options& options, const std::string& archive)
+{
+    session_options settings;
+    settings.archive = archive;
+    settings.frame_ms = options.step_ms;
+    settings.seed = options.seed;
+    settings.telemetry = options.telemetry;
+    settings.trace = options.trace;
+    settings.window = true;
+    if (!options.autopilot.empty())
+    {
+        settings.driver = session_driver::plugin;
+        settings.plugin = options.autopilot;
+        settings.plugin_parameters = options.autopilot_parameters;
+    }
+    // Loads the plug-in and opens the trace before the window opens.
+    Csession session(settings);
+    if (!session.start())
+    {
+        report_error(session.error());
+        return window_exit_failed;
+    }
+    Capp& app = *session.app();
+    // The session switched the autopilot on at time 0 as F3 does, which is
+    // what --autostart asks for; otherwise it waits for the user's F3.
+    if (!options.autostart)
+        app.autopilot_active = false;
+
+    Cstep_scheduler scheduler(options.step_ms);
+    const auto clock_origin = std::chrono::steady_clock::now();
+    const auto real_us = [clock_origin]
+    {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - clock_origin)
+                                              .count());
+    };
+    bool failed = false;
+    std::uint64_t last_draw_us = 0;
+    for (;;)
+    {
+        // SIGINT or SIGTERM: ended as if the window were closed.
+        if (stop_requested())
+            app.device->closeDevice();
+        // Input: keys and mouse reach the application with the engine's clock
+        // at the latest step's time; what they change acts from the next step.
+        if (!app.device->run())
+            break;
+
+        // Simulate: the steps real time asks for.
+        const std::uint64_t now = real_us();
+        const std::uint32_t steps = scheduler.steps_for_frame(now);
+        for (std::uint32_t i = 0; i < steps && !failed; ++i)
+            failed = !session.step();
+        if (failed)
+            break;
+
+        // Draw the latest state, or wait for the next step. Never before the
+        // first step (the scheduler makes one in the first frame): drawing
+        // places the car's nodes in the scene, and the first step's lidars
+        // must cast from where the runner's do, the nodes as created.
+        if (session.state().frames > 0 && (steps > 0 || now - last_draw_us >= idle_redraw_us))
+        {
+            app.draw_frame();
+            last_draw_us = now;
+        }
+        else
+            app.device->sleep(1, false);
+    }
+
+    const bool written = session.finish();
+    if (failed || !written)
+    {
+        report_error(session.error());
+        return window_exit_failed;
+    }
+    return window_exit_closed;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string argv0 = argc > 0 ? argv[0] : "";
+    window_options options;
+    std::string error;
+    switch (parse_window_arguments(argc, argv, options, error))
+    {
+    case window_parse::help:
+        std::cout << window_usage(program_name);
+        return window_exit_closed;
+    case window_parse::list_tracks:
+        for (const std::string& name : track_names(tracks_folder_for(argv0)))
+            std::cout << name << "\n";
+        return window_exit_closed;
+    case window_parse::error:
+        report_error(error);
+        return window_exit_bad_arguments;
+    case window_parse::run:
+        break;
+    }
+    const std::string archive = window_archive_path(options, argv0, error);
+    if (archive.empty())
+    {
+        report_error(error);
+        return window_exit_bad_arguments;
+    }
+    std::error_code unreadable;
+    if (!options.archive.empty() && !std::filesystem::is_regular_file(archive, unreadable))
+    {
+        report_error("--archive: no file '" + archive + "'");
+        return window_exit_bad_arguments;
+    }
+
+    install_stop_handlers();
+    if (options.step_ms > 0)
+        return run_fixed_step(options, archive);
+    return run_variable_step(options, archive);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/track_lookup.h"
+#include "session/option_values.h"
 
 using irr::u32;
 
@@ -15,30 +15,6 @@ const u32 max_laps = 1000;
 const u32 max_frame_ms = 1000;
 // Device times are 32-bit milliseconds; this stays well clear of the wrap.
 const double max_seconds = 4000000;
-
-// Whole decimal number in [low, high], nothing else in the text.
-bool read_count(const std::string& text, u32 low, u32 high, u32& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-        return false;
-    const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
-    if (number < low || number > high)
-        return false;
-    value = static_cast<u32>(number);
-    return true;
-}
-
-// Any unsigned 32-bit value in decimal, nothing else in the text.
-bool read_seed(const std::string& text, u32& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
-        return false;
-    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
-    if (number > 4294967295ull)
-        return false;
-    value = static_cast<u32>(number);
-    return true;
-}
 
 bool read_seconds(const std::string& text, double& value)
 {
@@ -62,7 +38,6 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
     {
         std::string name = argv[i];
         std::string value;
-        bool has_value = false;
         if (name == "--help" || name == "-h")
             return headless_parse::help;
         if (name == "--list-tracks")
@@ -72,13 +47,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             error = "unexpected argument '" + name + "' (options start with --; see --help)";
             return headless_parse::error;
         }
-        const std::size_t equals = name.find('=');
-        if (equals != std::string::npos)
-        {
-            value = name.substr(equals + 1);
-            name.erase(equals);
-            has_value = true;
-        }
+        const bool has_value = split_option(name, value);
 
         const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
                            name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
@@ -102,7 +71,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
 
         if (name == "--laps")
         {
-            if (!read_count(value, 1, max_laps, options.laps))
+            if (!read_whole_number(value, 1, max_laps, options.laps))
             {
                 error = "--laps wants a whole number from 1 to " + std::to_string(max_laps) + ", not '" +
                         value + "'";
@@ -120,7 +89,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         }
         else if (name == "--frame-ms")
         {
-            if (!read_count(value, 1, max_frame_ms, options.frame_ms))
+            if (!read_whole_number(value, 1, max_frame_ms, options.frame_ms))
             {
                 error = "--frame-ms wants a whole number of milliseconds from 1 to " +
                         std::to_string(max_frame_ms) + ", not '" + value + "'";
@@ -207,10 +176,8 @@ std::string headless_archive_path(const headless_options& options, const std::st
                                   std::string& error)
 {
     namespace fs = std::filesystem;
-    if (!options.archive.empty())
-        return options.archive;
-    if (!options.track.empty())
-        return track_archive(tracks_folder_for(argv0), options.track, error);
+    if (!options.archive.empty() || !options.track.empty())
+        return named_archive(options.archive, options.track, argv0, error);
     const fs::path beside = fs::path(argv0).parent_path() / "sim.pk3";
     std::error_code unreadable;
     if (!fs::path(argv0).parent_path().empty() && fs::is_regular_file(beside, unreadable))

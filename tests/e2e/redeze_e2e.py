@@ -204,10 +204,11 @@ class Xvfb:
 class Program:
     """The simulator running in a working folder, stdout read by a thread."""
 
-    def __init__(self, executable, workdir, env):
+    def __init__(self, executable, workdir, env, arguments=()):
         self.executable = executable
         self.workdir = workdir
         self.env = env
+        self.arguments = list(arguments)
         self.process = None
         self._out = bytearray()
         self._err = bytearray()
@@ -215,7 +216,7 @@ class Program:
         self._threads = []
 
     def start(self):
-        self.process = subprocess.Popen([self.executable], cwd=self.workdir, env=self.env,
+        self.process = subprocess.Popen([self.executable] + self.arguments, cwd=self.workdir, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
         for stream, buffer in ((self.process.stdout, self._out), (self.process.stderr, self._err)):
@@ -389,9 +390,10 @@ class Session:
     killed on exit. On failure the stdout, telemetry and screenshots are
     kept in <build>/e2e-artifacts/<name>/ for inspection."""
 
-    def __init__(self, args, name, archive="copy", extra_files=None, start=True):
+    def __init__(self, args, name, archive="copy", extra_files=None, start=True, arguments=()):
         self.args = args
         self.name = name
+        self.arguments = arguments
         self.archive = archive
         self.extra_files = extra_files or {}
         self.start_program = start
@@ -421,7 +423,7 @@ class Session:
             with open(os.path.join(self.workdir, file_name), "wb") as f:
                 f.write(content)
         self.xvfb.start()
-        self.program = Program(executable, self.workdir, self.xvfb.env())
+        self.program = Program(executable, self.workdir, self.xvfb.env(), self.arguments)
         if self.start_program:
             self.program.start()
         return self
@@ -550,6 +552,23 @@ class Session:
         self.wait_frames()
         self.x("xdotool", "mouseup", "1")
         self.wait_frames()
+
+    def level_overview(self, timeout=60.0):
+        """Drags the overview camera from its first picture (the track seen
+        from 58 degrees above, display/Capp_cameras.cpp) to just below level
+        (73 px upwards at 0.8 degrees per pixel): the floor is then seen
+        edge-on from underneath and not drawn, so the window below the
+        horizon shows only the background colour, but for the nearest walls
+        reaching a few pixels under it, and the walls are a thin band at the
+        horizon. The cheapest picture for the software renderer, with
+        background behind the overlay. Returns the screenshot."""
+        self.drag((900, 600), (900, 527))
+        x0, y0, x1, y1 = 0, WINDOW_HEIGHT // 2 + 40, WINDOW_WIDTH, WINDOW_HEIGHT
+
+        def level(image):
+            return image.count(x0, y0, x1, y1, is_background) >= 0.999 * (x1 - x0) * (y1 - y0)
+        return self.wait_screenshot(level, timeout, "the overview level with the floor after the drag",
+                                    label="level")
 
     def close(self, tool=None):
         """Sends WM_DELETE_WINDOW, as a window manager's close button does."""

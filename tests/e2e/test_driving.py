@@ -5,9 +5,11 @@ race (the count starts again at #1, after a silent first passage through
 the arch); F4 stops the car. The telemetry file written during the run is
 checked against the lap lines afterwards.
 
-The overview camera keeps its start view (the floor seen edge-on), the
-cheapest picture for the software renderer, so that the frame rate stays
-high: the basic autopilot is tuned for well over 30 frames per second."""
+The overview camera is first dragged level with the floor
+(Session.level_overview: the floor seen edge-on), the cheapest picture for
+the software renderer, so that the frame rate stays high: the basic
+autopilot is tuned for well over 30 frames per second, and without
+--step-ms each frame advances the simulation by its real duration."""
 
 import sys
 
@@ -44,6 +46,7 @@ def scenario(args, checks):
     with e2e.Session(args, "driving") as s:
         s.find_window()
         s.wait_fps_caption()
+        s.level_overview()
         speed_box = (1500, 20, 1700, 120)
         rest = s.screenshot("at-rest")
 

@@ -3,9 +3,10 @@
 (window pixels, x to the right, y down): the throttle and steering gauges
 with their red zero marks at rest, the acceleration diagram, the lap and
 speed panel, the green throttle fill while the autopilot drives, and the
-red lidar read-outs that F5 switches on and off. The overview camera keeps
-its start view here, which shows only background above the track's walls
-in the rows the checks look at."""
+red lidar read-outs that F5 switches on and off. The overview camera is
+first dragged level with the floor (Session.level_overview), which shows
+only background above the track's walls and below the horizon in the rows
+the checks look at."""
 
 import math
 import sys
@@ -120,6 +121,7 @@ def scenario(args, checks):
     with e2e.Session(args, "panel") as s:
         s.find_window()
         s.wait_fps_caption()
+        s.level_overview()
         rest = s.screenshot("at-rest")
 
         for x, y in ((700, 150), (1000, 180), (900, 900), (100, 950)):

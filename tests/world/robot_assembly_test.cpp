@@ -154,7 +154,7 @@ TEST_F(RobotAssembly, TurningTheHeadingCarriesEveryChild)
 TEST_F(RobotAssembly, OverviewActiveAndOnBoardCameraRidesTheCar)
 {
     EXPECT_EQ(app->smgr->getActiveCamera(), app->overview_camera);
-    expect_near(app->overview_camera->getTarget(), {5000, 0, -2500}, 1e-3f, "overview target");
+    expect_near(app->overview_camera->getTarget(), {5510, 0, -3300}, 1e-3f, "overview target");
     EXPECT_EQ(app->overview_camera->getFarValue(), 15000.f);
     EXPECT_EQ(app->onboard_camera->getFarValue(), 15000.f);
     ASSERT_EQ(app->onboard_camera->getAnimators().size(), 1u);

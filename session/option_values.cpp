@@ -1,0 +1,58 @@
+#include "session/option_values.h"
+
+#include <cstdlib>
+
+#include "session/track_lookup.h"
+
+using irr::u32;
+
+bool split_option(std::string& name, std::string& value)
+{
+    const std::size_t equals = name.find('=');
+    if (equals == std::string::npos)
+        return false;
+    value = name.substr(equals + 1);
+    name.erase(equals);
+    return true;
+}
+
+bool read_whole_number(const std::string& text, u32 low, u32 high, u32& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
+    if (number < low || number > high)
+        return false;
+    value = static_cast<u32>(number);
+    return true;
+}
+
+bool read_seed(const std::string& text, u32& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+        return false;
+    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+    if (number > 4294967295ull)
+        return false;
+    value = static_cast<u32>(number);
+    return true;
+}
+
+std::string printable(const std::string& text)
+{
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
+}
+
+std::string named_archive(const std::string& archive, const std::string& track, const std::string& argv0,
+                          std::string& error)
+{
+    if (!archive.empty())
+        return archive;
+    if (!track.empty())
+        return track_archive(tracks_folder_for(argv0), track, error);
+    return std::string();
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Bad command lines of the windowed program: each ends it at once with one
+line on standard error and exit code 64, before the engine starts (nothing
+on standard output, where the engine's first log line would be) and so
+before any window opens, although a display is there. A plug-in that cannot
+be loaded is a failed start-up (exit code 1), also before any window.
+--help prints the options and the exit codes."""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import redeze_e2e as e2e  # noqa: E402
+
+
+BAD = [
+    (["--bogus"], "unknown option '--bogus'"),
+    (["extra"], "unexpected argument 'extra'"),
+    (["--step-ms", "0"], "--step-ms wants"),
+    (["--step-ms", "16ms"], "--step-ms wants"),
+    (["--step-ms"], "needs a value"),
+    (["--seed", "-3"], "--seed wants"),
+    (["--autostart=yes"], "--autostart takes no value"),
+    (["--trace", "trace.csv"], "--trace needs --step-ms"),
+    (["--track", "no_such_track"], "no track 'no_such_track'"),
+    (["--archive", "missing.pk3"], "no file 'missing.pk3'"),
+    (["--track", "a", "--archive", "sim.pk3"], "either --track or --archive"),
+    (["--autopilot-parameters", "gain=1"], "needs --autopilot"),
+]
+
+FAILED_START = [
+    (["--autopilot", "missing.so"], "cannot load the autopilot library 'missing.so'"),
+    (["--step-ms", "16", "--autopilot", "missing.so"], "cannot load the autopilot library 'missing.so'"),
+]
+
+
+def run(s, arguments):
+    return subprocess.run([os.path.join(s.args.build_dir, "redeze")] + arguments, cwd=s.workdir,
+                          env=s.xvfb.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+
+
+def windows(s):
+    r = s.x("xdotool", "search", "--name", "REDeze", check=False)
+    return r.stdout.decode().split()
+
+
+def scenario(args, checks):
+    with e2e.Session(args, "bad-options", start=False) as s:
+        for arguments, reason, code in [(a, r, 64) for a, r in BAD] + [(a, r, 1) for a, r in FAILED_START]:
+            label = " ".join(arguments)
+            result = run(s, arguments)
+            err = result.stderr.decode(errors="replace")
+            checks.check(result.returncode == code, "'%s': exit code %d" % (label, code),
+                         "exit code %d" % result.returncode)
+            checks.check(err.count("\n") == 1 and err.startswith("redeze: ") and reason in err,
+                         "'%s': one line on standard error naming the fault" % label, repr(err))
+            checks.check(result.stdout == b"", "'%s': the engine never started (nothing on standard output)" % label,
+                         repr(result.stdout[:200]))
+        checks.check(not windows(s), "no window was ever opened")
+        checks.check(not os.path.exists(s.telemetry_path()), "no telemetry file was written")
+
+        result = run(s, ["--help"])
+        out = result.stdout.decode()
+        checks.check(result.returncode == 0 and "--step-ms P" in out and "Exit codes:" in out and "64" in out,
+                     "--help: the options and the exit codes, exit code 0", "exit code %d" % result.returncode)
+
+
+if __name__ == "__main__":
+    e2e.run_main("e2e bad options", __doc__, scenario)

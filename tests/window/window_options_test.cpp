@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "session/option_values.h"
+#include "tests/support/temp_dir.h"
+#include "window/window_options.h"
+
+using irr::u32;
+
+namespace
+{
+window_parse parse(std::vector<const char*> arguments, window_options& options, std::string& error)
+{
+    arguments.insert(arguments.begin(), "redeze");
+    return parse_window_arguments(static_cast<int>(arguments.size()), arguments.data(), options, error);
+}
+
+TEST(WindowArguments, NoArgumentsAreTheInteractiveProgram)
+{
+    window_options o;
+    std::string error;
+    ASSERT_EQ(parse({}, o, error), window_parse::run);
+    EXPECT_EQ(o.step_ms, 0u) << "the variable step";
+    EXPECT_FALSE(o.autostart);
+    EXPECT_EQ(o.autopilot, "");
+    EXPECT_EQ(o.autopilot_parameters, "");
+    EXPECT_EQ(o.archive, "");
+    EXPECT_EQ(o.track, "");
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_EQ(o.telemetry, "telemetry_file.csv");
+    EXPECT_EQ(o.trace, "");
+    EXPECT_EQ(window_archive_path(o, "/nowhere/redeze", error), "sim.pk3") << "in the working folder";
+}
+
+TEST(WindowArguments, EveryOption)
+{
+    window_options o;
+    std::string error;
+    ASSERT_EQ(parse({"--step-ms", "16", "--autostart", "--autopilot=lib/x.so", "--autopilot-parameters",
+                     "gain=2 speed=3", "--archive", "a.pk3", "--seed=0", "--telemetry", "t.csv", "--trace",
+                     "tr.csv"},
+                    o, error),
+              window_parse::run)
+        << error;
+    EXPECT_EQ(o.step_ms, 16u);
+    EXPECT_TRUE(o.autostart);
+    EXPECT_EQ(o.autopilot, "lib/x.so");
+    EXPECT_EQ(o.autopilot_parameters, "gain=2 speed=3");
+    EXPECT_EQ(o.archive, "a.pk3");
+    EXPECT_EQ(o.seed, 0u);
+    EXPECT_EQ(o.telemetry, "t.csv");
+    EXPECT_EQ(o.trace, "tr.csv");
+    EXPECT_EQ(window_archive_path(o, "redeze", error), "a.pk3");
+
+    const struct
+    {
+        std::vector<const char*> arguments;
+        u32 step_ms, seed;
+    } numbers[] = {
+        {{"--step-ms=1"}, 1, 1},
+        {{"--step-ms", "1000"}, 1000, 1},
+        {{"--seed", "4294967295"}, 0, 4294967295u},
+        {{"--seed", "007"}, 0, 7},
+    };
+    for (const auto& n : numbers)
+    {
+        ASSERT_EQ(parse(n.arguments, o, error), window_parse::run) << n.arguments[0] << ": " << error;
+        EXPECT_EQ(o.step_ms, n.step_ms) << n.arguments[0];
+        EXPECT_EQ(o.seed, n.seed) << n.arguments[0];
+    }
+
+    // The variable step takes every option but the trace.
+    ASSERT_EQ(parse({"--autostart", "--autopilot", "x.so", "--seed", "5"}, o, error), window_parse::run);
+    EXPECT_EQ(o.step_ms, 0u);
+
+    EXPECT_EQ(parse({"--step-ms", "3", "--help"}, o, error), window_parse::help);
+    EXPECT_EQ(parse({"-h"}, o, error), window_parse::help);
+    EXPECT_EQ(parse({"--list-tracks"}, o, error), window_parse::list_tracks);
+}
+
+TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* reason;  // part of the message
+    } cases[] = {
+        {{"--step-ms"}, "needs a value"},
+        {{"--step-ms", "0"}, "--step-ms"},
+        {{"--step-ms", "1001"}, "--step-ms"},
+        {{"--step-ms", "16.5"}, "--step-ms"},
+        {{"--step-ms", "-16"}, "--step-ms"},
+        {{"--step-ms", " 16"}, "--step-ms"},
+        {{"--step-ms="}, "--step-ms"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "0x10"}, "--seed"},
+        {{"--autostart=yes"}, "--autostart takes no value"},
+        {{"--trace", "t.csv"}, "--trace needs --step-ms"},
+        {{"--telemetry="}, "needs a file name"},
+        {{"--autopilot", ""}, "needs a file name"},
+        {{"--archive"}, "needs a value"},
+        {{"--track="}, "needs a track name"},
+        {{"--track", "fast", "--archive", "a.pk3"}, "either --track or --archive"},
+        {{"--autopilot-parameters", "a=1"}, "needs --autopilot"},
+        {{"--frame-ms", "16"}, "unknown option '--frame-ms'"},
+        {{"--laps", "3"}, "unknown option '--laps'"},
+        {{"autostart"}, "unexpected argument 'autostart'"},
+        {{"-s", "16"}, "unexpected argument '-s'"},
+        // What is echoed stays on the one line.
+        {{"a\nb"}, "unexpected argument 'a?b'"},
+        {{"--x\r"}, "unknown option '--x?'"},
+        {{"--step-ms", "1\n6"}, "not '1?6'"},
+        {{"--seed=\t7"}, "not '?7'"},
+    };
+    for (const auto& c : cases)
+    {
+        window_options o;
+        std::string error;
+        EXPECT_EQ(parse(c.arguments, o, error), window_parse::error) << c.arguments[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.arguments[0] << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(WindowArguments, TracksByNameBesideTheProgram)
+{
+    Ctemp_dir folder;
+    std::filesystem::create_directories(folder.path() + "/tracks");
+    folder.write("tracks/oval.pk3", "x");
+    const std::string program = folder.path() + "/redeze";
+
+    window_options o;
+    std::string error;
+    ASSERT_EQ(parse({"--track", "oval"}, o, error), window_parse::run);
+    EXPECT_EQ(window_archive_path(o, program, error), folder.path() + "/tracks/oval.pk3");
+
+    ASSERT_EQ(parse({"--track", "square"}, o, error), window_parse::run) << "known only when looked up";
+    error.clear();
+    EXPECT_EQ(window_archive_path(o, program, error), "");
+    EXPECT_NE(error.find("no track 'square' (tracks: oval)"), std::string::npos) << error;
+}
+
+TEST(WindowArguments, TheRunnerReadsNumbersAlike)
+{
+    const struct
+    {
+        const char* text;
+        bool count_ok;
+        bool seed_ok;
+    } cases[] = {
+        {"16", true, true},           {"0", false, true},
+        {"1000", true, true},         {"1001", false, true},
+        {"", false, false},           {"+1", false, false},
+        {"1e3", false, false},        {"4294967295", false, true},
+        {"4294967296", false, false}, {"99999999999", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        u32 value = 0;
+        EXPECT_EQ(read_whole_number(c.text, 1, 1000, value), c.count_ok) << c.text;
+        EXPECT_EQ(read_seed(c.text, value), c.seed_ok) << c.text;
+    }
+}
+}  // namespace

@@ -1,0 +1,182 @@
+#include "window/window_options.h"
+
+#include "session/option_values.h"
+#include "window/Cstep_scheduler.h"
+
+using irr::u32;
+
+window_parse parse_window_arguments(int argc, const char* const* argv, window_options& options,
+                                    std::string& error)
+{
+    options = window_options();
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string name = argv[i];
+        std::string value;
+        if (name == "--help" || name == "-h")
+            return window_parse::help;
+        if (name == "--list-tracks")
+            return window_parse::list_tracks;
+        if (name.compare(0, 2, "--") != 0)
+        {
+            error = "unexpected argument '" + printable(name) + "' (options start with --; see --help)";
+            return window_parse::error;
+        }
+        const bool has_value = split_option(name, value);
+
+        if (name == "--autostart")
+        {
+            if (has_value)
+            {
+                error = "--autostart takes no value";
+                return window_parse::error;
+            }
+            options.autostart = true;
+            continue;
+        }
+        const bool known = name == "--step-ms" || name == "--telemetry" || name == "--trace" ||
+                           name == "--autopilot" || name == "--archive" || name == "--seed" ||
+                           name == "--autopilot-parameters" || name == "--track";
+        if (!known)
+        {
+            error = "unknown option '" + printable(name) + "' (see --help)";
+            return window_parse::error;
+        }
+        if (!has_value)
+        {
+            if (i + 1 >= argc)
+            {
+                error = "option " + name + " needs a value";
+                return window_parse::error;
+            }
+            value = argv[++i];
+        }
+
+        if (name == "--step-ms")
+        {
+            if (!read_whole_number(value, 1, window_max_step_ms, options.step_ms))
+            {
+                error = "--step-ms wants a whole number of milliseconds from 1 to " +
+                        std::to_string(window_max_step_ms) + ", not '" + printable(value) + "'";
+                return window_parse::error;
+            }
+        }
+        else if (name == "--seed")
+        {
+            if (!read_seed(value, options.seed))
+            {
+                error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
+                return window_parse::error;
+            }
+        }
+        else if (name == "--autopilot-parameters")
+            options.autopilot_parameters = value;
+        else
+        {
+            if (value.empty())
+            {
+                error = "option " + name + (name == "--track" ? " needs a track name" : " needs a file name");
+                return window_parse::error;
+            }
+            if (name == "--telemetry")
+                options.telemetry = value;
+            else if (name == "--trace")
+                options.trace = value;
+            else if (name == "--autopilot")
+                options.autopilot = value;
+            else if (name == "--track")
+                options.track = value;
+            else
+                options.archive = value;
+        }
+    }
+    if (!options.track.empty() && !options.archive.empty())
+    {
+        error = "give either --track or --archive, not both";
+        return window_parse::error;
+    }
+    if (!options.autopilot_parameters.empty() && options.autopilot.empty())
+    {
+        error = "--autopilot-parameters needs --autopilot";
+        return window_parse::error;
+    }
+    // The trace is written by the fixed-step simulation; frames of the
+    // variable step have no period to trace.
+    if (!options.trace.empty() && options.step_ms == 0)
+    {
+        error = "--trace needs --step-ms";
+        return window_parse::error;
+    }
+    return window_parse::run;
+}
+
+std::string window_archive_path(const window_options& options, const std::string& argv0, std::string& error)
+{
+    if (!options.archive.empty() || !options.track.empty())
+        return named_archive(options.archive, options.track, argv0, error);
+    return "sim.pk3";
+}
+
+std::string window_usage(const std::string& program)
+{
+    const Cstep_scheduler example(16);
+    return "Usage: " + program +
+           " [options]\n"
+           "\n"
+           "Runs the REDeze simulator in a window. Without options: the track of\n"
+           "sim.pk3 in the working folder, the built-in basic autopilot (F3 starts it),\n"
+           "telemetry_file.csv in the working folder, and each drawn frame advances the\n"
+           "simulation by the real time it took (the variable step).\n"
+           "\n"
+           "Options (\"--name value\" or \"--name=value\"):\n"
+           "  --step-ms P       the fixed step: the simulation (keys, lap gate, autopilot,\n"
+           "                    commands, motion, lidars, telemetry) advances in steps of\n"
+           "                    exactly P ms of simulated time (1 to 1000), whatever the\n"
+           "                    drawing speed; each drawn frame shows the latest step.\n"
+           "                    Simulated time follows real time; a frame that took long\n"
+           "                    to draw is followed by several steps, at most " +
+           std::to_string(Cstep_scheduler::max_catch_up_ms) +
+           " ms of\n"
+           "                    simulated time per frame (" +
+           std::to_string(example.max_steps()) +
+           " steps of 16 ms); beyond that\n"
+           "                    the simulation runs slower than real time, it never skips.\n"
+           "                    The panel also shows the runner's judgement: WALL while\n"
+           "                    the car touches a wall, \"invalid\" beside a lap that does\n"
+           "                    not count. Joysticks are ignored, as in redeze-headless.\n"
+           "                    The telemetry and trace are then the first lines of\n"
+           "                    redeze-headless --frame-ms P with the same autopilot,\n"
+           "                    track and seed when --autostart is given and no key is\n"
+           "                    pressed.\n"
+           "  --autostart       switch the autopilot on at start, as F3 does (at time 0\n"
+           "                    with --step-ms).\n"
+           "  --autopilot LIB   drive with the autopilot of the shared library LIB\n"
+           "                    instead of the built-in basic autopilot; LIB exports\n"
+           "                      extern \"C\" Cautopilot* redeze_create_autopilot();\n"
+           "                    (see sim/autopilot_plugin.h). F3 starts it.\n"
+           "  --autopilot-parameters TEXT\n"
+           "                    \"name=value\" pairs for the plug-in's\n"
+           "                      extern \"C\" Cautopilot* redeze_create_autopilot_with(const char*);\n"
+           "  --track NAME      drive on the named track of the build (tracks/NAME.pk3\n"
+           "                    beside this program); --list-tracks lists them.\n"
+           "  --archive FILE    the track archive (default: sim.pk3 in the working folder).\n"
+           "  --seed N          seeds the lidars' noise: any whole number from 0 to\n"
+           "                    4294967295 (default 1).\n"
+           "  --telemetry FILE  the telemetry file (default telemetry_file.csv).\n"
+           "  --trace FILE      one CSV line per step, as redeze-headless --trace writes\n"
+           "                    it; needs --step-ms.\n"
+           "  --list-tracks     the names of the tracks, one per line, and exit.\n"
+           "  --help            this text.\n"
+           "\n"
+           "Keys: F2 restarts the race, F3 starts the autopilot, F4 stops it, F5 shows\n"
+           "the lidar views, F10 the overview camera (drag with the mouse), F11 the\n"
+           "on-board camera. Close the window or press Ctrl+C to end.\n"
+           "\n"
+           "Exit codes:\n"
+           "  0   the window was closed (or SIGINT / SIGTERM asked to stop); the files\n"
+           "      are written out with whole lines\n"
+           "  1   start-up failed (archive, settings, autopilot library, output files:\n"
+           "      \"Init failed!\" or one line on standard error says which), or the\n"
+           "      autopilot threw an exception, or an output file could not be written\n"
+           "  64  bad arguments (one line on standard error; no window is opened)\n";
+}

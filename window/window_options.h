@@ -1,0 +1,65 @@
+#ifndef REDEZE_WINDOW_WINDOW_OPTIONS_H
+#define REDEZE_WINDOW_WINDOW_OPTIONS_H
+
+#include <string>
+
+#include <irrTypes.h>
+
+// What the windowed program (redeze) was asked to do. Without arguments it
+// is the interactive simulator: the frame loop integrates each frame's real
+// duration, the built-in autopilot waits for F3, the archive and the
+// telemetry file are in the working folder.
+struct window_options
+{
+    // Simulated time per step, ms; 0 for the variable step (no --step-ms):
+    // each drawn frame then advances the simulation by its real duration.
+    irr::u32 step_ms = 0;
+    // Switch the autopilot on at start (as F3 does), at time 0 with --step-ms.
+    bool autostart = false;
+    // Shared library with the autopilot factory; empty for the basic autopilot.
+    std::string autopilot;
+    // Text for the plug-in's parameters factory; empty for its plain factory.
+    std::string autopilot_parameters;
+    // The track archive; empty for the named track or else "sim.pk3" in the
+    // working folder.
+    std::string archive;
+    // A track of the build's tracks folder by name; empty when not given.
+    std::string track;
+    // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
+    irr::u32 seed = 1;
+    std::string telemetry = "telemetry_file.csv";
+    // Per-step trace file (session/trace_line.h); only with --step-ms.
+    std::string trace;
+};
+
+enum class window_parse
+{
+    run,
+    help,
+    list_tracks,
+    error,
+};
+
+// Exit codes of the windowed program.
+const int window_exit_closed = 0;
+const int window_exit_failed = 1;
+const int window_exit_bad_arguments = 64;
+
+// Largest --step-ms, as the runner's --frame-ms.
+const irr::u32 window_max_step_ms = 1000;
+
+// Reads argv[1..argc-1]. "--name value" and "--name=value" are both
+// accepted. On error, error holds one line saying what is wrong.
+window_parse parse_window_arguments(int argc, const char* const* argv, window_options& options,
+                                    std::string& error);
+
+// The --help text.
+std::string window_usage(const std::string& program);
+
+// The archive to mount: --archive when given; else the named --track's in
+// the tracks folder beside the program (argv0); else "sim.pk3" in the
+// working folder, as without arguments. Empty with error set for a track
+// that does not exist.
+std::string window_archive_path(const window_options& options, const std::string& argv0, std::string& error);
+
+#endif
