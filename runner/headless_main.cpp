@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             std::cout << name << "\n";
         return headless_exit_done;
     case headless_parse::error:
-        report_error(error + "\nTry '" + program_name + " --help'.");
+        report_error(error + "; try '" + program_name + " --help'");
         return headless_exit_bad_arguments;
     case headless_parse::run:
         break;

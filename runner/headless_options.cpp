@@ -44,7 +44,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             return headless_parse::list_tracks;
         if (name.compare(0, 2, "--") != 0)
         {
-            error = "unexpected argument '" + name + "' (options start with --; see --help)";
+            error = "unexpected argument '" + printable(name) + "' (options start with --; see --help)";
             return headless_parse::error;
         }
         const bool has_value = split_option(name, value);
@@ -56,14 +56,14 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                            name == "--lap-timeout";
         if (!known)
         {
-            error = "unknown option '" + name + "' (see --help)";
+            error = "unknown option '" + printable(name) + "' (see --help)";
             return headless_parse::error;
         }
         if (!has_value)
         {
             if (i + 1 >= argc)
             {
-                error = "option " + name + " needs a value";
+                error = "option " + printable(name) + " needs a value";
                 return headless_parse::error;
             }
             value = argv[++i];
@@ -74,7 +74,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             if (!read_whole_number(value, 1, max_laps, options.laps))
             {
                 error = "--laps wants a whole number from 1 to " + std::to_string(max_laps) + ", not '" +
-                        value + "'";
+                        printable(value) + "'";
                 return headless_parse::error;
             }
         }
@@ -83,7 +83,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             if (!read_seconds(value, options.seconds))
             {
                 error = "--seconds wants a positive number of simulated seconds up to 4000000, not '" +
-                        value + "'";
+                        printable(value) + "'";
                 return headless_parse::error;
             }
         }
@@ -92,7 +92,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             if (!read_whole_number(value, 1, max_frame_ms, options.frame_ms))
             {
                 error = "--frame-ms wants a whole number of milliseconds from 1 to " +
-                        std::to_string(max_frame_ms) + ", not '" + value + "'";
+                        std::to_string(max_frame_ms) + ", not '" + printable(value) + "'";
                 return headless_parse::error;
             }
         }
@@ -100,7 +100,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         {
             if (!read_seed(value, options.seed))
             {
-                error = "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";
+                error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
                 return headless_parse::error;
             }
         }
@@ -110,7 +110,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         {
             if (value != "continue" && value != "stop")
             {
-                error = "--on-contact wants continue or stop, not '" + value + "'";
+                error = "--on-contact wants continue or stop, not '" + printable(value) + "'";
                 return headless_parse::error;
             }
             options.stop_on_contact = value == "stop";
@@ -120,7 +120,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
             if (!read_seconds(value, options.lap_timeout))
             {
                 error = "--lap-timeout wants a positive number of simulated seconds up to 4000000, not '" +
-                        value + "'";
+                        printable(value) + "'";
                 return headless_parse::error;
             }
         }
@@ -128,7 +128,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         {
             if (value.empty())
             {
-                error = "option " + name + (name == "--track" ? " needs a track name" : " needs a file name");
+                error = "option " + printable(name) +
+                        (name == "--track" ? " needs a track name" : " needs a file name");
                 return headless_parse::error;
             }
             if (name == "--telemetry")

@@ -87,6 +87,7 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--laps", "-2"}, "--laps"},
         {{"--laps", "3x"}, "--laps"},
         {{"--laps", "1001"}, "--laps"},
+        {{"--laps", "3\nx"}, "not '3?x'"},  // echoed on one line
         {{"--laps="}, "--laps"},
         {{"--seconds", "0"}, "--seconds"},
         {{"--seconds", "nan"}, "--seconds"},
@@ -323,6 +324,7 @@ TEST(HeadlessRunner, BadArgumentsExitWith64AndSayWhy)
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_NE(r.err.find("--laps"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
 }
 
