@@ -2,12 +2,27 @@
 
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "session/platform_library.h"
 #include "sim/autopilot_plugin.h"
 
 namespace
 {
+// Plug-in autopilots are never deleted (the interface promises them the
+// process's lifetime, and their destructor lives in a library we cannot
+// vouch for). They stay listed here so that they are still reachable when
+// the session that drove them has gone: kept on purpose, not lost.
+void keep_for_the_process(Cautopilot* autopilot)
+{
+    // Never destroyed either, so the list outlives static destruction.
+    static std::mutex guard;
+    static auto* const kept = new std::vector<Cautopilot*>;
+    const std::lock_guard<std::mutex> lock(guard);
+    kept->push_back(autopilot);
+}
+
 // Calls the factory; an exception becomes an error line.
 template <class Call>
 Cautopilot* call_factory(const std::string& path, const char* name, Call call, std::string& error)
@@ -17,6 +32,8 @@ Cautopilot* call_factory(const std::string& path, const char* name, Call call, s
         Cautopilot* autopilot = call();
         if (!autopilot)
             error = std::string(name) + "() of '" + path + "' returned no autopilot";
+        else
+            keep_for_the_process(autopilot);
         return autopilot;
     }
     catch (const std::exception& exception)
