@@ -179,8 +179,14 @@ bool Capp::init()
         return false;
     std::cout << "load settings ... [OK]" << std::endl;
 
-    font_small = guienv->getFont("font20.png");
-    font_large = guienv->getFont("font68.png");
+    // Decoding the fonts' pictures is most of the start-up's work; a run that
+    // draws nothing leaves them null, and the panel's texts, never drawn,
+    // keep the engine's built-in font.
+    if (options.render)
+    {
+        font_small = guienv->getFont("font20.png");
+        font_large = guienv->getFont("font68.png");
+    }
 
     const bool joysticks_active = device->activateJoysticks(joysticks);
     write_joystick_report(std::cout, joysticks_active, joysticks);
