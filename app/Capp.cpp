@@ -79,7 +79,8 @@ Capp::Capp(const Capp_options& options)
       throttle_command(0.f),
       options(options),
       telemetry_error(),
-      missing_track_meshes()
+      missing_track_meshes(),
+      scene_animated(false)
 {
 }
 
