@@ -263,6 +263,42 @@ void CGridTriangleSelector::build_grid(f64 cell_size)
     for (u32 i = 0; i < n; ++i)
         if (reach[i] > 0)
             for_each_cell(i, [&](u32 cell) { cell_triangles[fill[cell]++] = i; });
+
+    // Each cell's clearance: the Chebyshev distance, in cells, to the nearest
+    // cell holding a triangle (0 for those), at most 255; two passes, each
+    // taking the neighbours already done.
+    clearance.assign(cell_count, 255);
+    const u32 columns = cells.columns, rows = cells.rows;
+    for (u32 c = 0; c < cell_count; ++c)
+        if (cell_first[c + 1] > cell_first[c])
+            clearance[c] = 0;
+    auto relax = [&](u32 cell, u32 column, u32 row, int dc, int dr)
+    {
+        const long nc = long(column) + dc, nr = long(row) + dr;
+        if (nc < 0 || nr < 0 || nc >= long(columns) || nr >= long(rows))
+            return;
+        const u32 near = clearance[u32(nr) * columns + u32(nc)];
+        if (near + 1 < clearance[cell])
+            clearance[cell] = static_cast<irr::u8>(near + 1);
+    };
+    for (u32 row = 0; row < rows; ++row)
+        for (u32 column = 0; column < columns; ++column)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, -1, -1);
+            relax(cell, column, row, 0, -1);
+            relax(cell, column, row, 1, -1);
+            relax(cell, column, row, -1, 0);
+        }
+    for (u32 row = rows; row-- > 0;)
+        for (u32 column = columns; column-- > 0;)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, 1, 1);
+            relax(cell, column, row, 0, 1);
+            relax(cell, column, row, -1, 1);
+            relax(cell, column, row, 1, 0);
+        }
 }
 
 void CGridTriangleSelector::refresh(const matrix4* transform) const
@@ -524,6 +560,7 @@ void CGridTriangleSelector::walk(ray_query& q, Visit&& visit) const
     const u32* const triangles_of_cells = cell_triangles.data();
     u32* const stamps = seen.data();
     const u32 stamp = query;
+    const irr::u8* const clear = clearance.data();
     const f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
     for (;;)
     {
@@ -533,12 +570,15 @@ void CGridTriangleSelector::walk(ray_query& q, Visit&& visit) const
         const f64 high = std::min(u_origin + (k + 1) * size + margin, u_high);
         const f64 v1 = a_v + (low - a_u) * slope, v2 = a_v + (high - a_u) * slope;
         const f64 v_low = std::min(v1, v2) - margin, v_high = std::max(v1, v2) + margin;
+        u32 step = 1;
         if (low <= high && v_high >= v_origin && v_low <= v_end)
         {
             const u32 v_last = cell_of(v_high, v_origin, inverse_size, v_count);
+            u32 clear_here = 255;
             for (u32 w = cell_of(v_low, v_origin, inverse_size, v_count); w <= v_last; ++w)
             {
                 const u32 cell = w * w_stride + k * k_stride;
+                clear_here = std::min<u32>(clear_here, clear[cell]);
                 const u32 end = first_of_cell[cell + 1];
                 for (u32 j = first_of_cell[cell]; j < end; ++j)
                 {
@@ -549,10 +589,17 @@ void CGridTriangleSelector::walk(ray_query& q, Visit&& visit) const
                     visit(i);
                 }
             }
+            // Empty space: the column j further on spans rows at most j away
+            // from these (|slope| <= 1), or j + 1 with rounding, so its cells
+            // lie within j + 1 cells of one here. When every cell here is
+            // that clear of triangles, such columns need no visit.
+            if (clear_here >= 3)
+                step = clear_here - 1;
         }
         if (k == stop)
             break;
-        k = forward ? k + 1 : k - 1;
+        step = std::min(step, forward ? stop - k : k - stop);
+        k = forward ? k + step : k - step;
         // A triangle filed only in the columns from here on is hit, if at
         // all, where the segment's u is past this column's near edge.
         const f64 near_edge = forward ? u_origin + k * size - margin : u_origin + (k + 1) * size + margin;

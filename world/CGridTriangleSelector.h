@@ -30,7 +30,9 @@
 // misses are left out: the segment stays on one side of the triangle's plane,
 // or crosses it well outside the triangle's allowance, by margins far above
 // the engine's rounding. Each query stamps the triangles it looks at, so no
-// marks need clearing. Slivers (an angle within 1e-3 rad of 0 or 180
+// marks need clearing. Each cell keeps its clearance (how many cells away the
+// nearest cell holding a triangle is), so the walk strides over empty space.
+// Slivers (an angle within 1e-3 rad of 0 or 180
 // degrees), whose tolerance reaches far outside them, and triangles with
 // non-finite corners are handed to every ray.
 //
@@ -182,6 +184,7 @@ private:
     std::vector<irr::u32> cell_first;  // columns * rows + 1 offsets into cell_triangles
     std::vector<irr::u32> cell_triangles;
     std::vector<irr::u32> everywhere;  // ascending
+    std::vector<irr::u8> clearance;    // per cell: cells to the nearest one holding a triangle, at most 255
 
     mutable frame_state frame;
     mutable std::vector<irr::core::triangle3df> world;  // as the inner selector returns them
