@@ -8,6 +8,7 @@
 #include "app/platform.h"
 #include "app/stop_request.h"
 #include "input/Csettings.h"
+#include "world/CGridCollisionManager.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
 using namespace irr;
@@ -80,12 +81,18 @@ Capp::Capp(const Capp_options& options)
       options(options),
       telemetry_error(),
       missing_track_meshes(),
-      scene_animated(false)
+      scene_animated(false),
+      owned_collision_manager(nullptr)
 {
 }
 
 Capp::~Capp()
 {
+    if (owned_collision_manager)
+    {
+        owned_collision_manager->drop();
+        owned_collision_manager = nullptr;
+    }
     if (device)
     {
         device->closeDevice();
@@ -143,7 +150,10 @@ bool Capp::init()
     driver = device->getVideoDriver();
     smgr = device->getSceneManager();
     guienv = device->getGUIEnvironment();
-    collision_manager = smgr->getSceneCollisionManager();
+    // Rays (the lidars and their views) go through a manager that answers
+    // as the engine's, only faster on the track's grid selectors.
+    owned_collision_manager = new CGridCollisionManager(smgr, smgr->getSceneCollisionManager());
+    collision_manager = owned_collision_manager;
     filesystem = device->getFileSystem();
 
     // The scene manager asks external loaders first, so every ".stl" goes

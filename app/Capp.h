@@ -170,6 +170,8 @@ private:
     void report_telemetry_failure(const std::string& reason);
     // The whole scene has had an animation pass (see animate).
     bool scene_animated;
+    // collision_manager when init made it (world/CGridCollisionManager.h).
+    irr::scene::ISceneCollisionManager* owned_collision_manager;
     Capp(const Capp&) = delete;
     Capp& operator=(const Capp&) = delete;
 };

@@ -697,6 +697,90 @@ void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, 
     outTriangleCount = count;
 }
 
+CGridTriangleSelector::ray_answer CGridTriangleSelector::nearest_hit(const line3df& ray, vector3df& point,
+                                                                     triangle3df& triangle) const
+{
+    // The engine's getCollisionPoint: no triangles, no hit.
+    if (getTriangleCount() <= 0)
+        return ray_answer::miss;
+    if (local.empty())
+        return ray_answer::ask_engine;
+    refresh(nullptr);
+    // The list it would get: that of getTriangles(line) above.
+    aabbox3df box(ray.start);
+    box.addInternalPoint(ray.end);
+    if (node)
+    {
+        if (!frame.invertible)
+            return ray_answer::ask_engine;
+        frame.inverse.transformBoxEx(box);
+    }
+    if (!box.intersectsWithBox(local_box))
+        return ray_answer::miss;
+    ray_query q;
+    if (!frame.grid_usable || !prepare(ray, q))
+        return ray_answer::ask_engine;
+
+    // Its test of each listed triangle, in its float arithmetic; of equally
+    // near hits it keeps the first listed, the lowest index.
+    const vector3df direction = ray.getVector().normalize();
+    const f32 length_sq = ray.getLengthSQ();
+    const f32 min_x = irr::core::min_(ray.start.X, ray.end.X),
+              max_x = irr::core::max_(ray.start.X, ray.end.X);
+    const f32 min_y = irr::core::min_(ray.start.Y, ray.end.Y),
+              max_y = irr::core::max_(ray.start.Y, ray.end.Y);
+    const f32 min_z = irr::core::min_(ray.start.Z, ray.end.Z),
+              max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+    bool found = false;
+    f32 nearest = 0.f;
+    u32 nearest_index = 0;
+    auto test = [&](u32 i)
+    {
+        const triangle3df& t = world[i];
+        if ((min_x > t.pointA.X && min_x > t.pointB.X && min_x > t.pointC.X) ||
+            (max_x < t.pointA.X && max_x < t.pointB.X && max_x < t.pointC.X) ||
+            (min_y > t.pointA.Y && min_y > t.pointB.Y && min_y > t.pointC.Y) ||
+            (max_y < t.pointA.Y && max_y < t.pointB.Y && max_y < t.pointC.Y) ||
+            (min_z > t.pointA.Z && min_z > t.pointB.Z && min_z > t.pointC.Z) ||
+            (max_z < t.pointA.Z && max_z < t.pointB.Z && max_z < t.pointC.Z))
+            return;
+        vector3df crossing;
+        if (!t.getIntersectionWithLine(ray.start, direction, crossing))
+            return;
+        const f32 from_start = crossing.getDistanceFromSQ(ray.start);
+        const f32 from_end = crossing.getDistanceFromSQ(ray.end);
+        if (!(from_start < length_sq && from_end < length_sq))
+            return;
+        if (found ? from_start < nearest || (from_start == nearest && i < nearest_index)
+                  : from_start < std::numeric_limits<f32>::max())
+        {
+            found = true;
+            nearest = from_start;
+            nearest_index = i;
+            point = crossing;
+            // A triangle hit no nearer than this one loses to it (or ties
+            // with a higher index); the slack covers the rounding of the
+            // distances and of where the walk files the hits.
+            if (q.length > 0)
+                q.stop = std::min(q.stop, (std::sqrt(f64(nearest)) * (1 + 1e-6) + q.world_margin) / q.length);
+        }
+    };
+    for (u32 i : everywhere)
+        if (!local[i].isTotalOutsideBox(box))
+            test(i);
+    walk(q,
+         [&](u32 i)
+         {
+             if (classify(q, i).miss || local[i].isTotalOutsideBox(box))
+                 return;
+             test(i);
+         });
+    if (!found)
+        return ray_answer::miss;
+    triangle = world[nearest_index];
+    return ray_answer::hit;
+}
+
 irr::scene::ISceneNode* CGridTriangleSelector::getSceneNodeForTriangle(u32 triangleIndex) const
 {
     return plain ? plain->getSceneNodeForTriangle(triangleIndex) : node;

@@ -96,6 +96,22 @@ public:
                       const irr::core::line3d<irr::f32>& line,
                       const irr::core::matrix4* transform = 0) const override;
 
+    // What the engine's collision manager's getCollisionPoint(ray, this, ...)
+    // answers (ray in the world frame, mm), without the triangle list: the
+    // same test of each triangle the list would hold, in the same float
+    // arithmetic, the nearest hit and, of equally near ones, the first
+    // listed. hit: point and triangle are the engine's, bit for bit; miss:
+    // the engine finds none; ask_engine: this ray or frame does not use the
+    // grid (point and triangle untouched), the engine's own call answers.
+    enum class ray_answer
+    {
+        miss,
+        hit,
+        ask_engine
+    };
+    ray_answer nearest_hit(const irr::core::line3d<irr::f32>& ray, irr::core::vector3df& point,
+                           irr::core::triangle3df& triangle) const;
+
     irr::scene::ISceneNode* getSceneNodeForTriangle(irr::u32 triangleIndex) const override;
     irr::u32 getSelectorCount() const override;
     irr::scene::ITriangleSelector* getSelector(irr::u32 index) override;
