@@ -54,76 +54,77 @@ box_answer box_meets_line(const irr::core::aabbox3df& box, const matrix4& to_obj
 {
     constexpr double eps = 1e-6;
     const f32* m = to_object.pointer();
-    const vector3df* points[2] = {&ray.start, &ray.end};
-    double ends[2][3], size[3] = {0, 0, 0};
-    for (int k = 0; k < 2; ++k)
-        for (int j = 0; j < 3; ++j)
-        {
-            const double x = points[k]->X * double(m[j]), y = points[k]->Y * double(m[4 + j]),
-                         z = points[k]->Z * double(m[8 + j]), w = m[12 + j];
-            ends[k][j] = x + y + z + w;
-            size[j] = std::max(size[j], std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w));
-        }
-    const f32 box_lo[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
-    const f32 box_hi[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
-    double vector[3], t[3], extent[3], point_error[3], t_error[3], extent_error[3];
+    const double lo[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
+    const double hi[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+    const double from[3] = {ray.start.X, ray.start.Y, ray.start.Z};
+    const double to[3] = {ray.end.X, ray.end.Y, ray.end.Z};
+    double vector[3], t[3], extent[3], t_error[3], extent_error[3], point_error[3];
     for (int j = 0; j < 3; ++j)
     {
-        vector[j] = ends[1][j] - ends[0][j];
-        t[j] = (double(box_lo[j]) + box_hi[j]) / 2 - (ends[0][j] + ends[1][j]) / 2;
-        extent[j] = (double(box_hi[j]) - box_lo[j]) / 2;
-        point_error[j] = eps * size[j];
-        extent_error[j] = eps * (std::fabs(double(box_lo[j])) + std::fabs(double(box_hi[j])));
+        const double a0 = from[0] * m[j], a1 = from[1] * m[4 + j], a2 = from[2] * m[8 + j];
+        const double b0 = to[0] * m[j], b1 = to[1] * m[4 + j], b2 = to[2] * m[8 + j];
+        const double w = m[12 + j];
+        const double start = a0 + a1 + a2 + w, end = b0 + b1 + b2 + w;
+        const double size = std::max(std::fabs(a0) + std::fabs(a1) + std::fabs(a2) + std::fabs(w),
+                                     std::fabs(b0) + std::fabs(b1) + std::fabs(b2) + std::fabs(w));
+        vector[j] = end - start;
+        t[j] = (lo[j] + hi[j]) / 2 - (start + end) / 2;
+        extent[j] = (hi[j] - lo[j]) / 2;
+        point_error[j] = eps * size;
+        extent_error[j] = eps * (std::fabs(lo[j]) + std::fabs(hi[j]));
         t_error[j] = point_error[j] + extent_error[j];
     }
     const double length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
     // The same points give the same float ends, so a point stays a point
     // (the engine's direction is then zero).
     const bool point = ray.start == ray.end;
-    double unit[3] = {0, 0, 0}, unit_error[3] = {0, 0, 0};
-    const double length_error = 2 * (point_error[0] + point_error[1] + point_error[2]) + eps * length;
-    if (!point)
-        for (int j = 0; j < 3; ++j)
-        {
-            unit[j] = vector[j] / length;
-            unit_error[j] =
-                (2 * point_error[j] + std::fabs(unit[j]) * length_error) / length + eps * std::fabs(unit[j]);
-        }
+    const double inverse = point ? 0 : 1 / length;
     const double half = point ? 0 : length / 2;
-    const double half_error = point ? 0 : length_error;
-
-    // Each of the engine's conditions "lhs > rhs" rules the line out; here
-    // lhs - rhs and a bound on its error.
-    double excess[6], error[6];
+    const double length_error =
+        point ? 0 : 2 * (point_error[0] + point_error[1] + point_error[2]) + eps * length;
+    double unit[3], unit_size[3], unit_error[3];
     for (int j = 0; j < 3; ++j)
     {
-        excess[j] = std::fabs(t[j]) - (extent[j] + half * std::fabs(unit[j]));
-        error[j] = t_error[j] + extent_error[j] + half_error * std::fabs(unit[j]) + half * unit_error[j] +
-                   eps * (std::fabs(t[j]) + extent[j] + half * std::fabs(unit[j]));
+        unit[j] = vector[j] * inverse;
+        unit_size[j] = std::fabs(unit[j]);
+        unit_error[j] = (2 * point_error[j] + unit_size[j] * length_error) * inverse + eps * unit_size[j];
+    }
+
+    // Each of the engine's conditions "lhs > rhs" rules the line out: how
+    // far lhs - rhs is, and a bound on what rounding does to it.
+    bool close = false;
+    auto judge = [&](double excess, double error)
+    {
+        const double tolerance = 10 * error;
+        if (!std::isfinite(excess) || !std::isfinite(tolerance))
+            return box_answer::unsure;
+        if (excess > tolerance)
+            return box_answer::no;
+        close = close || excess >= -tolerance;
+        return box_answer::yes;
+    };
+    for (int j = 0; j < 3; ++j)
+    {
+        const double rhs = extent[j] + half * unit_size[j];
+        const box_answer answer =
+            judge(std::fabs(t[j]) - rhs, t_error[j] + extent_error[j] + length_error * unit_size[j] +
+                                             half * unit_error[j] + eps * (std::fabs(t[j]) + rhs));
+        if (answer != box_answer::yes)
+            return answer;
     }
     const int pairs[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-    for (int k = 0; k < 3; ++k)
+    for (const auto& pair : pairs)
     {
-        const int a = pairs[k][0], b = pairs[k][1];
-        excess[3 + k] = std::fabs(t[a] * unit[b] - t[b] * unit[a]) -
-                        (extent[a] * std::fabs(unit[b]) + extent[b] * std::fabs(unit[a]));
-        error[3 + k] = (t_error[a] + extent_error[a]) * std::fabs(unit[b]) +
-                       (t_error[b] + extent_error[b]) * std::fabs(unit[a]) +
-                       (std::fabs(t[a]) + extent[a]) * unit_error[b] +
-                       (std::fabs(t[b]) + extent[b]) * unit_error[a] +
-                       eps * (std::fabs(t[a] * unit[b]) + std::fabs(t[b] * unit[a]) +
-                              extent[a] * std::fabs(unit[b]) + extent[b] * std::fabs(unit[a]));
-    }
-    bool close = false;
-    for (int k = 0; k < 6; ++k)
-    {
-        const double tolerance = 10 * error[k];
-        if (!std::isfinite(excess[k]) || !std::isfinite(tolerance))
-            return box_answer::unsure;
-        if (excess[k] > tolerance)
-            return box_answer::no;
-        if (excess[k] >= -tolerance)
-            close = true;
+        const int a = pair[0], b = pair[1];
+        const double ta = t[a] * unit[b], tb = t[b] * unit[a];
+        const double rhs = extent[a] * unit_size[b] + extent[b] * unit_size[a];
+        const box_answer answer = judge(
+            std::fabs(ta - tb) - rhs,
+            (t_error[a] + extent_error[a]) * unit_size[b] + (t_error[b] + extent_error[b]) * unit_size[a] +
+                (std::fabs(t[a]) + extent[a]) * unit_error[b] +
+                (std::fabs(t[b]) + extent[b]) * unit_error[a] + eps * (std::fabs(ta) + std::fabs(tb) + rhs));
+        if (answer != box_answer::yes)
+            return answer;
     }
     return close ? box_answer::unsure : box_answer::yes;
 }

@@ -433,6 +433,7 @@ bool CGridTriangleSelector::prepare(const line3df& line, ray_query& q) const
     q.direction[1] = f64(line.end.Y) - line.start.Y;
     q.direction[2] = f64(line.end.Z) - line.start.Z;
     q.length = std::sqrt(dot(q.direction, q.direction));
+    q.inverse_length = 1 / q.length;
     q.stop = std::numeric_limits<f64>::infinity();
 
     // A new stamp for the triangles this query looks at; all are cleared
@@ -458,6 +459,7 @@ CGridTriangleSelector::world_plane CGridTriangleSelector::plane_of(const triangl
     cross(e1, e2, p.normal);
     p.offset = dot(p.normal, corners[0]);
     p.normal_length = std::sqrt(dot(p.normal, p.normal));
+    p.inverse_normal_length = 1 / p.normal_length;
     for (int k = 0; k < 3; ++k)
     {
         // (N x edge) / (|N| |edge|): in the plane, across edge k, towards the inside.
@@ -476,7 +478,8 @@ CGridTriangleSelector::world_plane CGridTriangleSelector::plane_of(const triangl
 
 CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& q, u32 i) const
 {
-    verdict v{false, std::numeric_limits<f64>::infinity()};
+    constexpr f64 infinity = std::numeric_limits<f64>::infinity();
+    verdict v{false, infinity, 0};
     const world_plane& p = planes[i];
     // Signed distances (times |N|) of the segment's ends from the plane.
     const f64 start_side = dot(p.normal, q.start) - p.offset;
@@ -493,19 +496,20 @@ CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& 
         return v;
     }
     // Where the ray crosses the plane, and how far inside the triangle that
-    // is. The engine's crossing moves along the plane by up to about 1e-7 of
-    // the magnitudes over the crossing's cosine (its unit direction is
-    // rounded to float); the slack allows a hundred times that.
-    const f64 cosine = std::fabs(along) / (p.normal_length * q.length);
+    // is. The engine's crossing moves along the plane, and along the ray, by
+    // up to about 1e-7 of the magnitudes over the crossing's cosine (its
+    // unit direction is rounded to float); the slack allows a hundred times
+    // that.
+    const f64 cosine = std::fabs(along) * p.inverse_normal_length * q.inverse_length;
     if (!(cosine >= min_cosine))
         return v;
     const f64 fraction = -start_side / along;
     const f64 x[3] = {q.start[0] + q.direction[0] * fraction, q.start[1] + q.direction[1] * fraction,
                       q.start[2] + q.direction[2] * fraction};
-    const f64 size = std::max({q.size, std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
-    f64 inside = std::numeric_limits<f64>::infinity();
-    for (int k = 0; k < 3; ++k)
-        inside = std::min(inside, dot(p.edges[k], x) - p.edges[k][3]);
+    const f64 size = std::max(std::max(q.size, std::fabs(x[0])), std::max(std::fabs(x[1]), std::fabs(x[2])));
+    const f64 inside =
+        std::min(std::min(dot(p.edges[0], x) - p.edges[0][3], dot(p.edges[1], x) - p.edges[1][3]),
+                 dot(p.edges[2], x) - p.edges[2][3]);
     const f64 slack = margin_factor * size / cosine;
     // Beyond the engine's allowance outside the triangle.
     if (inside < -(f64(reach[i]) * frame.scale + slack))
@@ -513,13 +517,14 @@ CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& 
         v.miss = true;
         return v;
     }
+    v.near_fraction = fraction - slack * q.inverse_length;
     // A sure hit: crossed at 6 degrees or more from the plane, well inside
     // the triangle and the segment; the engine's nearest hit lies no farther.
     const f64 sure_slack = sure_factor * size / cosine;
     const f64 distance = fraction * q.length;
     if (cosine >= sure_cosine && inside >= sure_slack && distance >= sure_slack &&
         distance <= q.length - sure_slack)
-        v.sure_fraction = (distance + sure_slack) / q.length;
+        v.sure_fraction = (distance + sure_slack) * q.inverse_length;
     return v;
 }
 
@@ -771,7 +776,9 @@ CGridTriangleSelector::ray_answer CGridTriangleSelector::nearest_hit(const line3
     walk(q,
          [&](u32 i)
          {
-             if (classify(q, i).miss || local[i].isTotalOutsideBox(box))
+             // Hits no nearer than the nearest so far need no test.
+             const verdict v = classify(q, i);
+             if (v.miss || v.near_fraction > q.stop || local[i].isTotalOutsideBox(box))
                  return;
              test(i);
          });

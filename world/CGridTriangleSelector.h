@@ -144,14 +144,15 @@ private:
     // A ray's segment as the walk and the triangle tests use it.
     struct ray_query
     {
-        irr::f64 a[3], b[3];    // its ends in the object frame, mm
-        irr::f64 margin;        // for the engine's rounding, object mm
-        irr::f64 start[3];      // world, mm
-        irr::f64 direction[3];  // end - start, world mm
-        irr::f64 length;        // world mm
-        irr::f64 size;          // largest magnitude of its ends and of the node's translation, world mm
-        irr::f64 world_margin;  // margin in world mm
-        irr::f64 stop;          // fraction of the segment beyond which no triangle is wanted
+        irr::f64 a[3], b[3];      // its ends in the object frame, mm
+        irr::f64 margin;          // for the engine's rounding, object mm
+        irr::f64 start[3];        // world, mm
+        irr::f64 direction[3];    // end - start, world mm
+        irr::f64 length;          // world mm
+        irr::f64 inverse_length;  // 1 / length, infinite for a point
+        irr::f64 size;            // largest magnitude of its ends and of the node's translation, world mm
+        irr::f64 world_margin;    // margin in world mm
+        irr::f64 stop;            // fraction of the segment beyond which no triangle is wanted
     };
     // A world triangle's plane and edges, in double.
     struct world_plane
@@ -159,14 +160,17 @@ private:
         irr::f64 normal[3];      // (B - A) x (C - A), mm²
         irr::f64 offset;         // normal . A
         irr::f64 normal_length;  // |normal|
-        irr::f64 edges[3][4];  // per edge AB, BC, CA: unit normal in the plane towards the inside, and its .
-                               // corner
+        irr::f64 inverse_normal_length;
+        // Per edge AB, BC, CA: its unit normal in the plane, towards the
+        // inside, and that normal . the edge's first corner.
+        irr::f64 edges[3][4];
     };
     // What the engine's ray test can make of a triangle.
     struct verdict
     {
         bool miss;               // no hit, whatever its rounding
         irr::f64 sure_fraction;  // a sure hit within this fraction of the segment; infinity when not sure
+        irr::f64 near_fraction;  // a hit, if any, lies at this fraction of the segment or beyond (0: unknown)
     };
 
     void build_grid(irr::f64 cell_size);
