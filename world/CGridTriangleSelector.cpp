@@ -371,8 +371,13 @@ void CGridTriangleSelector::refresh(const matrix4* transform) const
         if (frame.grid_usable)
         {
             planes.resize(world.size());
+            sides.resize(world.size());
             for (std::size_t i = 0; i < world.size(); ++i)
+            {
                 planes[i] = plane_of(world[i]);
+                const world_plane& p = planes[i];
+                sides[i] = {{p.normal[0], p.normal[1], p.normal[2]}, p.offset, p.normal_length};
+            }
         }
     }
 }
@@ -476,12 +481,11 @@ CGridTriangleSelector::world_plane CGridTriangleSelector::plane_of(const triangl
     return p;
 }
 
-CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& q, u32 i) const
+inline CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& q, u32 i) const
 {
-    constexpr f64 infinity = std::numeric_limits<f64>::infinity();
-    verdict v{false, infinity, 0};
-    const world_plane& p = planes[i];
-    // Signed distances (times |N|) of the segment's ends from the plane.
+    // Signed distances (times |N|) of the segment's ends from the plane,
+    // from the few values kept together for this first look.
+    const plane_side& p = sides[i];
     const f64 start_side = dot(p.normal, q.start) - p.offset;
     const f64 along = dot(p.normal, q.direction);
     const f64 end_side = start_side + along;
@@ -491,10 +495,16 @@ CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& 
     // which its distance tests refuse.
     if ((start_side > tolerance && end_side > tolerance) ||
         (start_side < -tolerance && end_side < -tolerance))
-    {
-        v.miss = true;
-        return v;
-    }
+        return verdict{true, std::numeric_limits<f64>::infinity(), 0};
+    return classify_crossing(q, i, start_side, along);
+}
+
+CGridTriangleSelector::verdict CGridTriangleSelector::classify_crossing(const ray_query& q, u32 i,
+                                                                        f64 start_side, f64 along) const
+{
+    constexpr f64 infinity = std::numeric_limits<f64>::infinity();
+    verdict v{false, infinity, 0};
+    const world_plane& p = planes[i];
     // Where the ray crosses the plane, and how far inside the triangle that
     // is. The engine's crossing moves along the plane, and along the ray, by
     // up to about 1e-7 of the magnitudes over the crossing's cosine (its

@@ -165,6 +165,14 @@ private:
         // inside, and that normal . the edge's first corner.
         irr::f64 edges[3][4];
     };
+    // The part of world_plane the first look at a triangle reads, kept apart
+    // so that it shares cache lines with fewer bytes.
+    struct plane_side
+    {
+        irr::f64 normal[3];
+        irr::f64 offset;
+        irr::f64 normal_length;
+    };
     // What the engine's ray test can make of a triangle.
     struct verdict
     {
@@ -182,6 +190,11 @@ private:
     // line cannot use the grid (an end not finite).
     bool prepare(const irr::core::line3d<irr::f32>& line, ray_query& q) const;
     verdict classify(const ray_query& q, irr::u32 triangle) const;
+    // classify past its first look: the segment's ends are not both clearly
+    // on one side of the plane (start_side, along: normal . (start - A) and
+    // normal . (end - start)).
+    verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
+                              irr::f64 along) const;
     // Hands visit(triangle) every indexed triangle filed in a cell near q's
     // shadow in the object frame, once each, from the ray's start on, up to
     // where q.stop says nothing more is wanted.
@@ -208,8 +221,9 @@ private:
 
     mutable frame_state frame;
     mutable std::vector<irr::core::triangle3df> world;  // as the inner selector returns them
-    mutable std::vector<world_plane> planes;            // of the world triangles
-    mutable std::vector<irr::u32> seen;                 // per triangle: the last query that looked at it
+    mutable std::vector<world_plane> planes;
+    mutable std::vector<plane_side> sides;  // of the world triangles
+    mutable std::vector<irr::u32> seen;     // per triangle: the last query that looked at it
     mutable irr::u32 query = 0;
     mutable std::vector<irr::u32> candidates;
 };
