@@ -35,7 +35,7 @@ constexpr f64 margin_factor = 1e-5;
 // Grid resolution: cells per indexed triangle over the x/z box, and caps that
 // keep the cell table small (a chosen cell size may make more) and its
 // indices in range.
-constexpr f64 cells_per_triangle = 2;
+constexpr f64 cells_per_triangle = 8;
 constexpr f64 max_cells_per_triangle = 16;
 constexpr u32 max_cells_per_axis = 1u << 15;
 constexpr f64 max_cells = 1u << 24;

@@ -671,10 +671,12 @@ TEST_F(GridTriangleSelectorSmall, TheOtherMembersAnswerAsThePlainSelector)
     EXPECT_EQ(grid.getSelector(0), &grid);
     EXPECT_EQ(grid.getSelector(1), nullptr);
 
-    // A short array gets at most its size; none for no room.
+    // A short array gets at most its size (the ray has a hit, so one
+    // triangle at least is listed, more or fewer by the grid's cells); none
+    // for no room.
     s32 count = -1;
-    grid.getTriangles(b.data(), 2, count, line3df({-100, 60, 300}, {1100, 60, 300}));
-    EXPECT_EQ(count, 2);
+    grid.getTriangles(b.data(), 1, count, line3df({-100, 60, 300}, {1100, 60, 300}));
+    EXPECT_EQ(count, 1);
     grid.getTriangles(b.data(), 0, count, line3df({-100, 60, 300}, {1100, 60, 300}));
     EXPECT_EQ(count, 0);
 }
