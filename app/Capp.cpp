@@ -8,6 +8,7 @@
 #include "app/platform.h"
 #include "app/stop_request.h"
 #include "input/Csettings.h"
+#include "world/CGridCollisionManager.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
 using namespace irr;
@@ -79,12 +80,19 @@ Capp::Capp(const Capp_options& options)
       throttle_command(0.f),
       options(options),
       telemetry_error(),
-      missing_track_meshes()
+      missing_track_meshes(),
+      scene_animated(false),
+      owned_collision_manager(nullptr)
 {
 }
 
 Capp::~Capp()
 {
+    if (owned_collision_manager)
+    {
+        owned_collision_manager->drop();
+        owned_collision_manager = nullptr;
+    }
     if (device)
     {
         device->closeDevice();
@@ -142,7 +150,10 @@ bool Capp::init()
     driver = device->getVideoDriver();
     smgr = device->getSceneManager();
     guienv = device->getGUIEnvironment();
-    collision_manager = smgr->getSceneCollisionManager();
+    // Rays (the lidars and their views) go through a manager that answers
+    // as the engine's, only faster on the track's grid selectors.
+    owned_collision_manager = new CGridCollisionManager(smgr, smgr->getSceneCollisionManager());
+    collision_manager = owned_collision_manager;
     filesystem = device->getFileSystem();
 
     // The scene manager asks external loaders first, so every ".stl" goes
@@ -179,8 +190,14 @@ bool Capp::init()
         return false;
     std::cout << "load settings ... [OK]" << std::endl;
 
-    font_small = guienv->getFont("font20.png");
-    font_large = guienv->getFont("font68.png");
+    // Decoding the fonts' pictures is most of the start-up's work; a run that
+    // draws nothing leaves them null, and the panel's texts, never drawn,
+    // keep the engine's built-in font.
+    if (options.render)
+    {
+        font_small = guienv->getFont("font20.png");
+        font_large = guienv->getFont("font68.png");
+    }
 
     const bool joysticks_active = device->activateJoysticks(joysticks);
     write_joystick_report(std::cout, joysticks_active, joysticks);

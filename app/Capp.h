@@ -161,9 +161,17 @@ public:
 private:
     // The frame's stages (app/Capp_step.cpp).
     void mix_commands(irr::u32 now);
+    // The animation pass of simulate; without rendering, after one whole
+    // pass, only the body and the lidars (animate_node: one node, no children).
+    void animate(irr::u32 now);
+    void animate_node(irr::scene::ISceneNode* node, irr::u32 now);
     void draw_scene();
     void refresh_caption();
     void report_telemetry_failure(const std::string& reason);
+    // The whole scene has had an animation pass (see animate).
+    bool scene_animated;
+    // collision_manager when init made it (world/CGridCollisionManager.h).
+    irr::scene::ISceneCollisionManager* owned_collision_manager;
     Capp(const Capp&) = delete;
     Capp& operator=(const Capp&) = delete;
 };

@@ -20,7 +20,8 @@ struct Capp_options
     irr::u32 seed = 1;
     // False: frames animate the scene (the car moves, the lidars measure)
     // but draw nothing and leave the panel and caption alone, for runs that
-    // nobody watches. The simulation's results are the same either way.
+    // nobody watches; the fonts are then not loaded (font_small and
+    // font_large stay null). The simulation's results are the same either way.
     bool render = true;
 };
 

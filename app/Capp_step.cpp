@@ -1,5 +1,8 @@
 #include "app/Capp.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/command_mixing.h"
 #include "sim/Cautopilot.h"
 #include "sim/Cfront_wheel_animator.h"
@@ -87,11 +90,51 @@ bool Capp::step()
 void Capp::simulate(u32 now)
 {
     mix_commands(now);
-    // Only the animation pass that drawAll would start, at the same time and
-    // over the same nodes: the car moves and the lidars measure exactly as
-    // in a drawn frame.
-    smgr->getRootSceneNode()->OnAnimate(now);
+    animate(now);
     write_telemetry(now, throttle_command, steering_command);
+}
+
+void Capp::animate(u32 now)
+{
+    // The animation pass that drawAll would start, at the same time and over
+    // the same nodes: the car moves and the lidars measure exactly as in a
+    // drawn frame.
+    if (options.render || !scene_animated)
+    {
+        smgr->getRootSceneNode()->OnAnimate(now);
+        scene_animated = true;
+        return;
+    }
+    // Nothing is ever drawn: after one whole pass only what the simulation
+    // reads is brought forward, in the whole pass's order. The track's nodes
+    // never move, so the absolute transformations the rays and the judge
+    // use are those the whole pass left, bit for bit; the cameras and the
+    // wheels are only ever seen. The body moves first, then each lidar
+    // measures from its previous pose and takes its new one.
+    animate_node(body_node, now);
+    if (!body_node->isVisible())
+        return;
+    const scene::ISceneNode* const lidars[] = {lidar_left_node, lidar_right_node, lidar_front_node,
+                                               lidar_top_node};
+    for (scene::ISceneNode* part : body_node->getChildren())
+        if (std::find(std::begin(lidars), std::end(lidars), part) != std::end(lidars))
+            animate_node(part, now);
+}
+
+void Capp::animate_node(scene::ISceneNode* node, u32 now)
+{
+    // ISceneNode::OnAnimate without the children.
+    if (!node->isVisible())
+        return;
+    const scene::ISceneNodeAnimatorList& animators = node->getAnimators();
+    for (scene::ISceneNodeAnimatorList::ConstIterator it = animators.begin(); it != animators.end();)
+    {
+        // Past it first: an animator may remove itself.
+        scene::ISceneNodeAnimator* animator = *it;
+        ++it;
+        animator->animateNode(node, now);
+    }
+    node->updateAbsolutePosition();
 }
 
 void Capp::draw_frame()

@@ -9,7 +9,6 @@ using irr::f32;
 using irr::f64;
 using irr::s32;
 using irr::u32;
-using irr::u64;
 using irr::core::aabbox3df;
 using irr::core::line3df;
 using irr::core::matrix4;
@@ -36,7 +35,7 @@ constexpr f64 margin_factor = 1e-5;
 // Grid resolution: cells per indexed triangle over the x/z box, and caps that
 // keep the cell table small (a chosen cell size may make more) and its
 // indices in range.
-constexpr f64 cells_per_triangle = 2;
+constexpr f64 cells_per_triangle = 8;
 constexpr f64 max_cells_per_triangle = 16;
 constexpr u32 max_cells_per_axis = 1u << 15;
 constexpr f64 max_cells = 1u << 24;
@@ -48,6 +47,9 @@ constexpr f64 similarity_tolerance = 1e-5;
 // the magnitudes over the cosine: 20 times the engine's rounding.
 constexpr f64 sure_cosine = 0.1;
 constexpr f64 sure_factor = 1e-5;
+// Below this cosine between the ray and a triangle's plane, where the ray
+// crosses the plane is too uncertain to rule a triangle out by it.
+constexpr f64 min_cosine = 1e-3;
 
 struct shape
 {
@@ -96,31 +98,6 @@ f64 magnitude(const vector3df& v)
     return std::max({std::fabs(f64(v.X)), std::fabs(f64(v.Y)), std::fabs(f64(v.Z))});
 }
 
-// Index of the lowest set bit of a non-zero word.
-u32 lowest_bit(u64 bits)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<u32>(__builtin_ctzll(bits));
-#else
-    u32 k = 0;
-    while (!(bits & 1))
-    {
-        bits >>= 1;
-        ++k;
-    }
-    return k;
-#endif
-}
-
-// A ray in the world frame, in double, for sure_hit_reach.
-struct world_ray
-{
-    f64 start[3];
-    f64 direction[3];  // end - start, mm
-    f64 length;        // mm
-    f64 size;          // largest magnitude of its ends and of the node's translation, mm
-};
-
 f64 dot(const f64* x, const f64* y)
 {
     return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
@@ -131,58 +108,6 @@ void cross(const f64* x, const f64* y, f64* out)
     out[0] = x[1] * y[2] - x[2] * y[1];
     out[1] = x[2] * y[0] - x[0] * y[2];
     out[2] = x[0] * y[1] - x[1] * y[0];
-}
-
-// Whether the engine's ray test surely reports a hit of triangle t (world
-// frame, normal its (B - A) x (C - A)) by the ray, whatever its rounding: the
-// ray crosses t's plane at 6 degrees or more from it, inside t and inside the
-// segment by a slack far above the engine's rounding (its unit direction is
-// rounded to float, so the crossing moves along the plane by up to about 1e-7
-// of the magnitudes over the crossing's cosine). Returns the distance from
-// the ray's start (world mm) within which that hit lies, so within which the
-// engine's nearest hit lies; infinity when the hit is not sure.
-f64 sure_hit_reach(const world_ray& ray, const triangle3df& t, const f64* normal)
-{
-    constexpr f64 none = std::numeric_limits<f64>::infinity();
-    const f64 corners[3][3] = {{t.pointA.X, t.pointA.Y, t.pointA.Z},
-                               {t.pointB.X, t.pointB.Y, t.pointB.Z},
-                               {t.pointC.X, t.pointC.Y, t.pointC.Z}};
-    const f64 to_a[3] = {corners[0][0] - ray.start[0], corners[0][1] - ray.start[1],
-                         corners[0][2] - ray.start[2]};
-    // Most triangles near a ray lie wholly on one side of it.
-    const f64 n_dot_d = dot(normal, ray.direction), start_side = dot(normal, to_a);
-    if (!(start_side * (start_side - n_dot_d) < 0))
-        return none;
-    const f64 fraction = start_side / n_dot_d;
-    const f64 x[3] = {ray.start[0] + ray.direction[0] * fraction, ray.start[1] + ray.direction[1] * fraction,
-                      ray.start[2] + ray.direction[2] * fraction};
-    // And most that it crosses the plane of are its neighbours in it.
-    for (int j = 0; j < 3; ++j)
-        if (!(x[j] >= std::min({corners[0][j], corners[1][j], corners[2][j]}) &&
-              x[j] <= std::max({corners[0][j], corners[1][j], corners[2][j]})))
-            return none;
-    const f64 n_length = std::sqrt(dot(normal, normal));
-    const f64 cosine = std::fabs(n_dot_d) / (n_length * ray.length);
-    if (!(cosine >= sure_cosine))
-        return none;
-    const f64 size = std::max({ray.size, std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
-    const f64 slack = sure_factor * size / cosine;
-    const f64 distance = fraction * ray.length;
-    if (!(distance >= slack && distance <= ray.length - slack))
-        return none;
-    for (int k = 0; k < 3; ++k)
-    {
-        // Distance of the crossing from edge k inside the plane, > 0 inside.
-        const f64* from = corners[k];
-        const f64* to = corners[(k + 1) % 3];
-        const f64 edge[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-        const f64 to_x[3] = {x[0] - from[0], x[1] - from[1], x[2] - from[2]};
-        f64 c[3];
-        cross(edge, to_x, c);
-        if (!(dot(c, normal) >= slack * std::sqrt(dot(edge, edge)) * n_length))
-            return none;
-    }
-    return distance + slack;
 }
 
 // Cell of a coordinate along one axis, clamped to the grid. Registration and
@@ -240,7 +165,7 @@ CGridTriangleSelector::CGridTriangleSelector(irr::scene::ISceneManager* smgr, ir
             local.clear();
     }
     world.resize(local.size());
-    marks.assign((local.size() + 63) / 64, 0);
+    seen.assign(local.size(), 0);
     build_grid(cell_size);
 }
 
@@ -338,6 +263,42 @@ void CGridTriangleSelector::build_grid(f64 cell_size)
     for (u32 i = 0; i < n; ++i)
         if (reach[i] > 0)
             for_each_cell(i, [&](u32 cell) { cell_triangles[fill[cell]++] = i; });
+
+    // Each cell's clearance: the Chebyshev distance, in cells, to the nearest
+    // cell holding a triangle (0 for those), at most 255; two passes, each
+    // taking the neighbours already done.
+    clearance.assign(cell_count, 255);
+    const u32 columns = cells.columns, rows = cells.rows;
+    for (u32 c = 0; c < cell_count; ++c)
+        if (cell_first[c + 1] > cell_first[c])
+            clearance[c] = 0;
+    auto relax = [&](u32 cell, u32 column, u32 row, int dc, int dr)
+    {
+        const long nc = long(column) + dc, nr = long(row) + dr;
+        if (nc < 0 || nr < 0 || nc >= long(columns) || nr >= long(rows))
+            return;
+        const u32 near = clearance[u32(nr) * columns + u32(nc)];
+        if (near + 1 < clearance[cell])
+            clearance[cell] = static_cast<irr::u8>(near + 1);
+    };
+    for (u32 row = 0; row < rows; ++row)
+        for (u32 column = 0; column < columns; ++column)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, -1, -1);
+            relax(cell, column, row, 0, -1);
+            relax(cell, column, row, 1, -1);
+            relax(cell, column, row, -1, 0);
+        }
+    for (u32 row = rows; row-- > 0;)
+        for (u32 column = columns; column-- > 0;)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, 1, 1);
+            relax(cell, column, row, 0, 1);
+            relax(cell, column, row, -1, 1);
+            relax(cell, column, row, 1, 0);
+        }
 }
 
 void CGridTriangleSelector::refresh(const matrix4* transform) const
@@ -409,15 +370,13 @@ void CGridTriangleSelector::refresh(const matrix4* transform) const
         frame.grid_usable = std::isfinite(det) && det != 0 && world_shapes_keep_reach();
         if (frame.grid_usable)
         {
-            normals.resize(3 * world.size());
+            planes.resize(world.size());
+            sides.resize(world.size());
             for (std::size_t i = 0; i < world.size(); ++i)
             {
-                const triangle3df& t = world[i];
-                const f64 e1[3] = {f64(t.pointB.X) - t.pointA.X, f64(t.pointB.Y) - t.pointA.Y,
-                                   f64(t.pointB.Z) - t.pointA.Z};
-                const f64 e2[3] = {f64(t.pointC.X) - t.pointA.X, f64(t.pointC.Y) - t.pointA.Y,
-                                   f64(t.pointC.Z) - t.pointA.Z};
-                cross(e1, e2, &normals[3 * i]);
+                planes[i] = plane_of(world[i]);
+                const world_plane& p = planes[i];
+                sides[i] = {{p.normal[0], p.normal[1], p.normal[2]}, p.offset, p.normal_length};
             }
         }
     }
@@ -446,7 +405,7 @@ bool CGridTriangleSelector::grid_serves_current_frame() const
     return frame.grid_usable;
 }
 
-bool CGridTriangleSelector::mark_cells_near(const line3df& line, const aabbox3df& box) const
+bool CGridTriangleSelector::prepare(const line3df& line, ray_query& q) const
 {
     if (!finite(line.start) || !finite(line.end))
         return false;
@@ -459,35 +418,140 @@ bool CGridTriangleSelector::mark_cells_near(const line3df& line, const aabbox3df
         for (int j = 0; j < 3; ++j)
             o[j] = x * inv[j] + y * inv[3 + j] + z * inv[6 + j];
     };
-    f64 a[3], b[3];
-    to_object(line.start, a);
-    to_object(line.end, b);
+    to_object(line.start, q.a);
+    to_object(line.end, q.b);
 
     // Margin (object mm) for the engine's rounding: of the hit point along
     // the ray, of the transformed triangles, and of this mapping.
-    const f64 world_size = std::max({magnitude(line.start), magnitude(line.end), std::fabs(inv[9]),
-                                     std::fabs(inv[10]), std::fabs(inv[11])});
-    const f64 object_size = std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2]), std::fabs(b[0]),
-                                      std::fabs(b[1]), std::fabs(b[2])});
-    const f64 margin =
-        margin_factor * std::max(object_size, world_size / frame.scale) + std::numeric_limits<f32>::min();
-    if (!std::isfinite(margin))
+    q.size = std::max({magnitude(line.start), magnitude(line.end), std::fabs(inv[9]), std::fabs(inv[10]),
+                       std::fabs(inv[11])});
+    const f64 object_size = std::max({std::fabs(q.a[0]), std::fabs(q.a[1]), std::fabs(q.a[2]),
+                                      std::fabs(q.b[0]), std::fabs(q.b[1]), std::fabs(q.b[2])});
+    q.margin = margin_factor * std::max(object_size, q.size / frame.scale) + std::numeric_limits<f32>::min();
+    if (!std::isfinite(q.margin))
         return false;
-    world_ray ray{
-        {line.start.X, line.start.Y, line.start.Z},
-        {f64(line.end.X) - line.start.X, f64(line.end.Y) - line.start.Y, f64(line.end.Z) - line.start.Z},
-        0,
-        world_size};
-    ray.length = std::sqrt(dot(ray.direction, ray.direction));
+    q.world_margin = q.margin * frame.scale;
+    q.start[0] = line.start.X;
+    q.start[1] = line.start.Y;
+    q.start[2] = line.start.Z;
+    q.direction[0] = f64(line.end.X) - line.start.X;
+    q.direction[1] = f64(line.end.Y) - line.start.Y;
+    q.direction[2] = f64(line.end.Z) - line.start.Z;
+    q.length = std::sqrt(dot(q.direction, q.direction));
+    q.inverse_length = 1 / q.length;
+    q.stop = std::numeric_limits<f64>::infinity();
 
-    for (u32 i : everywhere)
-        mark(i);
+    // A new stamp for the triangles this query looks at; all are cleared
+    // only when the stamps wrap round.
+    if (++query == 0)
+    {
+        std::fill(seen.begin(), seen.end(), 0u);
+        query = 1;
+    }
+    return true;
+}
+
+CGridTriangleSelector::world_plane CGridTriangleSelector::plane_of(const triangle3df& t)
+{
+    world_plane p;
+    const f64 corners[3][3] = {{t.pointA.X, t.pointA.Y, t.pointA.Z},
+                               {t.pointB.X, t.pointB.Y, t.pointB.Z},
+                               {t.pointC.X, t.pointC.Y, t.pointC.Z}};
+    const f64 e1[3] = {corners[1][0] - corners[0][0], corners[1][1] - corners[0][1],
+                       corners[1][2] - corners[0][2]};
+    const f64 e2[3] = {corners[2][0] - corners[0][0], corners[2][1] - corners[0][1],
+                       corners[2][2] - corners[0][2]};
+    cross(e1, e2, p.normal);
+    p.offset = dot(p.normal, corners[0]);
+    p.normal_length = std::sqrt(dot(p.normal, p.normal));
+    p.inverse_normal_length = 1 / p.normal_length;
+    for (int k = 0; k < 3; ++k)
+    {
+        // (N x edge) / (|N| |edge|): in the plane, across edge k, towards the inside.
+        const f64* from = corners[k];
+        const f64* to = corners[(k + 1) % 3];
+        const f64 edge[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        f64 across[3];
+        cross(p.normal, edge, across);
+        const f64 scale = 1 / (p.normal_length * std::sqrt(dot(edge, edge)));
+        for (int j = 0; j < 3; ++j)
+            p.edges[k][j] = across[j] * scale;
+        p.edges[k][3] = dot(p.edges[k], from);
+    }
+    return p;
+}
+
+inline CGridTriangleSelector::verdict CGridTriangleSelector::classify(const ray_query& q, u32 i) const
+{
+    // Signed distances (times |N|) of the segment's ends from the plane,
+    // from the few values kept together for this first look.
+    const plane_side& p = sides[i];
+    const f64 start_side = dot(p.normal, q.start) - p.offset;
+    const f64 along = dot(p.normal, q.direction);
+    const f64 end_side = start_side + along;
+    const f64 tolerance = q.world_margin * p.normal_length;
+    // Most triangles near a ray lie wholly on one side of it: the engine's
+    // crossing, a margin away at most, lies beyond an end of the segment,
+    // which its distance tests refuse.
+    if ((start_side > tolerance && end_side > tolerance) ||
+        (start_side < -tolerance && end_side < -tolerance))
+        return verdict{true, std::numeric_limits<f64>::infinity(), 0};
+    return classify_crossing(q, i, start_side, along);
+}
+
+CGridTriangleSelector::verdict CGridTriangleSelector::classify_crossing(const ray_query& q, u32 i,
+                                                                        f64 start_side, f64 along) const
+{
+    constexpr f64 infinity = std::numeric_limits<f64>::infinity();
+    verdict v{false, infinity, 0};
+    const world_plane& p = planes[i];
+    // Where the ray crosses the plane, and how far inside the triangle that
+    // is. The engine's crossing moves along the plane, and along the ray, by
+    // up to about 1e-7 of the magnitudes over the crossing's cosine (its
+    // unit direction is rounded to float); the slack allows a hundred times
+    // that.
+    const f64 cosine = std::fabs(along) * p.inverse_normal_length * q.inverse_length;
+    if (!(cosine >= min_cosine))
+        return v;
+    const f64 fraction = -start_side / along;
+    const f64 x[3] = {q.start[0] + q.direction[0] * fraction, q.start[1] + q.direction[1] * fraction,
+                      q.start[2] + q.direction[2] * fraction};
+    const f64 size = std::max(std::max(q.size, std::fabs(x[0])), std::max(std::fabs(x[1]), std::fabs(x[2])));
+    const f64 inside =
+        std::min(std::min(dot(p.edges[0], x) - p.edges[0][3], dot(p.edges[1], x) - p.edges[1][3]),
+                 dot(p.edges[2], x) - p.edges[2][3]);
+    const f64 slack = margin_factor * size / cosine;
+    // Beyond the engine's allowance outside the triangle.
+    if (inside < -(f64(reach[i]) * frame.scale + slack))
+    {
+        v.miss = true;
+        return v;
+    }
+    v.near_fraction = fraction - slack * q.inverse_length;
+    // A sure hit: crossed at 6 degrees or more from the plane, well inside
+    // the triangle and the segment; the engine's nearest hit lies no farther.
+    const f64 sure_slack = sure_factor * size / cosine;
+    const f64 distance = fraction * q.length;
+    if (cosine >= sure_cosine && inside >= sure_slack && distance >= sure_slack &&
+        distance <= q.length - sure_slack)
+        v.sure_fraction = (distance + sure_slack) * q.inverse_length;
+    return v;
+}
+
+template <class Visit>
+void CGridTriangleSelector::walk(ray_query& q, Visit&& visit) const
+{
     if (!cells.columns)
-        return true;
-
+        return;
     // Walk the cells column by column along the axis on which the shadow is
     // longer (u), from the ray's start, taking in each column every cell (v)
-    // that the shadow grown by margin touches: two or three cells a column.
+    // that the shadow grown by margin touches: one to three cells a column.
+    // Every triangle is handed to visit once; the walk ends before the first
+    // column that lies wholly beyond q.stop (a fraction of the segment), which
+    // visit may lower.
+    const f64* a = q.a;
+    const f64* b = q.b;
+    const f64 margin = q.margin;
     const bool along_x = std::fabs(b[0] - a[0]) >= std::fabs(b[2] - a[2]);
     const int u = along_x ? 0 : 2, v = along_x ? 2 : 0;
     const f64 u_origin = along_x ? cells.origin_x : cells.origin_z;
@@ -498,21 +562,21 @@ bool CGridTriangleSelector::mark_cells_near(const line3df& line, const aabbox3df
 
     const f64 u_low = std::min(a[u], b[u]), u_high = std::max(a[u], b[u]);
     if (u_high + margin < u_origin || u_low - margin > u_origin + u_count * size)
-        return true;
+        return;
     const f64 du = b[u] - a[u];
     const f64 slope = du != 0 ? (b[v] - a[v]) / du : 0;
     const bool forward = du >= 0;
     const u32 first = cell_of(u_low - margin, u_origin, inverse_size, u_count);
     const u32 last = cell_of(u_high + margin, u_origin, inverse_size, u_count);
-    u32 k = forward ? first : last, stop = forward ? last : first;
-    // Locals, so that marking (which writes memory) does not make the
-    // compiler read them again.
+    u32 k = forward ? first : last;
+    const u32 stop = forward ? last : first;
     const u32 k_stride = along_x ? 1 : cells.columns, w_stride = along_x ? cells.columns : 1;
     const u32* const first_of_cell = cell_first.data();
     const u32* const triangles_of_cells = cell_triangles.data();
+    u32* const stamps = seen.data();
+    const u32 stamp = query;
+    const irr::u8* const clear = clearance.data();
     const f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
-    bool sure = false;
-    fresh.clear();
     for (;;)
     {
         // The part of the segment whose u lies within margin of this column,
@@ -521,43 +585,42 @@ bool CGridTriangleSelector::mark_cells_near(const line3df& line, const aabbox3df
         const f64 high = std::min(u_origin + (k + 1) * size + margin, u_high);
         const f64 v1 = a_v + (low - a_u) * slope, v2 = a_v + (high - a_u) * slope;
         const f64 v_low = std::min(v1, v2) - margin, v_high = std::max(v1, v2) + margin;
+        u32 step = 1;
         if (low <= high && v_high >= v_origin && v_low <= v_end)
         {
             const u32 v_last = cell_of(v_high, v_origin, inverse_size, v_count);
+            u32 clear_here = 255;
             for (u32 w = cell_of(v_low, v_origin, inverse_size, v_count); w <= v_last; ++w)
             {
                 const u32 cell = w * w_stride + k * k_stride;
+                clear_here = std::min<u32>(clear_here, clear[cell]);
                 const u32 end = first_of_cell[cell + 1];
                 for (u32 j = first_of_cell[cell]; j < end; ++j)
-                    mark(triangles_of_cells[j]);
+                {
+                    const u32 i = triangles_of_cells[j];
+                    if (stamps[i] == stamp)
+                        continue;
+                    stamps[i] = stamp;
+                    visit(i);
+                }
             }
-        }
-
-        // Once a triangle is surely hit at some distance, the engine's
-        // nearest hit lies no farther, and no cell beyond can change it.
-        if (!sure && !fresh.empty())
-        {
-            f64 reach_of_hits = std::numeric_limits<f64>::infinity();
-            for (u32 i : fresh)
-                if (!local[i].isTotalOutsideBox(box))
-                    reach_of_hits = std::min(reach_of_hits, sure_hit_reach(ray, world[i], &normals[3 * i]));
-            fresh.clear();
-            const f64 fraction = reach_of_hits / ray.length;
-            if (fraction < 1)
-            {
-                sure = true;
-                const f64 u_cut = a_u + du * fraction;
-                const u32 limit =
-                    cell_of(forward ? u_cut + margin : u_cut - margin, u_origin, inverse_size, u_count);
-                stop = forward ? std::max(k, std::min(stop, limit)) : std::min(k, std::max(stop, limit));
-            }
+            // Empty space: the column j further on spans rows at most j away
+            // from these (|slope| <= 1), or j + 1 with rounding, so its cells
+            // lie within j + 1 cells of one here. When every cell here is
+            // that clear of triangles, such columns need no visit.
+            if (clear_here >= 3)
+                step = clear_here - 1;
         }
         if (k == stop)
             break;
-        k = forward ? k + 1 : k - 1;
+        step = std::min(step, forward ? stop - k : k - stop);
+        k = forward ? k + step : k - step;
+        // A triangle filed only in the columns from here on is hit, if at
+        // all, where the segment's u is past this column's near edge.
+        const f64 near_edge = forward ? u_origin + k * size - margin : u_origin + (k + 1) * size + margin;
+        if ((near_edge - a_u) / du > q.stop)
+            break;
     }
-    fresh.clear();
-    return true;
 }
 
 s32 CGridTriangleSelector::getTriangleCount() const
@@ -614,7 +677,8 @@ void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, 
         return;
 
     s32 count = 0;
-    if (!frame.grid_usable || !mark_cells_near(line, box))
+    ray_query q;
+    if (!frame.grid_usable || !prepare(line, q))
     {
         for (std::size_t i = 0; i < local.size() && count < arraySize; ++i)
             if (!local[i].isTotalOutsideBox(box))
@@ -623,22 +687,115 @@ void CGridTriangleSelector::getTriangles(triangle3df* triangles, s32 arraySize, 
         return;
     }
 
-    // The marked triangles in ascending order, clearing the marks as we go.
-    std::sort(touched_words.begin(), touched_words.end());
-    for (u32 word : touched_words)
+    // The triangles handed to every ray, and those near the ray that the
+    // engine might hit, up to where a hit is sure; in ascending order.
+    candidates.clear();
+    for (u32 i : everywhere)
+        if (!local[i].isTotalOutsideBox(box))
+            candidates.push_back(i);
+    walk(q,
+         [&](u32 i)
+         {
+             const verdict v = classify(q, i);
+             if (v.miss || local[i].isTotalOutsideBox(box))
+                 return;
+             candidates.push_back(i);
+             q.stop = std::min(q.stop, v.sure_fraction);
+         });
+    std::sort(candidates.begin(), candidates.end());
+    for (u32 i : candidates)
     {
-        u64 bits = marks[word];
-        marks[word] = 0;
-        while (bits)
-        {
-            const u32 i = word * 64 + lowest_bit(bits);
-            bits &= bits - 1;
-            if (count < arraySize && !local[i].isTotalOutsideBox(box))
-                triangles[count++] = world[i];
-        }
+        if (count == arraySize)
+            break;
+        triangles[count++] = world[i];
     }
-    touched_words.clear();
     outTriangleCount = count;
+}
+
+CGridTriangleSelector::ray_answer CGridTriangleSelector::nearest_hit(const line3df& ray, vector3df& point,
+                                                                     triangle3df& triangle) const
+{
+    // The engine's getCollisionPoint: no triangles, no hit.
+    if (getTriangleCount() <= 0)
+        return ray_answer::miss;
+    if (local.empty())
+        return ray_answer::ask_engine;
+    refresh(nullptr);
+    // The list it would get: that of getTriangles(line) above.
+    aabbox3df box(ray.start);
+    box.addInternalPoint(ray.end);
+    if (node)
+    {
+        if (!frame.invertible)
+            return ray_answer::ask_engine;
+        frame.inverse.transformBoxEx(box);
+    }
+    if (!box.intersectsWithBox(local_box))
+        return ray_answer::miss;
+    ray_query q;
+    if (!frame.grid_usable || !prepare(ray, q))
+        return ray_answer::ask_engine;
+
+    // Its test of each listed triangle, in its float arithmetic; of equally
+    // near hits it keeps the first listed, the lowest index.
+    const vector3df direction = ray.getVector().normalize();
+    const f32 length_sq = ray.getLengthSQ();
+    const f32 min_x = irr::core::min_(ray.start.X, ray.end.X),
+              max_x = irr::core::max_(ray.start.X, ray.end.X);
+    const f32 min_y = irr::core::min_(ray.start.Y, ray.end.Y),
+              max_y = irr::core::max_(ray.start.Y, ray.end.Y);
+    const f32 min_z = irr::core::min_(ray.start.Z, ray.end.Z),
+              max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+    bool found = false;
+    f32 nearest = 0.f;
+    u32 nearest_index = 0;
+    auto test = [&](u32 i)
+    {
+        const triangle3df& t = world[i];
+        if ((min_x > t.pointA.X && min_x > t.pointB.X && min_x > t.pointC.X) ||
+            (max_x < t.pointA.X && max_x < t.pointB.X && max_x < t.pointC.X) ||
+            (min_y > t.pointA.Y && min_y > t.pointB.Y && min_y > t.pointC.Y) ||
+            (max_y < t.pointA.Y && max_y < t.pointB.Y && max_y < t.pointC.Y) ||
+            (min_z > t.pointA.Z && min_z > t.pointB.Z && min_z > t.pointC.Z) ||
+            (max_z < t.pointA.Z && max_z < t.pointB.Z && max_z < t.pointC.Z))
+            return;
+        vector3df crossing;
+        if (!t.getIntersectionWithLine(ray.start, direction, crossing))
+            return;
+        const f32 from_start = crossing.getDistanceFromSQ(ray.start);
+        const f32 from_end = crossing.getDistanceFromSQ(ray.end);
+        if (!(from_start < length_sq && from_end < length_sq))
+            return;
+        if (found ? from_start < nearest || (from_start == nearest && i < nearest_index)
+                  : from_start < std::numeric_limits<f32>::max())
+        {
+            found = true;
+            nearest = from_start;
+            nearest_index = i;
+            point = crossing;
+            // A triangle hit no nearer than this one loses to it (or ties
+            // with a higher index); the slack covers the rounding of the
+            // distances and of where the walk files the hits.
+            if (q.length > 0)
+                q.stop = std::min(q.stop, (std::sqrt(f64(nearest)) * (1 + 1e-6) + q.world_margin) / q.length);
+        }
+    };
+    for (u32 i : everywhere)
+        if (!local[i].isTotalOutsideBox(box))
+            test(i);
+    walk(q,
+         [&](u32 i)
+         {
+             // Hits no nearer than the nearest so far need no test.
+             const verdict v = classify(q, i);
+             if (v.miss || v.near_fraction > q.stop || local[i].isTotalOutsideBox(box))
+                 return;
+             test(i);
+         });
+    if (!found)
+        return ray_answer::miss;
+    triangle = world[nearest_index];
+    return ray_answer::hit;
 }
 
 irr::scene::ISceneNode* CGridTriangleSelector::getSceneNodeForTriangle(u32 triangleIndex) const

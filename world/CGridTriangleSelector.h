@@ -26,7 +26,13 @@
 // from its start, so rays along cell borders, through corners, vertical or of
 // zero length lose nothing; it stops past the first triangle it surely hits
 // (crossed well inside, not grazing: the engine must find that hit, and its
-// nearest is no farther). Slivers (an angle within 1e-3 rad of 0 or 180
+// nearest is no farther). Of the triangles it meets, those the engine surely
+// misses are left out: the segment stays on one side of the triangle's plane,
+// or crosses it well outside the triangle's allowance, by margins far above
+// the engine's rounding. Each query stamps the triangles it looks at, so no
+// marks need clearing. Each cell keeps its clearance (how many cells away the
+// nearest cell holding a triangle is), so the walk strides over empty space.
+// Slivers (an angle within 1e-3 rad of 0 or 180
 // degrees), whose tolerance reaches far outside them, and triangles with
 // non-finite corners are handed to every ray.
 //
@@ -90,6 +96,22 @@ public:
                       const irr::core::line3d<irr::f32>& line,
                       const irr::core::matrix4* transform = 0) const override;
 
+    // What the engine's collision manager's getCollisionPoint(ray, this, ...)
+    // answers (ray in the world frame, mm), without the triangle list: the
+    // same test of each triangle the list would hold, in the same float
+    // arithmetic, the nearest hit and, of equally near ones, the first
+    // listed. hit: point and triangle are the engine's, bit for bit; miss:
+    // the engine finds none; ask_engine: this ray or frame does not use the
+    // grid (point and triangle untouched), the engine's own call answers.
+    enum class ray_answer
+    {
+        miss,
+        hit,
+        ask_engine
+    };
+    ray_answer nearest_hit(const irr::core::line3d<irr::f32>& ray, irr::core::vector3df& point,
+                           irr::core::triangle3df& triangle) const;
+
     irr::scene::ISceneNode* getSceneNodeForTriangle(irr::u32 triangleIndex) const override;
     irr::u32 getSelectorCount() const override;
     irr::scene::ITriangleSelector* getSelector(irr::u32 index) override;
@@ -119,26 +141,65 @@ private:
         irr::f64 scale = 1;            // the similarity's scale, world mm per object mm
     };
 
+    // A ray's segment as the walk and the triangle tests use it.
+    struct ray_query
+    {
+        irr::f64 a[3], b[3];      // its ends in the object frame, mm
+        irr::f64 margin;          // for the engine's rounding, object mm
+        irr::f64 start[3];        // world, mm
+        irr::f64 direction[3];    // end - start, world mm
+        irr::f64 length;          // world mm
+        irr::f64 inverse_length;  // 1 / length, infinite for a point
+        irr::f64 size;            // largest magnitude of its ends and of the node's translation, world mm
+        irr::f64 world_margin;    // margin in world mm
+        irr::f64 stop;            // fraction of the segment beyond which no triangle is wanted
+    };
+    // A world triangle's plane and edges, in double.
+    struct world_plane
+    {
+        irr::f64 normal[3];      // (B - A) x (C - A), mm²
+        irr::f64 offset;         // normal . A
+        irr::f64 normal_length;  // |normal|
+        irr::f64 inverse_normal_length;
+        // Per edge AB, BC, CA: its unit normal in the plane, towards the
+        // inside, and that normal . the edge's first corner.
+        irr::f64 edges[3][4];
+    };
+    // The part of world_plane the first look at a triangle reads, kept apart
+    // so that it shares cache lines with fewer bytes.
+    struct plane_side
+    {
+        irr::f64 normal[3];
+        irr::f64 offset;
+        irr::f64 normal_length;
+    };
+    // What the engine's ray test can make of a triangle.
+    struct verdict
+    {
+        bool miss;               // no hit, whatever its rounding
+        irr::f64 sure_fraction;  // a sure hit within this fraction of the segment; infinity when not sure
+        irr::f64 near_fraction;  // a hit, if any, lies at this fraction of the segment or beyond (0: unknown)
+    };
+
     void build_grid(irr::f64 cell_size);
     // Brings frame up to date with the node and transform.
     void refresh(const irr::core::matrix4* transform) const;
     bool world_shapes_keep_reach() const;
-    // Marks the triangles handed to every ray and those of every cell near
-    // line's shadow in the object frame, up to where a hit is sure (box: the
-    // engine's filter box); false (nothing marked) when the line cannot use
-    // the grid.
-    bool mark_cells_near(const irr::core::line3d<irr::f32>& line, const irr::core::aabbox3df& box) const;
-    void mark(irr::u32 triangle) const
-    {
-        const irr::u32 word = triangle >> 6;
-        const irr::u64 bit = irr::u64(1) << (triangle & 63);
-        if (marks[word] & bit)
-            return;
-        if (!marks[word])
-            touched_words.push_back(word);
-        marks[word] |= bit;
-        fresh.push_back(triangle);
-    }
+    static world_plane plane_of(const irr::core::triangle3df& triangle);
+    // Fills q for line (world frame) and starts a new query; false when the
+    // line cannot use the grid (an end not finite).
+    bool prepare(const irr::core::line3d<irr::f32>& line, ray_query& q) const;
+    verdict classify(const ray_query& q, irr::u32 triangle) const;
+    // classify past its first look: the segment's ends are not both clearly
+    // on one side of the plane (start_side, along: normal . (start - A) and
+    // normal . (end - start)).
+    verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
+                              irr::f64 along) const;
+    // Hands visit(triangle) every indexed triangle filed in a cell near q's
+    // shadow in the object frame, once each, from the ray's start on, up to
+    // where q.stop says nothing more is wanted.
+    template <class Visit>
+    void walk(ray_query& q, Visit&& visit) const;
 
     irr::scene::ITriangleSelector* plain;  // the engine's selector for the same mesh and node
     irr::scene::ISceneNode* node;          // not grabbed
@@ -156,13 +217,15 @@ private:
     std::vector<irr::u32> cell_first;  // columns * rows + 1 offsets into cell_triangles
     std::vector<irr::u32> cell_triangles;
     std::vector<irr::u32> everywhere;  // ascending
+    std::vector<irr::u8> clearance;    // per cell: cells to the nearest one holding a triangle, at most 255
 
     mutable frame_state frame;
     mutable std::vector<irr::core::triangle3df> world;  // as the inner selector returns them
-    mutable std::vector<irr::f64> normals;  // (B - A) x (C - A) of each world triangle, x y z, mm²
-    mutable std::vector<irr::u64> marks;    // one bit per triangle, all clear between queries
-    mutable std::vector<irr::u32> touched_words;
-    mutable std::vector<irr::u32> fresh;  // marked since the last look for a sure hit
+    mutable std::vector<world_plane> planes;
+    mutable std::vector<plane_side> sides;  // of the world triangles
+    mutable std::vector<irr::u32> seen;     // per triangle: the last query that looked at it
+    mutable irr::u32 query = 0;
+    mutable std::vector<irr::u32> candidates;
 };
 
 #endif

@@ -293,16 +293,30 @@ void Ccentre_line::finish()
     length_ = s;
 }
 
+Ccentre_line::foot Ccentre_line::foot_on(double x, double z, std::size_t i) const
+{
+    const point& a = points_[i];
+    const point& b = points_[i + 1 == points_.size() ? 0 : i + 1];
+    const double dx = b.x - a.x, dz = b.z - a.z;
+    const double length2 = dx * dx + dz * dz;
+    double t = length2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return {t, a.x + t * dx, a.z + t * dz};
+}
+
 Ccentre_line::projection Ccentre_line::on_segment(double x, double z, std::size_t i) const
+{
+    return finish_projection(x, z, i, foot_on(x, z, i));
+}
+
+Ccentre_line::projection Ccentre_line::finish_projection(double x, double z, std::size_t i,
+                                                         const foot& f) const
 {
     const std::size_t n = points_.size();
     const point& a = points_[i];
     const point& b = points_[(i + 1) % n];
     const double dx = b.x - a.x, dz = b.z - a.z;
-    const double length2 = dx * dx + dz * dz;
-    double t = length2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / length2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double px = a.x + t * dx, pz = a.z + t * dz;
+    const double t = f.t, px = f.x, pz = f.z;
 
     projection out;
     out.segment = i;
@@ -358,31 +372,95 @@ Ccentre_line::projection Ccentre_line::project_near(double x, double z, const pr
 {
     const std::size_t n = points_.size();
     const std::size_t segment = from.segment % n;
-    projection best = on_segment(x, z, segment);
     // Gap along the line from progress a forwards to progress b, in [0, length).
     auto ahead = [this](double a, double b)
     {
         return b >= a ? b - a : b + length_ - a;
     };
-    // Forwards: segments starting within reach after from; backwards:
-    // segments ending within reach before it. n - 1 others at most.
-    std::size_t visited = 1;
-    for (std::size_t j = (segment + 1) % n; visited < n; j = (j + 1) % n, ++visited)
+    // The segments searched, in the order whose first strictly nearest one
+    // wins: from.segment; forwards, those starting within reach after from;
+    // backwards, those ending within reach before it (n - 1 others at most).
+    auto for_each_segment = [&](auto&& visit)
     {
-        if (!(ahead(from.progress, start_[j]) <= reach))
-            break;
-        const projection p = on_segment(x, z, j);
-        if (p.distance < best.distance)
-            best = p;
-    }
-    for (std::size_t j = (segment + n - 1) % n; visited < n; j = (j + n - 1) % n, ++visited)
+        visit(segment);
+        std::size_t visited = 1;
+        for (std::size_t j = (segment + 1) % n; visited < n; j = (j + 1) % n, ++visited)
+        {
+            if (!(ahead(from.progress, start_[j]) <= reach))
+                break;
+            visit(j);
+        }
+        for (std::size_t j = (segment + n - 1) % n; visited < n; j = (j + n - 1) % n, ++visited)
+        {
+            const double end = j + 1 == n ? 0 : start_[j + 1];
+            if (!(ahead(end, from.progress) <= reach))
+                break;
+            visit(j);
+        }
+    };
+    auto square = [&](const foot& f)
     {
-        const double end = j + 1 == n ? 0 : start_[j + 1];
-        if (!(ahead(end, from.progress) <= reach))
-            break;
-        const projection p = on_segment(x, z, j);
-        if (p.distance < best.distance)
-            best = p;
-    }
-    return best;
+        return (x - f.x) * (x - f.x) + (z - f.z) * (z - f.z);
+    };
+
+    // The nearest is decided on std::hypot distances, as project() decides
+    // it; hypot is dear, so first the least squared distance, then hypot
+    // only where the squares are too close to tell apart (hypot is within an
+    // ulp of the exact distance, the squares within a few ulps of theirs).
+    // The feet are kept for the second look when the search is short, as
+    // it is frame by frame.
+    struct seen_foot
+    {
+        std::size_t segment;
+        foot f;
+        double square;
+    };
+    constexpr std::size_t kept_most = 48;
+    seen_foot kept[kept_most];
+    std::size_t kept_count = 0;
+    bool all_kept = true;
+    double least = std::numeric_limits<double>::infinity();
+    for_each_segment(
+        [&](std::size_t j)
+        {
+            const foot f = foot_on(x, z, j);
+            const double s = square(f);
+            least = std::min(least, s);
+            if (kept_count < kept_most)
+                kept[kept_count++] = {j, f, s};
+            else
+                all_kept = false;
+        });
+    const double contenders = least + least * 1e-12;
+
+    bool found = false;
+    double nearest = 0;
+    std::size_t best = segment;
+    foot best_foot{};
+    auto consider = [&](std::size_t j, const foot& f, double s)
+    {
+        if (!(s <= contenders))
+            return;
+        const double distance = std::hypot(x - f.x, z - f.z);
+        if (!found || distance < nearest)
+        {
+            found = true;
+            nearest = distance;
+            best = j;
+            best_foot = f;
+        }
+    };
+    if (all_kept)
+        for (std::size_t k = 0; k < kept_count; ++k)
+            consider(kept[k].segment, kept[k].f, kept[k].square);
+    else
+        for_each_segment(
+            [&](std::size_t j)
+            {
+                const foot f = foot_on(x, z, j);
+                consider(j, f, square(f));
+            });
+    if (!found)  // only when the squares are not finite
+        return on_segment(x, z, segment);
+    return finish_projection(x, z, best, best_foot);
 }

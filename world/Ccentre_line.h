@@ -79,10 +79,23 @@ public:
     // then the first found going forwards, then going backwards.
     projection project_near(double x, double z, const projection& from, double reach) const;
 
+    // Nearest point of segment i (points()[i] -> points()[i + 1 (mod N)],
+    // i < N) to (x, z) (world floor plane, mm).
+    projection on_segment(double x, double z, std::size_t i) const;
+
 private:
+    // The nearest point of a segment: t along it in [0, 1], and the point, mm.
+    struct foot
+    {
+        double t;
+        double x;
+        double z;
+    };
+
     Ccentre_line() = default;
     void finish();
-    projection on_segment(double x, double z, std::size_t i) const;
+    foot foot_on(double x, double z, std::size_t i) const;
+    projection finish_projection(double x, double z, std::size_t i, const foot& f) const;
 
     std::string name_;
     double half_width_ = 0;

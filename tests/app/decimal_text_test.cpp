@@ -138,6 +138,20 @@ TEST(DecimalText, SameBytesAsPrintfForRandomValues)
         const int decimals = static_cast<int>(random() % (max_fixed_decimals + 1));
         ASSERT_EQ(fixed(value, decimals), printf_fixed(value, decimals)) << "double bits " << bits;
     }
+    // Around the limits of the integer way (a scaled value of 2^64, tiny
+    // values, whole numbers up to 2^66), and dyadic values whose digits end
+    // in ties at some number of decimals.
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double significand = static_cast<double>(random() >> 11);  // 53 bits
+        const int decimals = static_cast<int>(random() % (max_fixed_decimals + 1));
+        const int power = i % 2 ? static_cast<int>(random() % 220) - 180 : -static_cast<int>(random() % 30);
+        double value = std::ldexp(i % 4 < 2 ? significand : std::floor(significand / 1e9), power);
+        if (random() % 2)
+            value = -value;
+        ASSERT_EQ(fixed(value, decimals), printf_fixed(value, decimals))
+            << value << " with " << decimals << " decimals";
+    }
     for (int i = 0; i < 100000; ++i)
     {
         const u32 value = static_cast<u32>(random() >> (random() % 32));

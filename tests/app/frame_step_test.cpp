@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,5 +215,55 @@ TEST(FrameHalves, DrawingAsOftenAsLikedLeavesTheRunUnchanged)
     const std::string expected = read_file_bytes(whole.path("telemetry_file.csv"));
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(read_file_bytes(halves.path("telemetry_file.csv")), expected);
+}
+
+// A run that draws nothing animates only the body and the lidars after its
+// first frame: frame by frame the car's and the sensors' poses and readings,
+// and the whole telemetry, are those of a drawn run.
+TEST(FrameHalves, WithoutRenderingTheRunIsTheSame)
+{
+    Cbasic_autopilot autopilot;
+    Cheadless_app drawn;
+    Cheadless_app blind;
+    drawn.app->options.telemetry = drawn.path("telemetry_file.csv").c_str();
+    blind.app->options.telemetry = blind.path("telemetry_file.csv").c_str();
+    blind.app->options.render = false;
+    ASSERT_TRUE(drawn.start_quietly());
+    ASSERT_TRUE(blind.start_quietly());
+    for (Cheadless_app* h : {&drawn, &blind})
+    {
+        h->app->joysticks.clear();
+        h->app->set_autopilot(&autopilot);
+        h->press(KEY_F3);
+    }
+
+    auto same_pose = [](const scene::ISceneNode* a, const scene::ISceneNode* b)
+    {
+        return std::memcmp(a->getAbsoluteTransformation().pointer(), b->getAbsoluteTransformation().pointer(),
+                           16 * sizeof(f32)) == 0;
+    };
+    ::testing::internal::CaptureStdout();  // lap lines
+    for (u32 frame = 1; frame <= 700; ++frame)
+    {
+        ASSERT_TRUE(drawn.step_at(frame * 16));
+        ASSERT_TRUE(blind.step_at(frame * 16));
+        const Capp& a = *drawn.app;
+        const Capp& b = *blind.app;
+        ASSERT_TRUE(same_pose(a.body_node, b.body_node)) << "frame " << frame;
+        ASSERT_TRUE(same_pose(a.lidar_top_node, b.lidar_top_node)) << "frame " << frame;
+        ASSERT_TRUE(same_pose(a.border_node, b.border_node)) << "frame " << frame;
+        const f32 readings_a[] = {a.lidar_left->distance, a.lidar_right->distance, a.lidar_front->distance,
+                                  a.lidar_top->distance};
+        const f32 readings_b[] = {b.lidar_left->distance, b.lidar_right->distance, b.lidar_front->distance,
+                                  b.lidar_top->distance};
+        ASSERT_EQ(std::memcmp(readings_a, readings_b, sizeof readings_a), 0) << "frame " << frame;
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_GE(drawn.app->lap_times.size(), 1u);
+    drawn.app.reset();
+    blind.app.reset();
+    const std::string expected = read_file_bytes(drawn.path("telemetry_file.csv"));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(read_file_bytes(blind.path("telemetry_file.csv")), expected);
 }
 }  // namespace

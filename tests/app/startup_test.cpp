@@ -100,6 +100,25 @@ TEST(Startup, BuildsTheWorldAndTruncatesTelemetry)
     EXPECT_EQ(read_file_bytes(headless.path("telemetry_file.csv")), "");
 }
 
+TEST(Startup, WithoutRenderingLoadsNoFontsAndStillBuildsThePanel)
+{
+    Cheadless_app headless;
+    headless.app->options.render = false;
+    ASSERT_TRUE(headless.start_quietly());
+    Capp& app = *headless.app;
+
+    EXPECT_EQ(app.font_small, nullptr);
+    EXPECT_EQ(app.font_large, nullptr);
+    ASSERT_NE(app.speed_value_text, nullptr);
+    EXPECT_EQ(app.speed_value_text->getOverrideFont(), nullptr);
+    ASSERT_NE(app.best_time_text, nullptr);
+    EXPECT_TRUE(headless.step_at(16));
+    // The panel is still safe to fill and draw on demand.
+    app.update_panel();
+    app.draw_frame();
+    EXPECT_TRUE(headless.step_at(32));
+}
+
 TEST(Startup, ClosedBeforeTheFirstFrameLeavesAnEmptyTelemetryFile)
 {
     Cheadless_app headless;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -333,6 +335,104 @@ TEST(CentreLine, NearSearchKeepsToItsPartOfTheLine)
     EXPECT_NEAR(near.offset, -160, 1e-6);
     // Reaching round the whole line finds the upper leg again.
     EXPECT_NEAR(line.project_near(1200, 160, from, 1e9).offset, -140, 1e-6);
+}
+
+// The near search as its contract reads, one whole projection per segment:
+// from.segment first, then forwards, then backwards, the first strictly
+// nearest winning.
+Ccentre_line::projection project_near_by_the_book(const Ccentre_line& line, double x, double z,
+                                                  const Ccentre_line::projection& from, double reach)
+{
+    const std::size_t n = line.points().size();
+    const std::size_t segment = from.segment % n;
+    auto ahead = [&](double a, double b)
+    {
+        return b >= a ? b - a : b + line.length() - a;
+    };
+    Ccentre_line::projection best = line.on_segment(x, z, segment);
+    auto consider = [&](std::size_t j)
+    {
+        const Ccentre_line::projection p = line.on_segment(x, z, j);
+        if (p.distance < best.distance)
+            best = p;
+    };
+    std::size_t visited = 1;
+    for (std::size_t j = (segment + 1) % n; visited < n && ahead(from.progress, line.progress_at(j)) <= reach;
+         j = (j + 1) % n, ++visited)
+        consider(j);
+    for (std::size_t j = (segment + n - 1) % n;
+         visited < n && ahead(j + 1 == n ? 0 : line.progress_at(j + 1), from.progress) <= reach;
+         j = (j + n - 1) % n, ++visited)
+        consider(j);
+    return best;
+}
+
+bool same_bits(const Ccentre_line::projection& a, const Ccentre_line::projection& b)
+{
+    return std::memcmp(&a.progress, &b.progress, sizeof(double)) == 0 &&
+           std::memcmp(&a.offset, &b.offset, sizeof(double)) == 0 &&
+           std::memcmp(&a.half_width, &b.half_width, sizeof(double)) == 0 &&
+           std::memcmp(&a.distance, &b.distance, sizeof(double)) == 0 && a.segment == b.segment;
+}
+
+// The near search answers bit for bit as the contract's plain loop, also at
+// corners (where two segments' feet differ in the last bits), on a segment's
+// own line, and where two parts of the line are equally near.
+TEST(CentreLine, NearSearchEqualsThePlainLoop)
+{
+    std::string circle, zigzag;
+    for (int i = 0; i < 90; ++i)
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17g %.17g\n", 1000 * std::cos(2 * pi * i / 90),
+                      1000 * std::sin(2 * pi * i / 90));
+        circle += buffer;
+    }
+    for (int i = 0; i < 40; ++i)
+        zigzag += std::to_string(i * 100) + " " + std::to_string(i % 2 ? 37.5 : -12.25) + "\n";
+    for (int i = 39; i >= 0; --i)
+        zigzag += std::to_string(i * 100 + 3) + " " + std::to_string(i % 2 ? 400.0 : 500.0) + "\n";
+    const Ccentre_line lines[] = {
+        parse_or_fail(with_points(square_points + "end\n")),
+        parse_or_fail(with_points(circle + "end\n", "90")),
+        parse_or_fail(with_points(zigzag + "end\n", "80")),
+        parse_or_fail(with_points("0 0\n2000 0\n0 400\nend\n", "3")),
+    };
+    std::mt19937 random(5);
+    auto uniform = [&](double low, double high)
+    {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    int compared = 0;
+    for (const Ccentre_line& line : lines)
+    {
+        const std::vector<Ccentre_line::point>& points = line.points();
+        for (int k = 0; k < 4000; ++k)
+        {
+            // Near the line, at a corner, or on a segment's own line beyond it.
+            const Ccentre_line::point& a = points[random() % points.size()];
+            const Ccentre_line::point& b = points[random() % points.size()];
+            double x = a.x + uniform(-600, 600), z = a.z + uniform(-600, 600);
+            if (k % 4 == 1)
+                x = a.x, z = a.z;
+            else if (k % 4 == 2)
+            {
+                const double t = uniform(-1, 2);
+                x = a.x + t * (b.x - a.x);
+                z = a.z + t * (b.z - a.z);
+            }
+            const Ccentre_line::projection from =
+                line.project(a.x + uniform(-50, 50), a.z + uniform(-50, 50));
+            const double reach = k % 5 == 0 ? 1e12 : uniform(0, 1500);
+            const Ccentre_line::projection fast = line.project_near(x, z, from, reach);
+            const Ccentre_line::projection plain = project_near_by_the_book(line, x, z, from, reach);
+            ASSERT_TRUE(same_bits(fast, plain))
+                << "(" << x << ", " << z << ") from segment " << from.segment << " reach " << reach
+                << ": segment " << fast.segment << " vs " << plain.segment;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 16000);
 }
 
 // The member through the engine's file system, from a mounted folder.

@@ -1,5 +1,7 @@
 // The grid selector against the engine's plain selector: through the
-// collision manager the same hit node, point and triangle bit for bit, and
+// engine's collision manager and through CGridCollisionManager (which asks
+// the grid selector's nearest_hit) the same hit node, point and triangle bit
+// for bit, and
 // per query the plain selector's list, in the same order, minus only
 // triangles that the engine's ray test cannot hit or hits beyond the nearest. On the real track (and every
 // track archive in build/tracks/) and on small meshes built here.
@@ -18,8 +20,10 @@
 #include <vector>
 
 #include "assets/Ctrack_design.h"
+#include "sim/Clidar_animator.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/null_engine.h"
+#include "world/CGridCollisionManager.h"
 #include "world/CGridTriangleSelector.h"
 #include "world/track_layout.h"
 
@@ -123,7 +127,10 @@ struct cast_result
 class Cselector_pairs
 {
 public:
-    explicit Cselector_pairs(scene::ISceneManager* smgr) : smgr(smgr) {}
+    explicit Cselector_pairs(scene::ISceneManager* smgr)
+        : smgr(smgr), fast(new CGridCollisionManager(smgr, smgr->getSceneCollisionManager()))
+    {
+    }
 
     void add(scene::IMeshSceneNode* node, f64 cell_size = 0)
     {
@@ -134,26 +141,39 @@ public:
         entries.push_back(std::move(e));
     }
 
-    cast_result cast(const line3df& ray, s32 mask, bool grid)
+    // Through the engine's collision manager, or through ours when fast.
+    cast_result cast(const line3df& ray, s32 mask, bool grid, bool through_fast = false)
     {
         for (entry& e : entries)
             e.node->setTriangleSelector(grid ? e.grid.get() : e.plain.get());
+        scene::ISceneCollisionManager* manager = through_fast ? fast.get() : smgr->getSceneCollisionManager();
         cast_result r;
-        r.node = smgr->getSceneCollisionManager()->getSceneNodeAndCollisionPointFromRay(
-            ray, r.point, r.triangle, mask, nullptr, false);
+        r.node =
+            manager->getSceneNodeAndCollisionPointFromRay(ray, r.point, r.triangle, mask, nullptr, false);
         return r;
     }
 
-    // Both ways through the collision manager, and each selector's list.
+    // Both selectors through the engine's collision manager and through
+    // CGridCollisionManager, and each selector's list.
     ::testing::AssertionResult same_answer(const line3df& ray, s32 mask = 0)
     {
         const cast_result p = cast(ray, mask, false);
-        const cast_result g = cast(ray, mask, true);
-        if (p.node != g.node || !same_bits(p.point, g.point) || !same_bits(p.triangle, g.triangle))
-            return ::testing::AssertionFailure()
-                   << "ray " << text(ray) << " mask " << mask << ": plain hits "
-                   << (p.node ? p.node->getID() : -1) << " at " << text(p.point) << ", grid hits "
-                   << (g.node ? g.node->getID() : -1) << " at " << text(g.point);
+        const struct
+        {
+            const char* way;
+            cast_result r;
+        } others[] = {{"grid", cast(ray, mask, true)},
+                      {"grid through CGridCollisionManager", cast(ray, mask, true, true)},
+                      {"plain through CGridCollisionManager", cast(ray, mask, false, true)}};
+        for (const auto& o : others)
+        {
+            const cast_result& g = o.r;
+            if (p.node != g.node || !same_bits(p.point, g.point) || !same_bits(p.triangle, g.triangle))
+                return ::testing::AssertionFailure()
+                       << "ray " << text(ray) << " mask " << mask << ": plain hits "
+                       << (p.node ? p.node->getID() : -1) << " at " << text(p.point) << ", " << o.way
+                       << " hits " << (g.node ? g.node->getID() : -1) << " at " << text(g.point);
+        }
         for (entry& e : entries)
         {
             ::testing::AssertionResult listed = hands_out_every_triangle_that_counts(*e.plain, *e.grid, ray);
@@ -173,6 +193,7 @@ public:
         ref<CGridTriangleSelector> grid;
     };
     scene::ISceneManager* smgr;
+    ref<CGridCollisionManager> fast;
     std::vector<entry> entries;
     int casts = 0;
     int hits = 0;
@@ -324,6 +345,9 @@ protected:
 TEST_F(GridTriangleSelectorTrack, TheTrackRaysGoThroughGridSelectors)
 {
     start();
+    // The lidars ask the manager that answers grid selectors itself.
+    EXPECT_NE(dynamic_cast<CGridCollisionManager*>(app->app->collision_manager), nullptr);
+    EXPECT_EQ(app->app->lidar_front->collision_manager, app->app->collision_manager);
     for (scene::IMeshSceneNode* node : {app->app->border_node, app->app->lap_gate_node})
     {
         auto* selector = dynamic_cast<CGridTriangleSelector*>(node->getTriangleSelector());
@@ -647,10 +671,12 @@ TEST_F(GridTriangleSelectorSmall, TheOtherMembersAnswerAsThePlainSelector)
     EXPECT_EQ(grid.getSelector(0), &grid);
     EXPECT_EQ(grid.getSelector(1), nullptr);
 
-    // A short array gets at most its size; none for no room.
+    // A short array gets at most its size (the ray has a hit, so one
+    // triangle at least is listed, more or fewer by the grid's cells); none
+    // for no room.
     s32 count = -1;
-    grid.getTriangles(b.data(), 2, count, line3df({-100, 60, 300}, {1100, 60, 300}));
-    EXPECT_EQ(count, 2);
+    grid.getTriangles(b.data(), 1, count, line3df({-100, 60, 300}, {1100, 60, 300}));
+    EXPECT_EQ(count, 1);
     grid.getTriangles(b.data(), 0, count, line3df({-100, 60, 300}, {1100, 60, 300}));
     EXPECT_EQ(count, 0);
 }
