@@ -1,5 +1,7 @@
 #include "app/Capp.h"
 
+#include <cwchar>
+
 #include "display/panel_text.h"
 #include "sim/Crobot_animator.h"
 
@@ -12,6 +14,16 @@ gui::IGUIStaticText* add_text(gui::IGUIEnvironment* guienv, const wchar_t* text,
                               s32 y2)
 {
     return guienv->addStaticText(text, core::recti(x1, y1, x2, y2), false, true, nullptr, -1, false);
+}
+
+// A word-wrapped text lays its lines out again on every setText; most
+// frames show the same speed and the same laps, so unchanged texts are left
+// alone.
+void refresh(gui::IGUIStaticText* text, const wchar_t* content)
+{
+    const wchar_t* const shown = text->getText();
+    if (!shown || std::wcscmp(shown, content) != 0)
+        text->setText(content);
 }
 }  // namespace
 
@@ -46,7 +58,7 @@ void Capp::create_panel()
 
 void Capp::update_panel()
 {
-    speed_value_text->setText(speed_text(robot_animator->speed).c_str());
+    refresh(speed_value_text, speed_text(robot_animator->speed).c_str());
 
     // Only rows that have a lap are written: after a race reset the old
     // texts stay until new laps replace them row by row.
@@ -58,9 +70,9 @@ void Capp::update_panel()
     {
         if (!lap_row(lap_times, row, name, time))
             break;
-        name_texts[row]->setText(name.c_str());
-        time_texts[row]->setText(time.text);
+        refresh(name_texts[row], name.c_str());
+        refresh(time_texts[row], time.text);
     }
     if (!lap_times.empty())
-        best_time_text->setText(format_best_time(best_lap_seconds).text);
+        refresh(best_time_text, format_best_time(best_lap_seconds).text);
 }
