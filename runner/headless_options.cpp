@@ -49,10 +49,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         }
         const bool has_value = split_option(name, value);
 
-        const bool known = name == "--laps" || name == "--seconds" || name == "--frame-ms" ||
-                           name == "--telemetry" || name == "--trace" || name == "--autopilot" ||
-                           name == "--archive" || name == "--seed" || name == "--autopilot-parameters" ||
-                           name == "--track" || name == "--results" || name == "--on-contact" ||
+        const bool known = is_driving_option(name) || name == "--laps" || name == "--seconds" ||
+                           name == "--frame-ms" || name == "--results" || name == "--on-contact" ||
                            name == "--lap-timeout";
         if (!known)
         {
@@ -96,16 +94,6 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                 return headless_parse::error;
             }
         }
-        else if (name == "--seed")
-        {
-            if (!read_seed(value, options.seed))
-            {
-                error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
-                return headless_parse::error;
-            }
-        }
-        else if (name == "--autopilot-parameters")
-            options.autopilot_parameters = value;
         else if (name == "--on-contact")
         {
             if (value != "continue" && value != "stop")
@@ -124,38 +112,20 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                 return headless_parse::error;
             }
         }
-        else
+        else if (name == "--results")
         {
             if (value.empty())
             {
-                error = "option " + printable(name) +
-                        (name == "--track" ? " needs a track name" : " needs a file name");
+                error = "option --results needs a file name";
                 return headless_parse::error;
             }
-            if (name == "--telemetry")
-                options.telemetry = value;
-            else if (name == "--trace")
-                options.trace = value;
-            else if (name == "--autopilot")
-                options.autopilot = value;
-            else if (name == "--track")
-                options.track = value;
-            else if (name == "--results")
-                options.results = value;
-            else
-                options.archive = value;
+            options.results = value;
         }
+        else if (!read_driving_option(name, value, options, error))
+            return headless_parse::error;
     }
-    if (!options.track.empty() && !options.archive.empty())
-    {
-        error = "give either --track or --archive, not both";
+    if (!check_driving_options(options, error))
         return headless_parse::error;
-    }
-    if (!options.autopilot_parameters.empty() && options.autopilot.empty())
-    {
-        error = "--autopilot-parameters needs --autopilot";
-        return headless_parse::error;
-    }
     if (options.laps == 0 && options.seconds == 0)
         options.laps = headless_default_laps;
     if (options.seconds > 0 && options.seconds * 1000 < options.frame_ms)

@@ -5,8 +5,11 @@
 
 #include <irrTypes.h>
 
-// What the headless runner (redeze-headless) was asked to do.
-struct headless_options
+#include "session/option_values.h"
+
+// What the headless runner (redeze-headless) was asked to do; an empty
+// archive means the default lookup (see headless_archive_path).
+struct headless_options : driving_options
 {
     // Laps to complete; 0 when only a simulated time was asked for.
     irr::u32 laps = 0;
@@ -15,19 +18,6 @@ struct headless_options
     double seconds = 0;
     // Device time between two frames, ms.
     irr::u32 frame_ms = 16;
-    std::string telemetry = "telemetry_file.csv";
-    // Per-frame trace file; empty for none.
-    std::string trace;
-    // Shared library with the autopilot factory; empty for the basic autopilot.
-    std::string autopilot;
-    // sim.pk3 to mount; empty for the default lookup (see headless_usage).
-    std::string archive;
-    // A track of the build's tracks folder by name; empty when not given.
-    std::string track;
-    // Text for the plug-in's parameters factory; empty for its plain factory.
-    std::string autopilot_parameters;
-    // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
-    irr::u32 seed = 1;
     // The results file (JSON); empty for none.
     std::string results;
     // End the run at the first wall contact (exit 3) instead of going on.

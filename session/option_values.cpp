@@ -47,6 +47,61 @@ std::string printable(const std::string& text)
     return shown;
 }
 
+bool is_driving_option(const std::string& name)
+{
+    return name == "--autopilot" || name == "--autopilot-parameters" || name == "--archive" ||
+           name == "--track" || name == "--seed" || name == "--telemetry" || name == "--trace";
+}
+
+bool read_driving_option(const std::string& name, const std::string& value, driving_options& options,
+                         std::string& error)
+{
+    if (name == "--seed")
+    {
+        if (read_seed(value, options.seed))
+            return true;
+        error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
+        return false;
+    }
+    if (name == "--autopilot-parameters")
+    {
+        options.autopilot_parameters = value;
+        return true;
+    }
+    if (value.empty())
+    {
+        error =
+            "option " + printable(name) + (name == "--track" ? " needs a track name" : " needs a file name");
+        return false;
+    }
+    if (name == "--telemetry")
+        options.telemetry = value;
+    else if (name == "--trace")
+        options.trace = value;
+    else if (name == "--autopilot")
+        options.autopilot = value;
+    else if (name == "--track")
+        options.track = value;
+    else
+        options.archive = value;
+    return true;
+}
+
+bool check_driving_options(const driving_options& options, std::string& error)
+{
+    if (!options.track.empty() && !options.archive.empty())
+    {
+        error = "give either --track or --archive, not both";
+        return false;
+    }
+    if (!options.autopilot_parameters.empty() && options.autopilot.empty())
+    {
+        error = "--autopilot-parameters needs --autopilot";
+        return false;
+    }
+    return true;
+}
+
 std::string named_archive(const std::string& archive, const std::string& track, const std::string& argv0,
                           std::string& error)
 {

@@ -8,6 +8,39 @@
 // The values that both programs' command lines share (redeze-headless and
 // the windowed redeze): the same words mean the same things in both.
 
+// The options both programs take for what drives the car, on which track,
+// and where its files go: --autopilot, --autopilot-parameters, --archive,
+// --track, --seed, --telemetry, --trace. Each program's options derive
+// from this.
+struct driving_options
+{
+    // Shared library with the autopilot factory; empty for the basic autopilot.
+    std::string autopilot;
+    // Text for the plug-in's parameters factory; empty for its plain factory.
+    std::string autopilot_parameters;
+    // The track archive; empty for the named track, else the program's default.
+    std::string archive;
+    // A track of the build's tracks folder by name; empty when not given.
+    std::string track;
+    // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
+    irr::u32 seed = 1;
+    std::string telemetry = "telemetry_file.csv";
+    // Per-frame trace file; empty for none.
+    std::string trace;
+};
+
+// Whether name ("--seed", without a value) is one of driving_options'.
+bool is_driving_option(const std::string& name);
+
+// Reads one of driving_options' options (is_driving_option(name)) and its
+// value into options; false with one line in error for a bad value.
+bool read_driving_option(const std::string& name, const std::string& value, driving_options& options,
+                         std::string& error);
+
+// The rules across them, once all are read: not both --track and --archive;
+// --autopilot-parameters only with --autopilot. False with one line in error.
+bool check_driving_options(const driving_options& options, std::string& error);
+
 // "--name=value" is split into name and value (true); "--name" is left whole
 // (false, value untouched).
 bool split_option(std::string& name, std::string& value);

@@ -34,9 +34,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
             options.autostart = true;
             continue;
         }
-        const bool known = name == "--step-ms" || name == "--telemetry" || name == "--trace" ||
-                           name == "--autopilot" || name == "--archive" || name == "--seed" ||
-                           name == "--autopilot-parameters" || name == "--track";
+        const bool known = is_driving_option(name) || name == "--step-ms";
         if (!known)
         {
             error = "unknown option '" + printable(name) + "' (see --help)";
@@ -46,7 +44,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
         {
             if (i + 1 >= argc)
             {
-                error = "option " + name + " needs a value";
+                error = "option " + printable(name) + " needs a value";
                 return window_parse::error;
             }
             value = argv[++i];
@@ -61,45 +59,11 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                 return window_parse::error;
             }
         }
-        else if (name == "--seed")
-        {
-            if (!read_seed(value, options.seed))
-            {
-                error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
-                return window_parse::error;
-            }
-        }
-        else if (name == "--autopilot-parameters")
-            options.autopilot_parameters = value;
-        else
-        {
-            if (value.empty())
-            {
-                error = "option " + name + (name == "--track" ? " needs a track name" : " needs a file name");
-                return window_parse::error;
-            }
-            if (name == "--telemetry")
-                options.telemetry = value;
-            else if (name == "--trace")
-                options.trace = value;
-            else if (name == "--autopilot")
-                options.autopilot = value;
-            else if (name == "--track")
-                options.track = value;
-            else
-                options.archive = value;
-        }
+        else if (!read_driving_option(name, value, options, error))
+            return window_parse::error;
     }
-    if (!options.track.empty() && !options.archive.empty())
-    {
-        error = "give either --track or --archive, not both";
+    if (!check_driving_options(options, error))
         return window_parse::error;
-    }
-    if (!options.autopilot_parameters.empty() && options.autopilot.empty())
-    {
-        error = "--autopilot-parameters needs --autopilot";
-        return window_parse::error;
-    }
     // The trace is written by the fixed-step simulation; frames of the
     // variable step have no period to trace.
     if (!options.trace.empty() && options.step_ms == 0)

@@ -5,31 +5,21 @@
 
 #include <irrTypes.h>
 
+#include "session/option_values.h"
+
 // What the windowed program (redeze) was asked to do. Without arguments it
 // is the interactive simulator: the frame loop integrates each frame's real
 // duration, the built-in autopilot waits for F3, the archive and the
-// telemetry file are in the working folder.
-struct window_options
+// telemetry file are in the working folder. An empty archive means the named
+// track, else "sim.pk3" in the working folder; the trace (session/trace_line.h)
+// is written only with --step-ms.
+struct window_options : driving_options
 {
     // Simulated time per step, ms; 0 for the variable step (no --step-ms):
     // each drawn frame then advances the simulation by its real duration.
     irr::u32 step_ms = 0;
     // Switch the autopilot on at start (as F3 does), at time 0 with --step-ms.
     bool autostart = false;
-    // Shared library with the autopilot factory; empty for the basic autopilot.
-    std::string autopilot;
-    // Text for the plug-in's parameters factory; empty for its plain factory.
-    std::string autopilot_parameters;
-    // The track archive; empty for the named track or else "sim.pk3" in the
-    // working folder.
-    std::string archive;
-    // A track of the build's tracks folder by name; empty when not given.
-    std::string track;
-    // Seeds the lidars' noise (sim/lidar_seed.h); any 32-bit value.
-    irr::u32 seed = 1;
-    std::string telemetry = "telemetry_file.csv";
-    // Per-step trace file (session/trace_line.h); only with --step-ms.
-    std::string trace;
 };
 
 enum class window_parse
