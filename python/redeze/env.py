@@ -1,10 +1,9 @@
 """redeze.Env: one car on one track, stepped a frame at a time by the caller,
 with Gymnasium's conventions (reset, step, spaces, metadata, close)."""
 
-import numpy as np
-
-from redeze import _redeze, spaces, tracks
+from redeze import _redeze, spaces
 from redeze import options as checks
+from redeze.env_common import EnvCommon
 
 try:
     from gymnasium import Env as _Base  # Gymnasium's wrappers check isinstance(env, gymnasium.Env)
@@ -23,7 +22,7 @@ class _Closed:
     step = reset = finish = observation = info = _fail
 
 
-class Env(_Base):
+class Env(EnvCommon, _Base):
     """One simulated car on one track, advanced one frame of frame_ms per step.
 
     The action is (steering, throttle), each clipped to [-1, 1] and given to
@@ -80,20 +79,14 @@ class Env(_Base):
         archive=None,
         render_mode=None,
     ):
-        self.frame_ms = checks.frame_ms(frame_ms)
         first_seed = checks.seed(seed)
-        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
-        self.on_contact = on_contact
-        end_on_contact = checks.end_on_contact(on_contact)
-        self.contact_penalty = checks.penalty(contact_penalty)
-        checks.render_mode(render_mode)
-        self.track = track if archive is None else None
-        self.archive = tracks.archive_of(track, archive)
+        end_on_contact = self._take_options(
+            track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
+        )
+        self._new_seed(first_seed)
         self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms}
         self.observation_space = spaces.observation_space()
         self.action_space = spaces.action_space()
-        self._np_random = None
-        self._np_random_seed = first_seed
         self._car = _Closed()
         try:
             self._car = _redeze.Car(
@@ -118,8 +111,7 @@ class Env(_Base):
             seed = self._car.seed
         else:
             seed = checks.seed(seed)
-            self._np_random = None
-            self._np_random_seed = seed
+            self._new_seed(seed)
         return self._car.reset(seed)
 
     def step(self, action):
@@ -130,10 +122,6 @@ class Env(_Base):
         """
         return self._car.step(action)
 
-    def render(self):
-        """The environment draws nothing (render_mode is None)."""
-        return None
-
     def close(self):
         """Writes out the telemetry and trace files and frees the car; later calls do nothing."""
         car, self._car = self._car, _Closed()
@@ -141,25 +129,6 @@ class Env(_Base):
             car.finish()
 
     # --- what else a caller may read ------------------------------------------
-
-    @property
-    def unwrapped(self):
-        return self
-
-    @property
-    def np_random(self):
-        """A numpy Generator for the caller's own draws, seeded from the latest seed."""
-        if self._np_random is None:
-            self._np_random = np.random.default_rng(self._np_random_seed)
-        return self._np_random
-
-    @np_random.setter
-    def np_random(self, value):
-        self._np_random = value
-
-    @property
-    def np_random_seed(self):
-        return self._np_random_seed
 
     @property
     def seed(self):
@@ -188,13 +157,6 @@ class Env(_Base):
         if self.closed:
             raise RuntimeError("the environment is closed")
         return self._car
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def __str__(self):
         return f"<redeze.Env track={self.track or self.archive} frame_ms={self.frame_ms}>"

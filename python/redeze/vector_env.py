@@ -3,10 +3,9 @@ numpy arrays, as Gymnasium's vector environments."""
 
 import numbers
 
-import numpy as np
-
-from redeze import _redeze, spaces, tracks
+from redeze import _redeze, spaces
 from redeze import options as checks
+from redeze.env_common import EnvCommon
 
 try:
     from gymnasium.vector import AutoresetMode as _AutoresetMode
@@ -18,7 +17,7 @@ except ImportError:
     _NEXT_STEP = "NextStep"
 
 
-class VectorEnv(_Base):
+class VectorEnv(EnvCommon, _Base):
     """num_envs cars, each an independent redeze.Env, advanced together.
 
     step(actions) takes an (n, 2) array of (steering, throttle) rows and
@@ -39,8 +38,8 @@ class VectorEnv(_Base):
 
     The cars take turns on the engine's one clock, so one process steps them
     one after another (in C++, without the GIL); run several processes to use
-    several cores. Many cars step slower per car than one alone (about two
-    thirds of the rate at 64 cars, in C++ as here): each car's scene has its
+    several cores. Many cars step slower per car than one alone (under half
+    the rate at 64 cars, in C++ as here): each car's scene has its
     own copy of the track's collision triangles, which its lidars' ray casts
     walk every frame, and many copies no longer fit the processor's cache.
     """
@@ -63,22 +62,16 @@ class VectorEnv(_Base):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
             raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
         self.num_envs = int(num_envs)
-        self.frame_ms = checks.frame_ms(frame_ms)
         seeds = self._seeds(seed)
-        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
-        self.on_contact = on_contact
-        end_on_contact = checks.end_on_contact(on_contact)
-        self.contact_penalty = checks.penalty(contact_penalty)
-        checks.render_mode(render_mode)
-        self.track = track if archive is None else None
-        self.archive = tracks.archive_of(track, archive)
+        end_on_contact = self._take_options(
+            track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
+        )
+        self._new_seed(seeds[0])
         self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms, "autoreset_mode": _NEXT_STEP}
         self.single_observation_space = spaces.observation_space()
         self.single_action_space = spaces.action_space()
         self.observation_space = spaces.observation_space(self.num_envs)
         self.action_space = spaces.action_space(self.num_envs)
-        self._np_random = None
-        self._np_random_seed = seeds[0]
         self._fleet = None
         try:
             self._fleet = _redeze.Fleet(
@@ -95,8 +88,7 @@ class VectorEnv(_Base):
             seeds = fleet.seeds
         else:
             seeds = self._seeds(seed)
-            self._np_random = None
-            self._np_random_seed = seeds[0]
+            self._new_seed(seeds[0])
         return fleet.reset(seeds)
 
     def step(self, actions):
@@ -108,31 +100,9 @@ class VectorEnv(_Base):
         """Frees the cars; later calls do nothing."""
         self._fleet = None
 
-    def render(self):
-        return None
-
     @property
     def closed(self):
         return self._fleet is None
-
-    @property
-    def unwrapped(self):
-        return self
-
-    @property
-    def np_random(self):
-        """A numpy Generator for the caller's own draws, seeded from the first car's latest seed."""
-        if self._np_random is None:
-            self._np_random = np.random.default_rng(self._np_random_seed)
-        return self._np_random
-
-    @np_random.setter
-    def np_random(self, value):
-        self._np_random = value
-
-    @property
-    def np_random_seed(self):
-        return self._np_random_seed
 
     @property
     def seeds(self):
@@ -170,13 +140,6 @@ class VectorEnv(_Base):
         if self._fleet is None:
             raise RuntimeError("the environment is closed")
         return self._fleet
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def __str__(self):
         return f"<redeze.VectorEnv num_envs={self.num_envs} track={self.track or self.archive}>"
