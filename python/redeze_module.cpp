@@ -128,6 +128,14 @@ void single_action(py::handle action, double* values)
     values[1] = converted.data()[1];
 }
 
+// A lap time as a Python float: lap times are whole milliseconds kept as
+// f32 seconds, which widened would read 4.496000289916992; this gives the
+// double nearest the milliseconds, 4.496, as the runner's results file.
+double lap_seconds(irr::f32 seconds)
+{
+    return std::round(static_cast<double>(seconds) * 1000.0) / 1000.0;
+}
+
 // Dictionary keys made once: building the info of every step is the
 // environment's main cost on the Python side. Each key has the name of the
 // mask that Gymnasium's vector environments pair with it ("_" + name).
@@ -170,9 +178,9 @@ py::dict info_of(const Cgym_car& car)
     d[k.lap_progress_mm.name] = s.lap_progress_mm;
     d[k.lap_elapsed_ms.name] = s.lap_elapsed_ms;
     d[k.laps.name] = s.laps;
-    d[k.last_lap_s.name] = s.last_lap_s;
+    d[k.last_lap_s.name] = lap_seconds(s.last_lap_s);
     d[k.last_lap_valid.name] = s.last_lap_valid;
-    d[k.best_lap_s.name] = s.best_lap_s;
+    d[k.best_lap_s.name] = lap_seconds(s.best_lap_s);
     d[k.contact.name] = s.contact;
     d[k.contacts.name] = s.contacts;
     return d;
@@ -243,8 +251,8 @@ py::dict state_of(const Csession& session)
     d["steering_command"] = s.steering_command;
     d["throttle_command"] = s.throttle_command;
     d["laps"] = s.laps;
-    d["last_lap_s"] = s.last_lap_s;
-    d["best_lap_s"] = s.best_lap_s;
+    d["last_lap_s"] = lap_seconds(s.last_lap_s);
+    d["best_lap_s"] = lap_seconds(s.best_lap_s);
     d["timing"] = s.timing;
     d["in_gate"] = s.in_gate;
     d["lap_elapsed_ms"] = s.lap_elapsed_ms;
@@ -264,7 +272,7 @@ py::list laps_of(const Csession& session)
     for (const session_lap& lap : session.laps())
     {
         py::dict d;
-        d["time_s"] = lap.time_s;
+        d["time_s"] = lap_seconds(lap.time_s);
         d["valid"] = lap.valid;
         d["contacts"] = lap.contacts;
         d["progress_mm"] = lap.progress_mm;

@@ -1,6 +1,7 @@
 """redeze.Env: its conventions, its determinism, the runner's bytes, the ends
 of an episode and every kind of bad input."""
 
+import json
 import os
 import subprocess
 
@@ -76,13 +77,19 @@ def test_the_basic_law_writes_the_runners_bytes(build, tmp_path):
     # the environment must give the car exactly the law's commands.
     runner = os.path.join(build, "redeze-headless")
     subprocess.run([runner, "--track", "technical", "--laps", "2", "--frame-ms", "20", "--seed", "7",
-                    "--telemetry", "runner.csv", "--trace", "runner_trace.csv"],
+                    "--telemetry", "runner.csv", "--trace", "runner_trace.csv", "--results", "results.json"],
                    cwd=tmp_path, check=True, capture_output=True)
     env = redeze.Env("technical", frame_ms=20, seed=99, on_contact="continue",
                      telemetry=tmp_path / "env.csv", trace=tmp_path / "env_trace.csv")
     obs, info = env.reset(seed=7)
     while info["laps"] < 2:
         obs, _, _, _, info = env.step(redeze.basic_law(obs))
+    # Lap times read as the results file gives them (whole milliseconds),
+    # not as widened f32 seconds.
+    results = json.loads((tmp_path / "results.json").read_text())
+    assert [lap["time_s"] for lap in env.laps] == [lap["time_s"] for lap in results["laps"]]
+    assert info["last_lap_s"] == results["laps"][-1]["time_s"]
+    assert info["best_lap_s"] == results["best_valid_lap_s"]
     env.close()
     assert (tmp_path / "env.csv").read_bytes() == (tmp_path / "runner.csv").read_bytes()
     assert (tmp_path / "env_trace.csv").read_bytes() == (tmp_path / "runner_trace.csv").read_bytes()
