@@ -63,8 +63,6 @@ class Env(EnvCommon, _Base):
     """
 
     metadata = {"render_modes": []}
-    render_mode = None
-    spec = None
 
     def __init__(
         self,

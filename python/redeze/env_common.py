@@ -10,6 +10,11 @@ from redeze import options as checks
 class EnvCommon:
     """A mixin; the class using it sets _np_random_seed and defines close()."""
 
+    # Gymnasium's attributes: nothing is drawn, and gymnasium.make has not
+    # registered the environment (its EnvSpec record is None).
+    render_mode = None
+    spec = None
+
     def _take_options(self, track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode):
         """Checks and keeps the options both environments take (ValueError for
         a bad one); returns whether a wall contact ends the episode."""

@@ -63,17 +63,18 @@ def parse_value(text):
 
 
 def parse_param(text):
-    """NAME=SPEC into (name, spec). SPEC: "LOW:HIGH:COUNT" (COUNT values from LOW
-    to HIGH, evenly spaced; random samples draw from [LOW, HIGH]), "A,B,C" (these
-    values) or "A" (one value). ValueError with the reason for anything else."""
-    name, equals, spec = text.partition("=")
+    """NAME=VALUES into (name, domain). VALUES: "LOW:HIGH:COUNT" (COUNT values
+    from LOW to HIGH, evenly spaced; random samples draw from [LOW, HIGH]), "A,B,C"
+    (these values) or "A" (one value). The domain is ("range", LOW, HIGH, COUNT) or
+    ("values", [A, B, C]). ValueError with the reason for anything else."""
+    name, equals, values_text = text.partition("=")
     name = name.strip()
-    if not equals or not name or not spec:
+    if not equals or not name or not values_text:
         raise ValueError(f"--param '{text}' is not NAME=VALUES (e.g. gain=0.001:0.004:4 or speed=6000,6500)")
     if not all(c.isalnum() or c == "_" for c in name):
         raise ValueError(f"--param '{text}': the name may hold letters, digits and '_' only")
-    if spec.count(":") == 2:
-        low, high, count = spec.split(":")
+    if values_text.count(":") == 2:
+        low, high, count = values_text.split(":")
         try:
             low, high, count = float(low), float(high), int(count)
         except ValueError:
@@ -81,9 +82,9 @@ def parse_param(text):
         if not (math.isfinite(low) and math.isfinite(high)) or low > high or count < 1:
             raise ValueError(f"--param '{text}': a range needs finite LOW <= HIGH and COUNT >= 1")
         return name, ("range", low, high, count)
-    if ":" in spec:
+    if ":" in values_text:
         raise ValueError(f"--param '{text}': a range is LOW:HIGH:COUNT")
-    values = [v.strip() for v in spec.split(",")]
+    values = [v.strip() for v in values_text.split(",")]
     if any(not v or any(c.isspace() for c in v) for v in values):
         raise ValueError(f"--param '{text}': empty value, or a blank inside one")
     try:
@@ -92,20 +93,20 @@ def parse_param(text):
         raise ValueError(f"--param '{text}': {error}") from None
 
 
-def spec_values(spec):
-    """Every value of a spec, for the grid."""
-    if spec[0] == "values":
-        return list(spec[1])
-    _, low, high, count = spec
+def domain_values(domain):
+    """Every value of a parameter's domain, for the grid."""
+    if domain[0] == "values":
+        return list(domain[1])
+    _, low, high, count = domain
     if count == 1:
         return [low]
     return [low + (high - low) * i / (count - 1) for i in range(count)]
 
 
 def grid(params):
-    """Every combination of the specs' values: a list of {name: value}."""
+    """Every combination of the domains' values: a list of {name: value}."""
     names = [name for name, _ in params]
-    return [dict(zip(names, combo)) for combo in itertools.product(*(spec_values(s) for _, s in params))]
+    return [dict(zip(names, combo)) for combo in itertools.product(*(domain_values(d) for _, d in params))]
 
 
 def samples(params, count, seed=1):
@@ -114,8 +115,8 @@ def samples(params, count, seed=1):
     rows = []
     for _ in range(count):
         row = {}
-        for name, spec in params:
-            row[name] = rng.uniform(spec[1], spec[2]) if spec[0] == "range" else rng.choice(spec[1])
+        for name, domain in params:
+            row[name] = rng.uniform(domain[1], domain[2]) if domain[0] == "range" else rng.choice(domain[1])
         rows.append(row)
     return rows
 
@@ -159,11 +160,11 @@ def _one_line(error):
 
 
 def _load_controller_factory(path, name):
-    spec = importlib.util.spec_from_file_location(f"redeze_sweep_controller_{abs(hash(path))}", path)
-    if spec is None or spec.loader is None:
+    found = importlib.util.spec_from_file_location(f"redeze_sweep_controller_{abs(hash(path))}", path)
+    if found is None or found.loader is None:
         raise ImportError(f"cannot load the controller file '{path}'")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     factory = getattr(module, name, None)
     if not callable(factory):
         raise ImportError(f"the controller file '{path}' has no callable '{name}'")

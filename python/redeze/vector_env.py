@@ -44,9 +44,6 @@ class VectorEnv(EnvCommon, _Base):
     walk every frame, and many copies no longer fit the processor's cache.
     """
 
-    render_mode = None
-    spec = None
-
     def __init__(
         self,
         num_envs,
