@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/null_engine.h"
+#include "tests/support/track_checks.h"
 
 using namespace irr;
 
@@ -43,21 +44,7 @@ protected:
 
 TEST_F(Archive, HoldsEveryMember)
 {
-    const char* names[] = {"kaz.xml",
-                           "font20.png",
-                           "font68.png",
-                           "black.bmp",
-                           "white.bmp",
-                           "green.bmp",
-                           "red.bmp",
-                           "beton cire 2.bmp",
-                           "bordure v2.STL",
-                           "ligne noire v2.STL",
-                           "ligne blanche v2.STL",
-                           "arche.STL",
-                           "ligne.STL",
-                           "centre_line.txt"};
-    for (const char* name : names)
+    for (const char* name : track_archive_members)
         EXPECT_TRUE(device->getFileSystem()->existFile(name)) << name;
 }
 

@@ -10,6 +10,7 @@
 #include "assets/Ctrack_design.h"
 #include "assets/centre_line_text.h"
 #include "assets/track_catalogue.h"
+#include "tests/support/track_checks.h"
 #include "world/track_layout.h"
 
 namespace
@@ -160,16 +161,6 @@ TEST(CentreLineText, PerPointWidthsAppearOnlyWhereTheWidthChanges)
         EXPECT_NEAR(line.width[i], narrowing.half_width_at(narrowing.progress(line.x[i], line.z[i])), 1e-3);
 }
 
-}  // namespace
-
-// Test names and messages show the track's name, not the entry's bytes.
-void PrintTo(const track_entry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-namespace
-{
 class CentreLineOfTrack : public ::testing::TestWithParam<track_entry>
 {
 };

@@ -14,6 +14,7 @@
 #include "assets/centre_line_text.h"
 #include "assets/track_catalogue.h"
 #include "tests/support/null_engine.h"
+#include "tests/support/track_checks.h"
 
 using namespace irr;
 
@@ -42,21 +43,6 @@ std::string member(io::IFileSystem* files, const char* name)
     return bytes;
 }
 
-const char* const members[] = {"kaz.xml",
-                               "font20.png",
-                               "font68.png",
-                               "black.bmp",
-                               "white.bmp",
-                               "green.bmp",
-                               "red.bmp",
-                               "beton cire 2.bmp",
-                               "bordure v2.STL",
-                               "ligne noire v2.STL",
-                               "ligne blanche v2.STL",
-                               "arche.STL",
-                               "ligne.STL",
-                               "centre_line.txt"};
-
 TEST(TrackArchives, EachHoldsEveryMemberAndItsOwnCentreLine)
 {
     std::string previous_border;
@@ -67,7 +53,7 @@ TEST(TrackArchives, EachHoldsEveryMemberAndItsOwnCentreLine)
         io::IFileSystem* files = device->getFileSystem();
         ASSERT_TRUE(files->addFileArchive(track_archive(entry.name).c_str(), true, true))
             << track_archive(entry.name) << " is missing: build the sim_pk3 target";
-        for (const char* name : members)
+        for (const char* name : track_archive_members)
             EXPECT_TRUE(files->existFile(name)) << entry.name << ": " << name;
         EXPECT_EQ(member(files, "centre_line.txt"), centre_line_text(Ctrack_design(entry.layout), entry.name))
             << entry.name;

@@ -11,6 +11,7 @@
 #include "assets/Ctrack_mesh.h"
 #include "assets/centre_line_text.h"
 #include "assets/track_catalogue.h"
+#include "tests/support/track_checks.h"
 #include "world/track_layout.h"
 
 namespace
@@ -18,16 +19,6 @@ namespace
 using point = Ctrack_design::point;
 
 const double pi = 3.14159265358979323846;
-
-bool segments_cross(const point& a, const point& b, const point& c, const point& d)
-{
-    const auto orient = [](const point& p, const point& q, const point& r)
-    {
-        return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x);
-    };
-    const double d1 = orient(c, d, a), d2 = orient(c, d, b), d3 = orient(a, b, c), d4 = orient(a, b, d);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
 
 // Floor points every step_mm over a box's footprint, edges included.
 std::vector<point> footprint_grid(double min_x, double min_z, double max_x, double max_z, double step_mm)
@@ -46,16 +37,6 @@ double loop_distance(double a, double b, double length)
     return std::min(d, length - d);
 }
 
-}  // namespace
-
-// Test names and messages show the track's name, not the entry's bytes.
-void PrintTo(const track_entry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-namespace
-{
 std::string test_name(const ::testing::TestParamInfo<track_entry>& info)
 {
     std::string name = info.param.name;
@@ -158,16 +139,7 @@ TEST_P(CatalogueTrack, WallLinesNeverCross)
     const std::vector<std::vector<point>> rings = {d.wall_line(1, 0), d.wall_line(-1, 0),
                                                    d.wall_line(1, d.wall_thickness()),
                                                    d.wall_line(-1, d.wall_thickness())};
-    std::vector<std::pair<point, point>> segments;
-    for (const std::vector<point>& ring : rings)
-        for (std::size_t i = 0; i < ring.size(); ++i)
-            segments.push_back({ring[i], ring[(i + 1) % ring.size()]});
-    int crossings = 0;
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        for (std::size_t j = i + 1; j < segments.size(); ++j)
-            crossings +=
-                segments_cross(segments[i].first, segments[i].second, segments[j].first, segments[j].second);
-    EXPECT_EQ(crossings, 0);
+    EXPECT_EQ(ring_crossings(rings), 0);
 }
 
 TEST_P(CatalogueTrack, StartPoseHeadsMinusXOnAStraightWithTheGreenLineJustAhead)

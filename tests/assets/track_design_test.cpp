@@ -10,6 +10,7 @@
 
 #include "assets/Ctrack_design.h"
 #include "assets/Ctrack_mesh.h"
+#include "tests/support/track_checks.h"
 
 namespace
 {
@@ -39,16 +40,6 @@ double ring_distance(const std::vector<point>& ring, const point& p)
     for (std::size_t i = 0; i < ring.size(); ++i)
         best = std::min(best, segment_distance(p, ring[i], ring[(i + 1) % ring.size()]));
     return best;
-}
-
-bool segments_cross(const point& a, const point& b, const point& c, const point& d)
-{
-    const auto orient = [](const point& p, const point& q, const point& r)
-    {
-        return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x);
-    };
-    const double d1 = orient(c, d, a), d2 = orient(c, d, b), d3 = orient(a, b, c), d4 = orient(a, b, d);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
 vec3 sub(const vec3& a, const vec3& b)
@@ -186,16 +177,7 @@ TEST(TrackDesign, WallLinesNeverCross)
     const double back = d.half_width() + d.wall_thickness();
     const std::vector<std::vector<point>> rings = {d.inner_wall(), d.outer_wall(), d.offset_line(back),
                                                    d.offset_line(-back)};
-    std::vector<std::pair<point, point>> segments;
-    for (const std::vector<point>& ring : rings)
-        for (std::size_t i = 0; i < ring.size(); ++i)
-            segments.push_back({ring[i], ring[(i + 1) % ring.size()]});
-    int crossings = 0;
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        for (std::size_t j = i + 1; j < segments.size(); ++j)
-            crossings +=
-                segments_cross(segments[i].first, segments[i].second, segments[j].first, segments[j].second);
-    EXPECT_EQ(crossings, 0);
+    EXPECT_EQ(ring_crossings(rings), 0);
 }
 
 TEST(TrackDesign, FitsTheHallExceptPastTheFarTurn)

@@ -11,6 +11,7 @@
 #include "assets/track_catalogue.h"
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"
+#include "tests/support/track_checks.h"
 
 using namespace irr;
 
@@ -108,16 +109,6 @@ std::string describe(const drive_result& r)
     return out.str();
 }
 
-}  // namespace
-
-// Test names and messages show the track's name, not the entry's bytes.
-void PrintTo(const track_entry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-namespace
-{
 class TrackLaps : public ::testing::TestWithParam<track_entry>
 {
 };
