@@ -11,6 +11,7 @@
 
 #include "app/CLibzipArchiveLoader.h"
 #include "app/CLibzipFileArchive.h"
+#include "fuzz/fuzz_engine.h"
 
 namespace
 {
@@ -18,16 +19,7 @@ namespace
 // One device and one loader for the whole process, as in the program.
 struct fuzz_world
 {
-    fuzz_world()
-    {
-        irr::SIrrlichtCreationParameters parameters;
-        parameters.DriverType = irr::video::EDT_NULL;
-        parameters.LoggingLevel = irr::ELL_NONE;
-        device = irr::createDeviceEx(parameters);
-        if (!device)
-            __builtin_trap();
-        loader = new CLibzipArchiveLoader(device->getFileSystem());
-    }
+    fuzz_world() : device(fuzz_engine()), loader(new CLibzipArchiveLoader(device->getFileSystem())) {}
 
     irr::IrrlichtDevice* device;
     CLibzipArchiveLoader* loader;

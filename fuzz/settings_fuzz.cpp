@@ -9,22 +9,11 @@
 
 #include <irrlicht.h>
 
+#include "fuzz/fuzz_engine.h"
 #include "input/Csettings.h"
 
 namespace
 {
-irr::IrrlichtDevice* engine()
-{
-    static irr::IrrlichtDevice* device = []
-    {
-        irr::SIrrlichtCreationParameters parameters;
-        parameters.DriverType = irr::video::EDT_NULL;
-        parameters.LoggingLevel = irr::ELL_NONE;
-        return irr::createDeviceEx(parameters);
-    }();
-    return device;
-}
-
 const std::string& file_name()
 {
     static const std::string name = "/tmp/redeze-settings-fuzz-" + std::to_string(getpid()) + ".xml";
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    Csettings settings(engine(), irr::core::stringw(file_name().c_str()));
+    Csettings settings(fuzz_engine(), irr::core::stringw(file_name().c_str()));
     if (settings.load())
     {
         settings.get_int(L"joystick:device");

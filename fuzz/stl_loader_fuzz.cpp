@@ -7,6 +7,7 @@
 
 #include <irrlicht.h>
 
+#include "fuzz/fuzz_engine.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
 namespace
@@ -15,16 +16,7 @@ namespace
 // One device and one loader for the whole process, as in the program.
 struct fuzz_world
 {
-    fuzz_world()
-    {
-        irr::SIrrlichtCreationParameters parameters;
-        parameters.DriverType = irr::video::EDT_NULL;
-        parameters.LoggingLevel = irr::ELL_NONE;
-        device = irr::createDeviceEx(parameters);
-        if (!device)
-            __builtin_trap();
-        loader = new CLargeBinarySTLMeshFileLoader();
-    }
+    fuzz_world() : device(fuzz_engine()), loader(new CLargeBinarySTLMeshFileLoader()) {}
 
     irr::IrrlichtDevice* device;
     CLargeBinarySTLMeshFileLoader* loader;
