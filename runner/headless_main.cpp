@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -40,13 +39,6 @@ session_options session_options_of(const headless_options& options, const std::s
         session.plugin_parameters = options.autopilot_parameters;
     }
     return session;
-}
-
-std::string seconds_text(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
 }
 
 // Writes the results file; false with error set when it cannot be written.
@@ -187,18 +179,18 @@ int main(int argc, char** argv)
     switch (end)
     {
     case run_end::contact:
-        report_error("wall contact at " + seconds_text(s.time_ms / 1000.0) + " s with the car at (" +
-                     seconds_text(s.x) + ", " + seconds_text(s.z) + ") mm; stopped (--on-contact stop)");
+        report_error("wall contact at " + three_decimals(s.time_ms / 1000.0) + " s with the car at (" +
+                     three_decimals(s.x) + ", " + three_decimals(s.z) + ") mm; stopped (--on-contact stop)");
         return headless_exit_contact;
     case run_end::lap_timeout:
         report_error("lap " + std::to_string(s.laps + 1) +
                      (s.timing ? "" : " (the wait for the first passage)") + " took longer than the " +
-                     seconds_text(options.lap_timeout) + " s allowed (--lap-timeout), at " +
-                     seconds_text(s.time_ms / 1000.0) + " s");
+                     three_decimals(options.lap_timeout) + " s allowed (--lap-timeout), at " +
+                     three_decimals(s.time_ms / 1000.0) + " s");
         return headless_exit_laps_not_done;
     case run_end::time:
         report_error(std::to_string(s.laps) + " of " + std::to_string(options.laps) +
-                     " laps completed in the " + seconds_text(limit_ms / 1000.0) +
+                     " laps completed in the " + three_decimals(limit_ms / 1000.0) +
                      " s of simulated time allowed");
         return headless_exit_laps_not_done;
     default:

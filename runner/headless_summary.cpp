@@ -7,9 +7,7 @@ namespace
 {
 std::string seconds_text(double seconds)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
+    return three_decimals(seconds) + " s";
 }
 
 std::string number(const char* format, double value)
@@ -131,4 +129,9 @@ std::string format_results_json(const headless_summary& summary)
     json += ", \"archive\": " + json_string(summary.archive);
     json += ", \"autopilot\": " + json_string(summary.autopilot);
     return json + "}\n";
+}
+
+std::string three_decimals(double value)
+{
+    return number("%.3f", value);
 }

@@ -52,6 +52,10 @@ lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool val
 // Simulated time per unit of real time; 0 when no real time was measured.
 double speed_up(double simulated_seconds, double wall_seconds);
 
+// value with three decimals ("%.3f"): times in s with their milliseconds,
+// positions in mm, as the runner's lines show them.
+std::string three_decimals(double value);
+
 // Lines of the form "name: value", the last one
 // "speed-up: 250.3x real time"; laps and times in seconds with millisecond
 // digits, "-" for the lap figures of a run without (valid) laps.

@@ -155,9 +155,9 @@ bool Csession::start()
     // The track as the judge sees it: its walls and, when the archive has
     // one, its centre line.
     walls = wall_contact_from_node(app_->border_node);
-    const centre_line_member member = load_centre_line(app_->filesystem);
+    centre_line_member member = load_centre_line(app_->filesystem);
     if (member.status == centre_line_member::state::loaded)
-        line.reset(new Ccentre_line(*member.line));
+        line.reset(new Ccentre_line(std::move(*member.line)));
     else if (member.status == centre_line_member::state::malformed)
     {
         line_note =
