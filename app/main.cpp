@@ -104,19 +104,8 @@ int run_variable_step(const window_options& options, const std::string& archive)
 // window shows the latest one. The record is the headless runner's.
 int run_fixed_step(const window_options& options, const std::string& archive)
 {
-    session_options settings;
-    settings.archive = archive;
-    settings.frame_ms = options.step_ms;
-    settings.seed = options.seed;
-    settings.telemetry = options.telemetry;
-    settings.trace = options.trace;
+    session_options settings = session_options_for(options, archive, options.step_ms);
     settings.window = true;
-    if (!options.autopilot.empty())
-    {
-        settings.driver = session_driver::plugin;
-        settings.plugin = options.autopilot;
-        settings.plugin_parameters = options.autopilot_parameters;
-    }
     // Loads the plug-in and opens the trace before the window opens.
     Csession session(settings);
     if (!session.start())

@@ -24,23 +24,6 @@ void report_error(const std::string& message)
     std::cerr << program_name << ": " << message << std::endl;
 }
 
-session_options session_options_of(const headless_options& options, const std::string& archive)
-{
-    session_options session;
-    session.archive = archive;
-    session.frame_ms = options.frame_ms;
-    session.seed = options.seed;
-    session.telemetry = options.telemetry;
-    session.trace = options.trace;
-    if (!options.autopilot.empty())
-    {
-        session.driver = session_driver::plugin;
-        session.plugin = options.autopilot;
-        session.plugin_parameters = options.autopilot_parameters;
-    }
-    return session;
-}
-
 // Writes the results file; false with error set when it cannot be written.
 bool write_results(const std::string& path, const headless_summary& summary, std::string& error)
 {
@@ -89,7 +72,7 @@ int main(int argc, char** argv)
     install_stop_handlers();
 
     // Start-up: the windowed program's, on the null driver.
-    Csession session(session_options_of(options, archive));
+    Csession session(session_options_for(options, archive, options.frame_ms));
     if (!session.start())
     {
         report_error(session.error());

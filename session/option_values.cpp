@@ -102,6 +102,23 @@ bool check_driving_options(const driving_options& options, std::string& error)
     return true;
 }
 
+session_options session_options_for(const driving_options& options, const std::string& archive, u32 frame_ms)
+{
+    session_options session;
+    session.archive = archive;
+    session.frame_ms = frame_ms;
+    session.seed = options.seed;
+    session.telemetry = options.telemetry;
+    session.trace = options.trace;
+    if (!options.autopilot.empty())
+    {
+        session.driver = session_driver::plugin;
+        session.plugin = options.autopilot;
+        session.plugin_parameters = options.autopilot_parameters;
+    }
+    return session;
+}
+
 std::string named_archive(const std::string& archive, const std::string& track, const std::string& argv0,
                           std::string& error)
 {

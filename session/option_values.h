@@ -5,6 +5,8 @@
 
 #include <irrTypes.h>
 
+#include "session/session_options.h"
+
 // The values that both programs' command lines share (redeze-headless and
 // the windowed redeze): the same words mean the same things in both.
 
@@ -40,6 +42,11 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
 // The rules across them, once all are read: not both --track and --archive;
 // --autopilot-parameters only with --autopilot. False with one line in error.
 bool check_driving_options(const driving_options& options, std::string& error);
+
+// The session these options ask for: on archive (the path the program
+// resolved), frame_ms apart, the plug-in when one is named.
+session_options session_options_for(const driving_options& options, const std::string& archive,
+                                    irr::u32 frame_ms);
 
 // "--name=value" is split into name and value (true); "--name" is left whole
 // (false, value untouched).
