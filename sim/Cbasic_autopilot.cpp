@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "world/track_layout.h"
+#include "sim/lidar_beam_length.h"
 
 using irr::f32;
 
@@ -12,9 +12,9 @@ void Cbasic_autopilot::compute(autopilot_input input, f32* output)
     // a negative or NaN reading (noise right at a wall) means "go straight".
     f32 d;
     if (input.left == 0.f)
-        d = input.right - track_layout::beam_length;
+        d = input.right - lidar_beam_length;
     else if (input.right == 0.f)
-        d = track_layout::beam_length - input.left;
+        d = lidar_beam_length - input.left;
     else if (input.left > 0.f && input.right > 0.f)
         d = input.right - input.left;
     else

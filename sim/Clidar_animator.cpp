@@ -1,12 +1,12 @@
 #include "sim/Clidar_animator.h"
 
 #include "sim/lidar_beam.h"
-#include "world/track_layout.h"
+#include "sim/lidar_beam_length.h"
 
 using namespace irr;
 
 Clidar_animator::Clidar_animator(scene::ISceneCollisionManager* manager, s32 mask)
-    : range(track_layout::beam_length),
+    : range(lidar_beam_length),
       collision_manager(manager),
       id_mask(mask),
       distance(0.f),

@@ -1,6 +1,8 @@
 #ifndef REDEZE_WORLD_TRACK_LAYOUT_H
 #define REDEZE_WORLD_TRACK_LAYOUT_H
 
+#include "sim/lidar_beam_length.h"
+
 // Where the simulator puts the track's scene nodes and the car, and what the
 // lidars can see: the one copy of these facts. The runtime places the nodes
 // with them, the assets generator writes every mesh in the frame of the node
@@ -45,8 +47,10 @@ constexpr int line_id = 0;  // shares no bit with any mask: never hit
 constexpr int walls_mask = border_id;
 constexpr int arch_mask = arch_id;
 
-// Length of every lidar beam, sensor and view alike, mm.
-constexpr float beam_length = 6000.f;
+// Length of every lidar beam, sensor and view alike, mm. The sensors own it
+// (sim/lidar_beam_length.h); it is named here with the track's other facts
+// for the layout file the generator writes, the lidar views and the tests.
+constexpr float beam_length = lidar_beam_length;
 }  // namespace track_layout
 
 #endif
