@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "session/Coption_reader.h"
 #include "session/option_values.h"
 
 using irr::u32;
@@ -34,96 +35,43 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                                         std::string& error)
 {
     options = headless_options();
-    for (int i = 1; i < argc; ++i)
-    {
-        std::string name = argv[i];
-        std::string value;
-        if (name == "--help" || name == "-h")
-            return headless_parse::help;
-        if (name == "--list-tracks")
-            return headless_parse::list_tracks;
-        if (name.compare(0, 2, "--") != 0)
-        {
-            error = "unexpected argument '" + printable(name) + "' (options start with --; see --help)";
-            return headless_parse::error;
-        }
-        const bool has_value = split_option(name, value);
+    Coption_reader reader;
+    add_driving_options(reader, options);
+    reader.add_option("--laps", "a whole number from 1 to " + std::to_string(max_laps),
+                      [&options](const std::string& value)
+                      { return read_whole_number(value, 1, max_laps, options.laps); });
+    reader.add_option("--seconds", "a positive number of simulated seconds up to 4000000",
+                      [&options](const std::string& value) { return read_seconds(value, options.seconds); });
+    reader.add_option("--frame-ms",
+                      "a whole number of milliseconds from 1 to " + std::to_string(max_frame_ms),
+                      [&options](const std::string& value)
+                      { return read_whole_number(value, 1, max_frame_ms, options.frame_ms); });
+    reader.add_option("--on-contact", "continue or stop",
+                      [&options](const std::string& value)
+                      {
+                          if (value != "continue" && value != "stop")
+                              return false;
+                          options.stop_on_contact = value == "stop";
+                          return true;
+                      });
+    reader.add_option("--lap-timeout", "a positive number of simulated seconds up to 4000000",
+                      [&options](const std::string& value)
+                      { return read_seconds(value, options.lap_timeout); });
+    reader.add_option("--results",
+                      [&options](const std::string& value, std::string& error)
+                      {
+                          if (value.empty())
+                          {
+                              error = "option --results needs a file name";
+                              return false;
+                          }
+                          options.results = value;
+                          return true;
+                      });
 
-        const bool known = is_driving_option(name) || name == "--laps" || name == "--seconds" ||
-                           name == "--frame-ms" || name == "--results" || name == "--on-contact" ||
-                           name == "--lap-timeout";
-        if (!known)
-        {
-            error = "unknown option '" + printable(name) + "' (see --help)";
-            return headless_parse::error;
-        }
-        if (!has_value)
-        {
-            if (i + 1 >= argc)
-            {
-                error = "option " + printable(name) + " needs a value";
-                return headless_parse::error;
-            }
-            value = argv[++i];
-        }
-
-        if (name == "--laps")
-        {
-            if (!read_whole_number(value, 1, max_laps, options.laps))
-            {
-                error = "--laps wants a whole number from 1 to " + std::to_string(max_laps) + ", not '" +
-                        printable(value) + "'";
-                return headless_parse::error;
-            }
-        }
-        else if (name == "--seconds")
-        {
-            if (!read_seconds(value, options.seconds))
-            {
-                error = "--seconds wants a positive number of simulated seconds up to 4000000, not '" +
-                        printable(value) + "'";
-                return headless_parse::error;
-            }
-        }
-        else if (name == "--frame-ms")
-        {
-            if (!read_whole_number(value, 1, max_frame_ms, options.frame_ms))
-            {
-                error = "--frame-ms wants a whole number of milliseconds from 1 to " +
-                        std::to_string(max_frame_ms) + ", not '" + printable(value) + "'";
-                return headless_parse::error;
-            }
-        }
-        else if (name == "--on-contact")
-        {
-            if (value != "continue" && value != "stop")
-            {
-                error = "--on-contact wants continue or stop, not '" + printable(value) + "'";
-                return headless_parse::error;
-            }
-            options.stop_on_contact = value == "stop";
-        }
-        else if (name == "--lap-timeout")
-        {
-            if (!read_seconds(value, options.lap_timeout))
-            {
-                error = "--lap-timeout wants a positive number of simulated seconds up to 4000000, not '" +
-                        printable(value) + "'";
-                return headless_parse::error;
-            }
-        }
-        else if (name == "--results")
-        {
-            if (value.empty())
-            {
-                error = "option --results needs a file name";
-                return headless_parse::error;
-            }
-            options.results = value;
-        }
-        else if (!read_driving_option(name, value, options, error))
-            return headless_parse::error;
-    }
+    const command_line read = reader.read(argc, argv, error);
+    if (read != command_line::run)
+        return read;
     if (!check_driving_options(options, error))
         return headless_parse::error;
     if (options.laps == 0 && options.seconds == 0)

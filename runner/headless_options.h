@@ -5,6 +5,7 @@
 
 #include <irrTypes.h>
 
+#include "session/Coption_reader.h"
 #include "session/option_values.h"
 
 // What the headless runner (redeze-headless) was asked to do; an empty
@@ -26,13 +27,8 @@ struct headless_options : driving_options
     double lap_timeout = 60;
 };
 
-enum class headless_parse
-{
-    run,
-    help,
-    list_tracks,
-    error,
-};
+// What the command line asks the runner for (session/Coption_reader.h).
+using headless_parse = command_line;
 
 // Exit codes of the runner.
 const int headless_exit_done = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "session/Coption_reader.h"
 #include "session/track_lookup.h"
 
 using irr::u32;
@@ -47,10 +48,12 @@ std::string printable(const std::string& text)
     return shown;
 }
 
-bool is_driving_option(const std::string& name)
+void add_driving_options(Coption_reader& reader, driving_options& options)
 {
-    return name == "--autopilot" || name == "--autopilot-parameters" || name == "--archive" ||
-           name == "--track" || name == "--seed" || name == "--telemetry" || name == "--trace";
+    for (const char* name : {"--autopilot", "--autopilot-parameters", "--archive", "--track", "--seed",
+                             "--telemetry", "--trace"})
+        reader.add_option(name, [name, &options](const std::string& value, std::string& error)
+                          { return read_driving_option(name, value, options, error); });
 }
 
 bool read_driving_option(const std::string& name, const std::string& value, driving_options& options,

@@ -7,6 +7,8 @@
 
 #include "session/session_options.h"
 
+class Coption_reader;
+
 // The values that both programs' command lines share (redeze-headless and
 // the windowed redeze): the same words mean the same things in both.
 
@@ -31,11 +33,12 @@ struct driving_options
     std::string trace;
 };
 
-// Whether name ("--seed", without a value) is one of driving_options'.
-bool is_driving_option(const std::string& name);
+// Adds driving_options' options to a program's table, each read into
+// options (which must outlive reader) by read_driving_option.
+void add_driving_options(Coption_reader& reader, driving_options& options);
 
-// Reads one of driving_options' options (is_driving_option(name)) and its
-// value into options; false with one line in error for a bad value.
+// Reads one of driving_options' options (name: "--seed", without a value)
+// and its value into options; false with one line in error for a bad value.
 bool read_driving_option(const std::string& name, const std::string& value, driving_options& options,
                          std::string& error);
 

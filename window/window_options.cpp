@@ -1,5 +1,6 @@
 #include "window/window_options.h"
 
+#include "session/Coption_reader.h"
 #include "session/option_values.h"
 #include "window/Cstep_scheduler.h"
 
@@ -9,59 +10,17 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                                     std::string& error)
 {
     options = window_options();
-    for (int i = 1; i < argc; ++i)
-    {
-        std::string name = argv[i];
-        std::string value;
-        if (name == "--help" || name == "-h")
-            return window_parse::help;
-        if (name == "--list-tracks")
-            return window_parse::list_tracks;
-        if (name.compare(0, 2, "--") != 0)
-        {
-            error = "unexpected argument '" + printable(name) + "' (options start with --; see --help)";
-            return window_parse::error;
-        }
-        const bool has_value = split_option(name, value);
+    Coption_reader reader;
+    add_driving_options(reader, options);
+    reader.add_option("--step-ms",
+                      "a whole number of milliseconds from 1 to " + std::to_string(window_max_step_ms),
+                      [&options](const std::string& value)
+                      { return read_whole_number(value, 1, window_max_step_ms, options.step_ms); });
+    reader.add_flag("--autostart", [&options] { options.autostart = true; });
 
-        if (name == "--autostart")
-        {
-            if (has_value)
-            {
-                error = "--autostart takes no value";
-                return window_parse::error;
-            }
-            options.autostart = true;
-            continue;
-        }
-        const bool known = is_driving_option(name) || name == "--step-ms";
-        if (!known)
-        {
-            error = "unknown option '" + printable(name) + "' (see --help)";
-            return window_parse::error;
-        }
-        if (!has_value)
-        {
-            if (i + 1 >= argc)
-            {
-                error = "option " + printable(name) + " needs a value";
-                return window_parse::error;
-            }
-            value = argv[++i];
-        }
-
-        if (name == "--step-ms")
-        {
-            if (!read_whole_number(value, 1, window_max_step_ms, options.step_ms))
-            {
-                error = "--step-ms wants a whole number of milliseconds from 1 to " +
-                        std::to_string(window_max_step_ms) + ", not '" + printable(value) + "'";
-                return window_parse::error;
-            }
-        }
-        else if (!read_driving_option(name, value, options, error))
-            return window_parse::error;
-    }
+    const command_line read = reader.read(argc, argv, error);
+    if (read != command_line::run)
+        return read;
     if (!check_driving_options(options, error))
         return window_parse::error;
     // The trace is written by the fixed-step simulation; frames of the

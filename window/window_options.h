@@ -5,6 +5,7 @@
 
 #include <irrTypes.h>
 
+#include "session/Coption_reader.h"
 #include "session/option_values.h"
 
 // What the windowed program (redeze) was asked to do. Without arguments it
@@ -22,13 +23,9 @@ struct window_options : driving_options
     bool autostart = false;
 };
 
-enum class window_parse
-{
-    run,
-    help,
-    list_tracks,
-    error,
-};
+// What the command line asks the windowed program for
+// (session/Coption_reader.h).
+using window_parse = command_line;
 
 // Exit codes of the windowed program.
 const int window_exit_closed = 0;
