@@ -1,9 +1,12 @@
 #ifndef REDEZE_WORLD_CGRIDTRIANGLESELECTOR_H
 #define REDEZE_WORLD_CGRIDTRIANGLESELECTOR_H
 
+#include <memory>
 #include <vector>
 
 #include <irrlicht.h>
+
+#include "world/Cgrid_triangle_index.h"
 
 // A triangle selector for a static mesh whose ray query hands the engine's
 // collision manager only the triangles near the ray, so that a lidar cast
@@ -48,20 +51,21 @@
 // transformBoxEx), so this file, like the engine, must be built without
 // fused multiply-add contraction (the default x86-64 target has none).
 // Not for meshes that change after construction (the plain selector copies
-// them once too), nor for concurrent queries (the engine's collision manager
-// is not reentrant either).
+// them once too), nor for concurrent queries on one selector (the engine's
+// collision manager is not reentrant either).
+//
+// What depends only on the mesh (the object-frame triangles and the grid)
+// is a Cgrid_triangle_index, read-only, which selectors of the same mesh in
+// several scene managers may share (one track per process, world/Ctrack.h):
+// each selector keeps its own query stamps and candidate list, and fetches
+// world triangles of its own only for a transformation other than the one
+// the index was placed at. Such a selector makes its inner plain selector
+// only when a query needs the engine's own list.
 class CGridTriangleSelector : public irr::scene::ITriangleSelector
 {
 public:
     // Where the cells lie, in the mesh's object frame (that of the node), mm.
-    struct grid_cells
-    {
-        irr::f64 origin_x;   // x of the first column's low edge, a multiple of cell_size, mm
-        irr::f64 origin_z;   // z of the first row's low edge, a multiple of cell_size, mm
-        irr::f64 cell_size;  // edge of a square cell, mm
-        irr::u32 columns;    // cells along x; 0 when no triangle is indexed
-        irr::u32 rows;       // cells along z
-    };
+    using grid_cells = Cgrid_triangle_index::grid_cells;
 
     // Indexes mesh (read once, as the engine reads it: 16-bit indices) for
     // node, whose absolute transformation places the triangles in the world.
@@ -72,6 +76,13 @@ public:
     // exceed 32768 cells a side or 2^24 cells).
     CGridTriangleSelector(irr::scene::ISceneManager* smgr, irr::scene::IMesh* mesh,
                           irr::scene::ISceneNode* node, irr::f64 cell_size = 0);
+    // The same selector on an index built elsewhere from a mesh equal to
+    // mesh (same buffers, vertices and indices), typically shared by many
+    // selectors. mesh is grabbed (the inner plain selector is made from it
+    // when first needed); node is not. A null index gives a selector
+    // without triangles.
+    CGridTriangleSelector(irr::scene::ISceneManager* smgr, irr::scene::IMesh* mesh,
+                          irr::scene::ISceneNode* node, std::shared_ptr<const Cgrid_triangle_index> index);
     ~CGridTriangleSelector() override;
 
     CGridTriangleSelector(const CGridTriangleSelector&) = delete;
@@ -118,60 +129,33 @@ public:
     const irr::scene::ITriangleSelector* getSelector(irr::u32 index) const override;
 
     // The grid, object frame, mm.
-    const grid_cells& grid() const { return cells; }
+    const grid_cells& grid() const { return index->cells(); }
     // How many triangles every ray is handed whatever its path.
-    irr::u32 everywhere_count() const { return static_cast<irr::u32>(everywhere.size()); }
+    irr::u32 everywhere_count() const { return static_cast<irr::u32>(index->everywhere().size()); }
+    // The index the grid reads.
+    const std::shared_ptr<const Cgrid_triangle_index>& shared_index() const { return index; }
     // Whether the node's current transformation lets rays use the grid
     // (false: every query tests all triangles, still with the engine's answer).
     bool grid_serves_current_frame() const;
 
 private:
-    // What the node's transformation (and the caller's transform) was when the
-    // transformed triangles were last fetched, and what follows from it.
-    struct frame_state
-    {
-        bool valid = false;
-        bool has_transform = false;
-        irr::core::matrix4 absolute;   // the node's, as last read
-        irr::core::matrix4 transform;  // the caller's, when has_transform
-        bool invertible = false;       // the engine's getInverse succeeded
-        irr::core::matrix4 inverse;    // the engine's inverse of absolute (its box filter uses it)
-        bool grid_usable = false;      // a similarity whose transformed triangles keep their shape
-        irr::f64 to_object[12];        // world to object, double: rows of x, y, z then translation
-        irr::f64 scale = 1;            // the similarity's scale, world mm per object mm
-    };
+    using frame_state = Cgrid_triangle_index::frame;
+    using world_plane = Cgrid_triangle_index::world_plane;
+    using plane_side = Cgrid_triangle_index::plane_side;
 
     // A ray's segment as the walk and the triangle tests use it.
     struct ray_query
     {
-        irr::f64 a[3], b[3];      // its ends in the object frame, mm
-        irr::f64 margin;          // for the engine's rounding, object mm
-        irr::f64 start[3];        // world, mm
-        irr::f64 direction[3];    // end - start, world mm
-        irr::f64 length;          // world mm
-        irr::f64 inverse_length;  // 1 / length, infinite for a point
-        irr::f64 size;            // largest magnitude of its ends and of the node's translation, world mm
-        irr::f64 world_margin;    // margin in world mm
-        irr::f64 stop;            // fraction of the segment beyond which no triangle is wanted
-    };
-    // A world triangle's plane and edges, in double.
-    struct world_plane
-    {
-        irr::f64 normal[3];      // (B - A) x (C - A), mm²
-        irr::f64 offset;         // normal . A
-        irr::f64 normal_length;  // |normal|
-        irr::f64 inverse_normal_length;
-        // Per edge AB, BC, CA: its unit normal in the plane, towards the
-        // inside, and that normal . the edge's first corner.
-        irr::f64 edges[3][4];
-    };
-    // The part of world_plane the first look at a triangle reads, kept apart
-    // so that it shares cache lines with fewer bytes.
-    struct plane_side
-    {
-        irr::f64 normal[3];
-        irr::f64 offset;
-        irr::f64 normal_length;
+        irr::f64 a[3], b[3];       // its ends in the object frame, mm
+        irr::f64 margin;           // for the engine's rounding, object mm
+        irr::f64 start[3];         // world, mm
+        irr::f64 direction[3];     // end - start, world mm
+        irr::f64 length;           // world mm
+        irr::f64 inverse_length;   // 1 / length, infinite for a point
+        irr::f64 size;             // largest magnitude of its ends and of the node's translation, world mm
+        irr::f64 world_margin;     // margin in world mm
+        irr::f64 stop;             // fraction of the segment beyond which no triangle is wanted
+        const frame_state* frame;  // the world frame the rays are in
     };
     // What the engine's ray test can make of a triangle.
     struct verdict
@@ -181,14 +165,15 @@ private:
         irr::f64 near_fraction;  // a hit, if any, lies at this fraction of the segment or beyond (0: unknown)
     };
 
-    void build_grid(irr::f64 cell_size);
-    // Brings frame up to date with the node and transform.
-    void refresh(const irr::core::matrix4* transform) const;
-    bool world_shapes_keep_reach() const;
-    static world_plane plane_of(const irr::core::triangle3df& triangle);
+    // The world frame of the node's transformation as it is now (and of
+    // transform): the index's placement when it is that one, else this
+    // selector's own, brought up to date.
+    const frame_state& refresh(const irr::core::matrix4* transform) const;
+    // The engine's plain selector for the mesh and node, made when first needed.
+    irr::scene::ITriangleSelector* engine_selector() const;
     // Fills q for line (world frame) and starts a new query; false when the
     // line cannot use the grid (an end not finite).
-    bool prepare(const irr::core::line3d<irr::f32>& line, ray_query& q) const;
+    bool prepare(const irr::core::line3d<irr::f32>& line, const frame_state& frame, ray_query& q) const;
     verdict classify(const ray_query& q, irr::u32 triangle) const;
     // classify past its first look: the segment's ends are not both clearly
     // on one side of the plane (start_side, along: normal . (start - A) and
@@ -201,29 +186,17 @@ private:
     template <class Visit>
     void walk(ray_query& q, Visit&& visit) const;
 
-    irr::scene::ITriangleSelector* plain;  // the engine's selector for the same mesh and node
-    irr::scene::ISceneNode* node;          // not grabbed
+    irr::scene::ISceneManager* smgr;  // not grabbed: it owns the node that owns this
+    irr::scene::IMesh* mesh;          // grabbed
+    irr::scene::ISceneNode* node;     // not grabbed
+    std::shared_ptr<const Cgrid_triangle_index> index;
 
-    // The mesh's triangles in the object frame, in the engine's order, and
-    // their box as the engine computes it (it always holds the origin).
-    std::vector<irr::core::triangle3df> local;
-    irr::core::aabbox3df local_box;
-    // Per indexed triangle: how far beyond its corners the engine may still
-    // report a hit (object mm); 0 for the triangles handed to every ray.
-    std::vector<irr::f32> reach;
-
-    grid_cells cells;
-    irr::f64 inverse_size = 1;         // 1 / cells.cell_size
-    std::vector<irr::u32> cell_first;  // columns * rows + 1 offsets into cell_triangles
-    std::vector<irr::u32> cell_triangles;
-    std::vector<irr::u32> everywhere;  // ascending
-    std::vector<irr::u8> clearance;    // per cell: cells to the nearest one holding a triangle, at most 255
-
-    mutable frame_state frame;
-    mutable std::vector<irr::core::triangle3df> world;  // as the inner selector returns them
-    mutable std::vector<world_plane> planes;
-    mutable std::vector<plane_side> sides;  // of the world triangles
-    mutable std::vector<irr::u32> seen;     // per triangle: the last query that looked at it
+    // This selector's own: the engine's selector for the same mesh and node,
+    // the world frame of a transformation the index was not placed at, and
+    // per query, the stamps and the candidates.
+    mutable irr::scene::ITriangleSelector* plain = nullptr;
+    mutable frame_state own;
+    mutable std::vector<irr::u32> seen;  // per triangle: the last query that looked at it
     mutable irr::u32 query = 0;
     mutable std::vector<irr::u32> candidates;
 };

@@ -1,6 +1,8 @@
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 using irr::f32;
@@ -44,25 +46,41 @@ void add_buffer(SMesh* mesh, const S3DVertex* vertices, const u16* indices, u32 
     buffer->drop();
 }
 
+// One staging area for the whole process (2.4 MB): every scene manager
+// has a loader, and most of them (the sessions on a shared track) never load.
+struct staging_area
+{
+    std::unique_ptr<S3DVertex[]> vertices{new (std::nothrow)
+                                              S3DVertex[CLargeBinarySTLMeshFileLoader::max_buffer_vertices]};
+    std::unique_ptr<u16[]> indices{new (std::nothrow)
+                                       u16[CLargeBinarySTLMeshFileLoader::max_buffer_vertices]};
+    // Held by every load while it writes the staging vertices.
+    std::mutex loading;
+
+    staging_area()
+    {
+        if (indices)
+        {
+            for (u32 k = 0; k < CLargeBinarySTLMeshFileLoader::max_buffer_vertices; ++k)
+                indices[k] = static_cast<u16>(k);
+        }
+    }
+};
+
+staging_area& staging()
+{
+    static staging_area area;
+    return area;
+}
+
 }  // namespace
 
 CLargeBinarySTLMeshFileLoader::CLargeBinarySTLMeshFileLoader()
-    : vertices(new (std::nothrow) S3DVertex[max_buffer_vertices]),
-      indices(new (std::nothrow) u16[max_buffer_vertices]),
-      record()
+    : vertices(staging().vertices.get()), indices(staging().indices.get()), record()
 {
-    if (indices)
-    {
-        for (u32 k = 0; k < max_buffer_vertices; ++k)
-            indices[k] = static_cast<u16>(k);
-    }
 }
 
-CLargeBinarySTLMeshFileLoader::~CLargeBinarySTLMeshFileLoader()
-{
-    delete[] vertices;
-    delete[] indices;
-}
+CLargeBinarySTLMeshFileLoader::~CLargeBinarySTLMeshFileLoader() {}
 
 bool CLargeBinarySTLMeshFileLoader::isALoadableFileExtension(const irr::io::path& filename) const
 {
@@ -110,6 +128,7 @@ irr::scene::IAnimatedMesh* CLargeBinarySTLMeshFileLoader::createMesh(irr::io::IR
     if (!holds_all_records(file->getSize(), count))
         return 0;
 
+    std::lock_guard<std::mutex> lock(staging().loading);
     SMesh* mesh = new SMesh();
     u32 used = 0;
     for (u32 k = 0; k < count; ++k)

@@ -11,7 +11,10 @@
 // ISceneManager::addExternalMeshLoader, so it is asked before the engine's
 // own STL loader, which cannot address more than 65535 vertices.
 //
-// Not reentrant: every load shares the staging arrays and the record buffer.
+// The staging arrays are one pair for the whole process, shared by every
+// loader (a scene manager each, most of which never load: the sessions on a
+// shared track); loads take turns on them under one lock. One loader is
+// still not reentrant: its loads share its record buffer.
 class CLargeBinarySTLMeshFileLoader : public irr::scene::IMeshLoader
 {
 public:
@@ -43,8 +46,8 @@ public:
     // in the order STL vertex 2, 1, 3, with z of positions and normal negated.
     static void decode_record(const irr::u8* bytes, irr::video::S3DVertex* out);
 
-    // Staging area for one mesh buffer, rewritten by every load. 0 if its
-    // allocation failed, in which case nothing loads.
+    // Staging area for one mesh buffer, the process's, rewritten by every
+    // load. 0 if its allocation failed, in which case nothing loads.
     irr::video::S3DVertex* vertices;
     // indices[k] == k for k = 0 ... 65534, never changed after construction.
     irr::u16* indices;

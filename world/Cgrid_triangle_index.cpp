@@ -1,0 +1,380 @@
+#include "world/Cgrid_triangle_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using irr::f32;
+using irr::f64;
+using irr::s32;
+using irr::u32;
+using irr::core::matrix4;
+using irr::core::triangle3df;
+using irr::core::vector3df;
+
+namespace
+{
+// The engine's inside test (triangle3d::isOnSameSide) also accepts a point
+// beyond an edge when the normalised cross product of the edge and the
+// point's direction has every component below 1e-6, i.e. when the point is
+// within about 1.8e-6 radians of the edge's line seen from its first corner.
+// For a triangle whose smallest angle has sine s and whose longest edge is D,
+// such points lie within about 3.5e-6 * D / s of it; reach_factor allows six
+// times that.
+constexpr f64 reach_factor = 2e-5;
+// Below this sine the allowance above grows without bound (a sliver accepts
+// points far along its own line), so such triangles go to every ray.
+constexpr f64 sliver_sine = 1e-3;
+// Grid resolution: cells per indexed triangle over the x/z box, and caps that
+// keep the cell table small (a chosen cell size may make more) and its
+// indices in range.
+constexpr f64 cells_per_triangle = 8;
+constexpr f64 max_cells_per_triangle = 16;
+constexpr u32 max_cells_per_axis = 1u << 15;
+constexpr f64 max_cells = 1u << 24;
+// A transformation is used as a similarity when its rows are orthogonal and
+// of equal length to this relative precision.
+constexpr f64 similarity_tolerance = 1e-5;
+
+struct shape
+{
+    f64 longest;   // longest edge, mm
+    f64 min_sine;  // sine of the smallest angle; 0 for a degenerate triangle
+    bool finite;
+};
+
+f64 distance(const vector3df& a, const vector3df& b)
+{
+    const f64 x = f64(b.X) - a.X, y = f64(b.Y) - a.Y, z = f64(b.Z) - a.Z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+shape shape_of(const triangle3df& t)
+{
+    shape s{0, 0, false};
+    const vector3df* p[3] = {&t.pointA, &t.pointB, &t.pointC};
+    for (const vector3df* v : p)
+        if (!std::isfinite(v->X) || !std::isfinite(v->Y) || !std::isfinite(v->Z))
+            return s;
+    s.finite = true;
+    const f64 ab = distance(t.pointA, t.pointB), ac = distance(t.pointA, t.pointC),
+              bc = distance(t.pointB, t.pointC);
+    s.longest = std::max({ab, ac, bc});
+    const f64 ux = f64(t.pointB.X) - t.pointA.X, uy = f64(t.pointB.Y) - t.pointA.Y,
+              uz = f64(t.pointB.Z) - t.pointA.Z;
+    const f64 vx = f64(t.pointC.X) - t.pointA.X, vy = f64(t.pointC.Y) - t.pointA.Y,
+              vz = f64(t.pointC.Z) - t.pointA.Z;
+    const f64 cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    const f64 twice_area = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (ab > 0 && ac > 0 && bc > 0)
+        s.min_sine = std::min({twice_area / (ab * ac), twice_area / (ab * bc), twice_area / (ac * bc)});
+    if (!std::isfinite(s.longest) || !std::isfinite(s.min_sine))
+        s.finite = false;
+    return s;
+}
+
+f64 dot(const f64* x, const f64* y)
+{
+    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+}
+
+void cross(const f64* x, const f64* y, f64* out)
+{
+    out[0] = x[1] * y[2] - x[2] * y[1];
+    out[1] = x[2] * y[0] - x[0] * y[2];
+    out[2] = x[0] * y[1] - x[1] * y[0];
+}
+
+}  // namespace
+
+Cgrid_triangle_index::Cgrid_triangle_index(const irr::scene::IMesh* mesh,
+                                           const irr::scene::ITriangleSelector* plain, f64 cell_size,
+                                           const irr::scene::ISceneNode* placed_node)
+    : cells_{0, 0, 1, 0, 0}
+{
+    // The triangles exactly as the engine's selector copies them: every mesh
+    // buffer in turn, its indices read as 16-bit, and a box started at the
+    // origin.
+    local_box_.reset(0.f, 0.f, 0.f);
+    if (plain && mesh)
+    {
+        engine_count_ = plain->getTriangleCount();
+        u32 index_count = 0;
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            index_count += mesh->getMeshBuffer(b)->getIndexCount();
+        local_.reserve(index_count / 3);
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+        {
+            const irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+            const u32 count = buffer->getIndexCount();
+            const irr::u16* const indices = buffer->getIndices();
+            for (u32 j = 0; j + 2 < count; j += 3)
+            {
+                local_.push_back(triangle3df(buffer->getPosition(indices[j]),
+                                             buffer->getPosition(indices[j + 1]),
+                                             buffer->getPosition(indices[j + 2])));
+                local_box_.addInternalPoint(local_.back().pointA);
+                local_box_.addInternalPoint(local_.back().pointB);
+                local_box_.addInternalPoint(local_.back().pointC);
+            }
+        }
+        // The engine counts whole triangles the same way; a mismatch (an
+        // index count that is no multiple of 3, which the engine reads past)
+        // leaves every query to the engine's selector.
+        if (static_cast<s32>(local_.size()) != engine_count_)
+            local_.clear();
+    }
+    build_grid(cell_size);
+    if (placed_node && plain && !local_.empty())
+        compute_frame(placement_, placed_node->getAbsoluteTransformation(), nullptr, plain, true);
+}
+
+void Cgrid_triangle_index::build_grid(f64 cell_size)
+{
+    const u32 n = static_cast<u32>(local_.size());
+    reach_.assign(n, 0.f);
+    f64 min_x = std::numeric_limits<f64>::max(), min_z = min_x;
+    f64 max_x = -min_x, max_z = -min_x;
+    u32 indexed = 0;
+    for (u32 i = 0; i < n; ++i)
+    {
+        const shape s = shape_of(local_[i]);
+        const f64 r = s.finite && s.min_sine >= sliver_sine ? reach_factor * s.longest / s.min_sine : 0;
+        if (!(r > 0) || !std::isfinite(r))
+        {
+            everywhere_.push_back(i);
+            continue;
+        }
+        reach_[i] = static_cast<f32>(r) * 1.0001f;  // rounding to float never shrinks it
+        const triangle3df& t = local_[i];
+        min_x = std::min(
+            {min_x, f64(t.pointA.X) - reach_[i], f64(t.pointB.X) - reach_[i], f64(t.pointC.X) - reach_[i]});
+        max_x = std::max(
+            {max_x, f64(t.pointA.X) + reach_[i], f64(t.pointB.X) + reach_[i], f64(t.pointC.X) + reach_[i]});
+        min_z = std::min(
+            {min_z, f64(t.pointA.Z) - reach_[i], f64(t.pointB.Z) - reach_[i], f64(t.pointC.Z) - reach_[i]});
+        max_z = std::max(
+            {max_z, f64(t.pointA.Z) + reach_[i], f64(t.pointB.Z) + reach_[i], f64(t.pointC.Z) + reach_[i]});
+        ++indexed;
+    }
+    cell_first_.assign(1, 0);
+    if (!indexed)
+        return;
+
+    // Square cells, about cells_per_triangle of them per indexed triangle
+    // over the box unless the caller chose; coarser when that would make too
+    // many. Borders on multiples of the size: the same mesh gets the same
+    // cells wherever it lies in its frame.
+    const f64 width = max_x - min_x, depth = max_z - min_z;
+    f64 size = cell_size > 0 ? cell_size : std::sqrt(width * depth / (indexed * cells_per_triangle));
+    if (!(size > 0) || !std::isfinite(size))
+        size = std::max(width, depth);
+    f64 origin_x = 0, origin_z = 0;
+    auto count_along = [&](f64 low, f64 high, f64& origin)
+    {
+        origin = std::floor(low / size) * size;
+        return std::max<f64>(1, std::ceil((high - origin) / size));
+    };
+    for (;;)
+    {
+        const f64 columns = count_along(min_x, max_x, origin_x), rows = count_along(min_z, max_z, origin_z);
+        const f64 most = cell_size > 0 ? max_cells : max_cells_per_triangle * indexed + 16;
+        if (columns <= max_cells_per_axis && rows <= max_cells_per_axis && columns * rows <= most)
+        {
+            cells_ = {origin_x, origin_z, size, static_cast<u32>(columns), static_cast<u32>(rows)};
+            inverse_size_ = 1 / size;
+            break;
+        }
+        size *= 1.5;
+    }
+
+    // Two passes: count per cell, then file the triangles in ascending order.
+    const u32 cell_count = cells_.columns * cells_.rows;
+    std::vector<u32> fill(cell_count + 1, 0);
+    auto for_each_cell = [&](u32 i, auto&& visit)
+    {
+        const triangle3df& t = local_[i];
+        const f64 r = reach_[i];
+        const u32 c0 = cell_of(std::min({t.pointA.X, t.pointB.X, t.pointC.X}) - r, cells_.origin_x,
+                               inverse_size_, cells_.columns);
+        const u32 c1 = cell_of(std::max({t.pointA.X, t.pointB.X, t.pointC.X}) + r, cells_.origin_x,
+                               inverse_size_, cells_.columns);
+        const u32 r0 = cell_of(std::min({t.pointA.Z, t.pointB.Z, t.pointC.Z}) - r, cells_.origin_z,
+                               inverse_size_, cells_.rows);
+        const u32 r1 = cell_of(std::max({t.pointA.Z, t.pointB.Z, t.pointC.Z}) + r, cells_.origin_z,
+                               inverse_size_, cells_.rows);
+        for (u32 row = r0; row <= r1; ++row)
+            for (u32 column = c0; column <= c1; ++column)
+                visit(row * cells_.columns + column);
+    };
+    for (u32 i = 0; i < n; ++i)
+        if (reach_[i] > 0)
+            for_each_cell(i, [&](u32 cell) { ++fill[cell + 1]; });
+    for (u32 c = 0; c < cell_count; ++c)
+        fill[c + 1] += fill[c];
+    cell_first_ = fill;
+    cell_triangles_.resize(fill[cell_count]);
+    for (u32 i = 0; i < n; ++i)
+        if (reach_[i] > 0)
+            for_each_cell(i, [&](u32 cell) { cell_triangles_[fill[cell]++] = i; });
+
+    // Each cell's clearance: the Chebyshev distance, in cells, to the nearest
+    // cell holding a triangle (0 for those), at most 255; two passes, each
+    // taking the neighbours already done.
+    clearance_.assign(cell_count, 255);
+    const u32 columns = cells_.columns, rows = cells_.rows;
+    for (u32 c = 0; c < cell_count; ++c)
+        if (cell_first_[c + 1] > cell_first_[c])
+            clearance_[c] = 0;
+    auto relax = [&](u32 cell, u32 column, u32 row, int dc, int dr)
+    {
+        const long nc = long(column) + dc, nr = long(row) + dr;
+        if (nc < 0 || nr < 0 || nc >= long(columns) || nr >= long(rows))
+            return;
+        const u32 near = clearance_[u32(nr) * columns + u32(nc)];
+        if (near + 1 < clearance_[cell])
+            clearance_[cell] = static_cast<irr::u8>(near + 1);
+    };
+    for (u32 row = 0; row < rows; ++row)
+        for (u32 column = 0; column < columns; ++column)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, -1, -1);
+            relax(cell, column, row, 0, -1);
+            relax(cell, column, row, 1, -1);
+            relax(cell, column, row, -1, 0);
+        }
+    for (u32 row = rows; row-- > 0;)
+        for (u32 column = columns; column-- > 0;)
+        {
+            const u32 cell = row * columns + column;
+            relax(cell, column, row, 1, 1);
+            relax(cell, column, row, 0, 1);
+            relax(cell, column, row, -1, 1);
+            relax(cell, column, row, 1, 0);
+        }
+}
+
+void Cgrid_triangle_index::compute_frame(frame& f, const matrix4& absolute, const matrix4* transform,
+                                         const irr::scene::ITriangleSelector* plain, bool has_node) const
+{
+    f.valid = true;
+    f.absolute = absolute;
+    f.has_transform = transform != nullptr;
+    if (transform)
+        f.transform = *transform;
+
+    // The engine's selector's full list: its arithmetic, in its order.
+    f.world.resize(local_.size());
+    s32 fetched = 0;
+    if (plain && !f.world.empty())
+        plain->getTriangles(f.world.data(), static_cast<s32>(f.world.size()), fetched, transform);
+
+    // The engine's box filter inverts the node's transformation each time;
+    // it is deterministic, so once per change gives the same matrix.
+    f.invertible = true;
+    if (has_node)
+        f.invertible = absolute.getInverse(f.inverse);
+    else
+        f.inverse.makeIdentity();
+
+    // The grid serves rays when the returned triangles are in the ray's
+    // frame (no caller transform) and are the object-frame ones moved by a
+    // similarity, which keeps distances in proportion.
+    f.grid_usable = false;
+    const f32* m = absolute.pointer();
+    const f64 rows[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    auto dot = [&](int a, int b)
+    {
+        return rows[a][0] * rows[b][0] + rows[a][1] * rows[b][1] + rows[a][2] * rows[b][2];
+    };
+    const f64 k2 = (dot(0, 0) + dot(1, 1) + dot(2, 2)) / 3;
+    const f64 tolerance = similarity_tolerance * k2;
+    const bool similarity = k2 > 0 && std::isfinite(k2) && std::fabs(dot(0, 0) - k2) <= tolerance &&
+                            std::fabs(dot(1, 1) - k2) <= tolerance &&
+                            std::fabs(dot(2, 2) - k2) <= tolerance && std::fabs(dot(0, 1)) <= tolerance &&
+                            std::fabs(dot(0, 2)) <= tolerance && std::fabs(dot(1, 2)) <= tolerance &&
+                            m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && std::isfinite(m[12]) &&
+                            std::isfinite(m[13]) && std::isfinite(m[14]);
+    if (!transform && plain && f.invertible && similarity && fetched == static_cast<s32>(f.world.size()))
+    {
+        // world = object * R + t with R the rows above; object = (world - t) * R^-1.
+        const f64 det = rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
+                        rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
+                        rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
+        f64* inv = f.to_object;
+        inv[0] = (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) / det;
+        inv[1] = (rows[0][2] * rows[2][1] - rows[0][1] * rows[2][2]) / det;
+        inv[2] = (rows[0][1] * rows[1][2] - rows[0][2] * rows[1][1]) / det;
+        inv[3] = (rows[1][2] * rows[2][0] - rows[1][0] * rows[2][2]) / det;
+        inv[4] = (rows[0][0] * rows[2][2] - rows[0][2] * rows[2][0]) / det;
+        inv[5] = (rows[0][2] * rows[1][0] - rows[0][0] * rows[1][2]) / det;
+        inv[6] = (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]) / det;
+        inv[7] = (rows[0][1] * rows[2][0] - rows[0][0] * rows[2][1]) / det;
+        inv[8] = (rows[0][0] * rows[1][1] - rows[0][1] * rows[1][0]) / det;
+        inv[9] = m[12];
+        inv[10] = m[13];
+        inv[11] = m[14];
+        f.scale = std::sqrt(k2);
+        f.grid_usable = std::isfinite(det) && det != 0 && world_shapes_keep_reach(f);
+        if (f.grid_usable)
+        {
+            f.planes.resize(f.world.size());
+            f.sides.resize(f.world.size());
+            for (std::size_t i = 0; i < f.world.size(); ++i)
+            {
+                f.planes[i] = plane_of(f.world[i]);
+                const world_plane& p = f.planes[i];
+                f.sides[i] = {{p.normal[0], p.normal[1], p.normal[2]}, p.offset, p.normal_length};
+            }
+        }
+    }
+}
+
+bool Cgrid_triangle_index::world_shapes_keep_reach(const frame& f) const
+{
+    // The engine tests the transformed triangles, rounded to float: each must
+    // still fit the allowance its object-frame shape was filed with.
+    for (std::size_t i = 0; i < local_.size(); ++i)
+    {
+        if (!(reach_[i] > 0))
+            continue;
+        const shape s = shape_of(f.world[i]);
+        // Half the factor: the allowance it was filed with has room to spare.
+        if (!s.finite || !(s.min_sine > 0) ||
+            !(0.5 * reach_factor * s.longest / s.min_sine / f.scale <= reach_[i]))
+            return false;
+    }
+    return true;
+}
+
+Cgrid_triangle_index::world_plane Cgrid_triangle_index::plane_of(const triangle3df& t)
+{
+    world_plane p;
+    const f64 corners[3][3] = {{t.pointA.X, t.pointA.Y, t.pointA.Z},
+                               {t.pointB.X, t.pointB.Y, t.pointB.Z},
+                               {t.pointC.X, t.pointC.Y, t.pointC.Z}};
+    const f64 e1[3] = {corners[1][0] - corners[0][0], corners[1][1] - corners[0][1],
+                       corners[1][2] - corners[0][2]};
+    const f64 e2[3] = {corners[2][0] - corners[0][0], corners[2][1] - corners[0][1],
+                       corners[2][2] - corners[0][2]};
+    cross(e1, e2, p.normal);
+    p.offset = dot(p.normal, corners[0]);
+    p.normal_length = std::sqrt(dot(p.normal, p.normal));
+    p.inverse_normal_length = 1 / p.normal_length;
+    for (int k = 0; k < 3; ++k)
+    {
+        // (N x edge) / (|N| |edge|): in the plane, across edge k, towards the inside.
+        const f64* from = corners[k];
+        const f64* to = corners[(k + 1) % 3];
+        const f64 edge[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        f64 across[3];
+        cross(p.normal, edge, across);
+        const f64 scale = 1 / (p.normal_length * std::sqrt(dot(edge, edge)));
+        for (int j = 0; j < 3; ++j)
+            p.edges[k][j] = across[j] * scale;
+        p.edges[k][3] = dot(p.edges[k], from);
+    }
+    return p;
+}
