@@ -1,7 +1,11 @@
 #ifndef REDEZE_APP_CAPP_OPTIONS_H
 #define REDEZE_APP_CAPP_OPTIONS_H
 
+#include <memory>
+
 #include <irrlicht.h>
+
+class Ctrack;
 
 // How a Capp starts. The defaults are the shipped program's: an OpenGL
 // window, the archive and the telemetry file in the working folder.
@@ -23,6 +27,12 @@ struct Capp_options
     // nobody watches; the fonts are then not loaded (font_small and
     // font_large stay null). The simulation's results are the same either way.
     bool render = true;
+    // Null: build_track loads the track's meshes from the mounted archive,
+    // as the windowed program always does. Set: build_track builds the
+    // scene on this track, loaded once for every session on the same
+    // archive in the process (session/Ctrack_cache.h), which must come from
+    // the archive mounted here (world/Ctrack.h).
+    std::shared_ptr<const Ctrack> track;
 };
 
 #endif

@@ -1,52 +1,40 @@
 #include "app/Capp.h"
 
 #include <iostream>
+#include <vector>
 
 #include "world/CGridTriangleSelector.h"
-#include "world/track_layout.h"
+#include "world/Ctrack.h"
+#include "world/track_pieces.h"
 
 using namespace irr;
 
 namespace
 {
-// Node IDs decide what the lidar rays can see (track_layout.h): the border
-// and the arch each answer one mask; the painted lines match none.
-struct track_piece
-{
-    scene::IMeshSceneNode* Capp::*member;
-    const char* mesh_file;
-    bool same_mesh_as_previous;  // fetched once, shown twice
-    s32 id;
-    track_layout::placement place;
-    const char* texture;  // nullptr: drawn in the mesh's white
-    bool hit_by_rays;
+// The Capp member that holds each piece's node, in the order of
+// track_pieces::all. Node IDs decide what the lidar rays can see
+// (track_layout.h): the border and the arch each answer one mask; the
+// painted lines match none.
+scene::IMeshSceneNode* Capp::*const piece_members[] = {
+    &Capp::border_node,   &Capp::black_line_node, &Capp::white_line_node,
+    &Capp::lap_gate_node, &Capp::green_line_node, &Capp::red_line_node,
 };
+static_assert(sizeof(piece_members) / sizeof(piece_members[0]) == track_pieces::count,
+              "one member per track piece");
 
-// A track mesh is complete or absent. When our loader refuses a file (too
-// short for its triangle count), the scene manager falls back on the
-// engine's own STL reader, which returns whatever the bytes make (typed
-// EAMT_OBJ, ours are EAMT_UNKNOWN): such a mesh is dropped from the cache
-// and the piece is left out.
-scene::IAnimatedMesh* load_track_mesh(scene::ISceneManager* smgr, const char* file)
+// index: the shared track's grid index for the piece, or null for one of
+// the node's own.
+void finish_piece(Capp& app, std::size_t i, scene::IMesh* mesh,
+                  const std::shared_ptr<const Cgrid_triangle_index>& index)
 {
-    scene::IAnimatedMesh* mesh = smgr->getMesh(file);
-    if (mesh && mesh->getMeshType() != scene::EAMT_UNKNOWN)
-    {
-        smgr->getMeshCache()->removeMesh(mesh);
-        return nullptr;
-    }
-    return mesh;
-}
-
-void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
-{
+    const track_pieces::piece& piece = track_pieces::all[i];
     scene::IMeshSceneNode* node =
         app.smgr->addMeshSceneNode(mesh, nullptr, piece.id, core::vector3df(0, 0, 0),
                                    core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
-    app.*piece.member = node;
+    app.*piece_members[i] = node;
     if (!node)
         return;
-    if (piece.member != &Capp::border_node)
+    if (piece_members[i] != &Capp::border_node)
         node->setRotation(core::vector3df(0.f, piece.place.yaw_degrees, 0.f));
     node->setPosition(core::vector3df(piece.place.x, piece.place.y, piece.place.z));
     node->setMaterialFlag(video::EMF_WIREFRAME, false);
@@ -58,7 +46,9 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
     {
         // Rays get only the triangles near their path, with the readings of the
         // engine's plain selector (CGridTriangleSelector.h).
-        scene::ITriangleSelector* selector = new CGridTriangleSelector(app.smgr, node->getMesh(), node);
+        scene::ITriangleSelector* selector =
+            index ? new CGridTriangleSelector(app.smgr, node->getMesh(), node, index)
+                  : new CGridTriangleSelector(app.smgr, node->getMesh(), node);
         node->setTriangleSelector(selector);
         selector->drop();
     }
@@ -67,25 +57,29 @@ void finish_piece(Capp& app, const track_piece& piece, scene::IMesh* mesh)
 
 scene::ISceneNode* Capp::build_track()
 {
-    using namespace track_layout;
-    const track_piece pieces[] = {
-        {&Capp::border_node, "bordure v2.STL", false, border_id, border, nullptr, true},
-        {&Capp::black_line_node, "ligne noire v2.STL", false, line_id, black_line, "black.bmp", false},
-        {&Capp::white_line_node, "ligne blanche v2.STL", false, line_id, white_line, "white.bmp", false},
-        {&Capp::lap_gate_node, "arche.STL", false, arch_id, arch, nullptr, true},
-        {&Capp::green_line_node, "ligne.STL", false, line_id, green_line, "green.bmp", false},
-        // The red line shares the green line's mesh; each node copies the
-        // mesh's materials, so the two still carry different textures.
-        {&Capp::red_line_node, "ligne.STL", true, line_id, red_line, "red.bmp", false},
-    };
-
+    // With a shared track (Capp_options::track) the meshes are this scene's
+    // own objects over the track's arrays, kept in the mesh cache under
+    // their members' names as a load would keep them; otherwise they are
+    // loaded from the archive.
+    const std::shared_ptr<const Ctrack>& shared = options.track;
     scene::IAnimatedMesh* mesh = nullptr;
     missing_track_meshes.clear();
-    for (const track_piece& piece : pieces)
+    for (std::size_t i = 0; i < track_pieces::count; ++i)
     {
+        const track_pieces::piece& piece = track_pieces::all[i];
         if (!piece.same_mesh_as_previous)
         {
-            mesh = load_track_mesh(smgr, piece.mesh_file);
+            if (shared)
+            {
+                mesh = Ctrack::create_mesh(shared, i);
+                if (mesh)
+                {
+                    smgr->getMeshCache()->addMesh(piece.mesh_file, mesh);
+                    mesh->drop();
+                }
+            }
+            else
+                mesh = Ctrack::load_mesh(smgr, piece.mesh_file);
             // The piece is left out and the program goes on; said once so
             // that nobody drives a track that is not all there unawares.
             if (!mesh)
@@ -94,7 +88,7 @@ scene::ISceneNode* Capp::build_track()
                 std::cout << "track: mesh '" << piece.mesh_file << "' is missing or unreadable" << std::endl;
             }
         }
-        finish_piece(*this, piece, mesh);
+        finish_piece(*this, i, mesh, Ctrack::index_of(shared, i));
     }
 
     floor_material.Wireframe = false;

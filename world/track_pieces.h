@@ -1,0 +1,40 @@
+#ifndef REDEZE_WORLD_TRACK_PIECES_H
+#define REDEZE_WORLD_TRACK_PIECES_H
+
+#include <cstddef>
+
+#include "world/track_layout.h"
+
+// The track's meshed pieces as build_track shows them, in the order their
+// scene nodes are added: which archive member holds each mesh, where its
+// node goes (track_layout.h), its node ID (what the lidar rays see), its
+// texture and whether rays hit it. The one list both the track a Capp loads
+// for itself and the track shared by the sessions of a process read.
+namespace track_pieces
+{
+struct piece
+{
+    const char* mesh_file;
+    bool same_mesh_as_previous;  // fetched once, shown twice
+    int id;
+    track_layout::placement place;
+    const char* texture;  // nullptr: drawn in the mesh's white
+    bool hit_by_rays;
+};
+
+// The red line shares the green line's mesh; each node copies the mesh's
+// materials, so the two still carry different textures.
+inline constexpr piece all[] = {
+    {"bordure v2.STL", false, track_layout::border_id, track_layout::border, nullptr, true},
+    {"ligne noire v2.STL", false, track_layout::line_id, track_layout::black_line, "black.bmp", false},
+    {"ligne blanche v2.STL", false, track_layout::line_id, track_layout::white_line, "white.bmp", false},
+    {"arche.STL", false, track_layout::arch_id, track_layout::arch, nullptr, true},
+    {"ligne.STL", false, track_layout::line_id, track_layout::green_line, "green.bmp", false},
+    {"ligne.STL", true, track_layout::line_id, track_layout::red_line, "red.bmp", false},
+};
+constexpr std::size_t count = sizeof(all) / sizeof(all[0]);
+// The walls the car must not touch: the border's mesh.
+constexpr std::size_t walls = 0;
+}  // namespace track_pieces
+
+#endif
