@@ -1,0 +1,158 @@
+// Resident memory one more session adds to a process, with each session
+// loading its own copy of the track (the path the windowed program keeps)
+// and with the sessions sharing one track (Ctrack_cache). One run measures
+// both, each in a forked child of its own so that neither inherits the
+// other's freed heap: a child starts warm-up sessions on the generated
+// archive, reads VmRSS (/proc/self/status), starts more, reads it again,
+// and reports the growth per added session.
+//
+// A session here is what Csession::start builds without a plug-in or
+// sinks: a Capp on the null driver that draws nothing, the judge's walls
+// and centre line, and a few frames of the basic autopilot, so that what
+// the first frames allocate (the selectors' query stamps) is counted.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Capp.h"
+#include "session/Ctrack_cache.h"
+#include "session/null_application.h"
+#include "sim/Cbasic_autopilot.h"
+#include "world/Ctrack.h"
+#include "world/centre_line_from_engine.h"
+#include "world/wall_contact_from_engine.h"
+
+namespace
+{
+const int warm_up_sessions = 2;
+const int measured_sessions = 8;
+const int frames = 10;
+
+long resident_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+struct session
+{
+    std::unique_ptr<Cbasic_autopilot> autopilot;
+    std::unique_ptr<Capp> app;
+    // The judge's data: a copy of the session's own, or the shared track's.
+    std::unique_ptr<Cwall_contact> own_walls;
+    std::unique_ptr<centre_line_member> own_line;
+    std::shared_ptr<const Cwall_contact> shared_walls;
+    std::shared_ptr<const Ccentre_line> shared_line;
+};
+
+bool start(session& s, const std::string& archive, bool shared)
+{
+    Capp_options options = null_application_options(archive);
+    options.telemetry = "";
+    options.render = false;
+    std::shared_ptr<const Ctrack> track;
+    if (shared)
+    {
+        std::string error;
+        track = Ctrack_cache::process().track(archive, error);
+        if (!track)
+        {
+            std::cerr << error << "\n";
+            return false;
+        }
+        options.track = track;
+    }
+    s.app.reset(new Capp(options));
+    if (!s.app->init())
+        return false;
+    stop_engine_clock(*s.app);
+    if (shared)
+    {
+        s.shared_walls = Ctrack::walls_of(track);
+        s.shared_line = Ctrack::centre_line_of(track);
+    }
+    else
+    {
+        s.own_walls.reset(new Cwall_contact(wall_contact_from_node(s.app->border_node)));
+        s.own_line.reset(new centre_line_member(load_centre_line(s.app->filesystem)));
+    }
+    s.autopilot.reset(new Cbasic_autopilot());
+    s.app->set_autopilot(s.autopilot.get());
+    s.app->autopilot_active = true;
+    for (irr::u32 k = 1; k <= frames; ++k)
+    {
+        s.app->device->getTimer()->setTime(k * 16);
+        s.app->step();
+    }
+    return true;
+}
+
+// kB per added session, or a negative number when a session failed.
+double growth_per_session(const std::string& archive, bool shared)
+{
+    std::vector<session> sessions(warm_up_sessions + measured_sessions);
+    for (int i = 0; i < warm_up_sessions; ++i)
+        if (!start(sessions[i], archive, shared))
+            return -1;
+    const long before = resident_kb();
+    for (int i = warm_up_sessions; i < warm_up_sessions + measured_sessions; ++i)
+        if (!start(sessions[i], archive, shared))
+            return -1;
+    const long after = resident_kb();
+    return double(after - before) / measured_sessions;
+}
+
+// growth_per_session in a child process, its console silenced.
+double measured_in_child(const std::string& archive, bool shared)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(channel[0]);
+        std::ostringstream swallowed;
+        std::cout.rdbuf(swallowed.rdbuf());
+        const double kb = growth_per_session(archive, shared);
+        const std::string text = std::to_string(kb);
+        const ssize_t written = write(channel[1], text.c_str(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    char text[64] = {};
+    const ssize_t got = child > 0 ? read(channel[0], text, sizeof text - 1) : -1;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return got > 0 ? std::stod(text) : -1;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string archive = argc > 1 ? argv[1] : std::string(REDEZE_BUILD_DIR) + "/sim.pk3";
+    const double own = measured_in_child(archive, false);
+    const double shared = measured_in_child(archive, true);
+    std::printf("resident memory of one more session (%d added after %d, VmRSS):\n", measured_sessions,
+                warm_up_sessions);
+    std::printf("  own track:    %8.1f kB\n", own);
+    std::printf("  shared track: %8.1f kB\n", shared);
+    if (own > 0 && shared >= 0)
+        std::printf("  shared / own: %8.3f\n", shared / own);
+    return own > 0 && shared >= 0 ? 0 : 1;
+}
