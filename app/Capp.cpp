@@ -172,23 +172,24 @@ bool Capp::init()
     filesystem->addArchiveLoader(archive_loader);
     archive_loader->drop();
 
-    std::cout << "load pak ..." << std::flush;
+    std::ostream& console = *options.console;
+    console << "load pak ..." << std::flush;
     std::string archive_error;
     if (!archive_loader->check_before_mount(options.archive, true, true, archive_error))
     {
         // On a line of its own: "load pak ..." has none yet.
-        std::cout << '\n' << archive_error << std::endl;
+        console << '\n' << archive_error << std::endl;
         return false;
     }
     if (!filesystem->addFileArchive(options.archive, true, true, io::EFAT_UNKNOWN, "", nullptr))
         return false;
-    std::cout << " [OK]" << std::endl;
-    std::cout << "load settings ..." << std::endl;
+    console << " [OK]" << std::endl;
+    console << "load settings ..." << std::endl;
 
     settings = new Csettings(device, L"kaz.xml");
-    if (!settings->load())
+    if (!settings->load(console))
         return false;
-    std::cout << "load settings ... [OK]" << std::endl;
+    console << "load settings ... [OK]" << std::endl;
 
     // Decoding the fonts' pictures is most of the start-up's work; a run that
     // draws nothing leaves them null, and the panel's texts, never drawn,
@@ -200,7 +201,7 @@ bool Capp::init()
     }
 
     const bool joysticks_active = device->activateJoysticks(joysticks);
-    write_joystick_report(std::cout, joysticks_active, joysticks);
+    write_joystick_report(console, joysticks_active, joysticks);
 
     build_track();
     build_robot();
@@ -213,7 +214,7 @@ bool Capp::init()
     const int socket_error = platform_start_sockets();
     if (socket_error != 0)
     {
-        std::cout << "WSAStartup failed:" << socket_error << "\n" << std::endl;
+        console << "WSAStartup failed:" << socket_error << "\n" << std::endl;
         return false;
     }
 #endif

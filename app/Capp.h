@@ -7,6 +7,7 @@
 #include <irrlicht.h>
 
 #include "app/Capp_options.h"
+#include "app/lap_event.h"
 
 class Csettings;
 class Cautopilot;
@@ -39,9 +40,14 @@ public:
 
     // The same frame in two halves, for a simulation stepped apart from its
     // drawing: simulate advances it to time now (ms; the engine's clock
-    // must read the same) without drawing; draw_frame shows the latest
-    // state (panel, scene, views, gauges, caption) without advancing it.
-    void simulate(irr::u32 now);
+    // need not read the same: nothing in a frame reads it) without drawing,
+    // and says what the lap timing saw; draw_frame shows the latest state
+    // (panel, scene, views, gauges, caption) without advancing it.
+    // commands, when given: this frame's steering and throttle in place of
+    // the autopilot's output (a caller that drives, such as a learning
+    // environment), mixed, clamped and smoothed as an autopilot's; they too
+    // act only while the autopilot is switched on.
+    lap_event simulate(irr::u32 now, const irr::f32* commands = nullptr);
     void draw_frame();
 
     // World (world/).
@@ -49,8 +55,11 @@ public:
     void build_robot();
 
     // Lap timing (app/).
-    void check_lap_gate(irr::u32 now);
+    lap_event check_lap_gate(irr::u32 now);
+    // F2: the race reset at the engine timer's time; the second form at a
+    // time of the caller's (ms), for a simulation that keeps its own clock.
     void reset_race();
+    void reset_race(irr::u32 now);
 
     // Telemetry (app/).
     // (Re)creates the telemetry file at options.telemetry, empty; false when
@@ -62,6 +71,9 @@ public:
     void write_telemetry(irr::u32 now, irr::f32 throttle_command, irr::f32 steering_command);
 
     // Input (input/).
+    // F3's action at time now (ms): the car stops, the autopilot gets its
+    // restart call and drives from the next frame.
+    void start_autopilot(irr::u32 now);
     void read_joystick();
 
     // Display (display/).
@@ -160,7 +172,7 @@ public:
 
 private:
     // The frame's stages (app/Capp_step.cpp).
-    void mix_commands(irr::u32 now);
+    lap_event mix_commands(irr::u32 now, const irr::f32* commands = nullptr);
     // The animation pass of simulate; without rendering, after one whole
     // pass, only the body and the lidars (animate_node: one node, no children).
     void animate(irr::u32 now);

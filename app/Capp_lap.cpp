@@ -8,11 +8,11 @@
 
 using namespace irr;
 
-void Capp::check_lap_gate(u32 now)
+lap_event Capp::check_lap_gate(u32 now)
 {
     // Without an arch there is no gate and no lap is ever timed.
     if (!lap_gate_node || !body_node)
-        return;
+        return lap_event();
 
     // Both are the absolute transformations of the end of the previous
     // frame's drawing.
@@ -21,10 +21,10 @@ void Capp::check_lap_gate(u32 now)
     if (!inside_gate_box(box, position))
     {
         in_gate = false;
-        return;
+        return lap_event();
     }
     if (in_gate || !gate_entry_accepted(last_crossing_ms, now))
-        return;
+        return lap_event();
 
     in_gate = true;
     const f32 lap_seconds = static_cast<f32>(now - last_crossing_ms) * 0.001f;
@@ -32,19 +32,24 @@ void Capp::check_lap_gate(u32 now)
     if (first_crossing)
     {
         first_crossing = false;
-        return;
+        return lap_event{lap_event::kind::timing_started, 0.f};
     }
     ++lap_count;
     if (best_lap_seconds == 0.f || lap_seconds < best_lap_seconds)
         best_lap_seconds = lap_seconds;
     lap_times.push_back(lap_seconds);
-    std::cout << "#" << lap_count << " " << static_cast<double>(lap_seconds) << " ("
-              << static_cast<double>(best_lap_seconds) << ")" << std::endl;
+    *options.console << "#" << lap_count << " " << static_cast<double>(lap_seconds) << " ("
+                     << static_cast<double>(best_lap_seconds) << ")" << std::endl;
+    return lap_event{lap_event::kind::lap_completed, lap_seconds};
 }
 
 void Capp::reset_race()
 {
-    const u32 now = device->getTimer()->getTime();
+    reset_race(device->getTimer()->getTime());
+}
+
+void Capp::reset_race(u32 now)
+{
     first_crossing = true;
     last_crossing_ms = now;
     lap_count = 0;

@@ -1,6 +1,7 @@
 #ifndef REDEZE_APP_CAPP_OPTIONS_H
 #define REDEZE_APP_CAPP_OPTIONS_H
 
+#include <iostream>
 #include <memory>
 
 #include <irrlicht.h>
@@ -27,6 +28,10 @@ struct Capp_options
     // nobody watches; the fonts are then not loaded (font_small and
     // font_large stay null). The simulation's results are the same either way.
     bool render = true;
+    // Where the frames' console lines go (lap times, a telemetry failure).
+    // A session that runs beside others in one process gives its own stream:
+    // std::cout's buffer is one per process.
+    std::ostream* console = &std::cout;
     // Null: build_track loads the track's meshes from the mounted archive,
     // as the windowed program always does. Set: build_track builds the
     // scene on this track, loaded once for every session on the same

@@ -87,11 +87,12 @@ bool Capp::step()
     return true;
 }
 
-void Capp::simulate(u32 now)
+lap_event Capp::simulate(u32 now, const f32* commands)
 {
-    mix_commands(now);
+    const lap_event lap = mix_commands(now, commands);
     animate(now);
     write_telemetry(now, throttle_command, steering_command);
+    return lap;
 }
 
 void Capp::animate(u32 now)
@@ -147,14 +148,19 @@ void Capp::draw_frame()
     refresh_caption();
 }
 
-void Capp::mix_commands(u32 now)
+lap_event Capp::mix_commands(u32 now, const f32* commands)
 {
-    check_lap_gate(now);
+    const lap_event lap = check_lap_gate(now);
     read_joystick();
 
     // Commands: the autopilot sees the lidar readings of the previous frame.
     f32 output[2] = {0.f, 0.f};
-    if (autopilot && autopilot_active)
+    if (commands && autopilot_active)
+    {
+        output[0] = commands[0];
+        output[1] = commands[1];
+    }
+    else if (autopilot && autopilot_active)
     {
         autopilot_input record;
         record.restart = 0;
@@ -177,6 +183,7 @@ void Capp::mix_commands(u32 now)
         smooth_command(front_left_wheel_animator->steering, steering_command, wheel_smoothing);
     front_right_wheel_animator->steering =
         smooth_command(front_right_wheel_animator->steering, steering_command, wheel_smoothing);
+    return lap;
 }
 
 void Capp::draw_scene()

@@ -58,7 +58,7 @@ void Capp::report_telemetry_failure(const std::string& reason)
         return;  // said once
     telemetry_error =
         "cannot write the telemetry file '" + std::string(options.telemetry.c_str()) + "': " + reason;
-    std::cout << "telemetry: " << telemetry_error << std::endl;
+    *options.console << "telemetry: " << telemetry_error << std::endl;
 }
 
 void Capp::write_telemetry(u32 now, f32 throttle_command, f32 steering_command)

@@ -25,30 +25,8 @@ bool Capp::OnEvent(const SEvent& event)
             reset_race();
             break;
         case KEY_F3:
-        {
-            const u32 now = device->getTimer()->getTime();
-            robot_animator->speed = 0.f;
-            robot_animator->acceleration = 0.f;
-            // The next motion step measures its time step from now.
-            robot_animator->last_update_ms = now;
-            autopilot_active = true;
-            if (autopilot)
-            {
-                autopilot_input record;
-                record.restart = 1;
-                record.time_ms = now;
-                record.left = 0.f;
-                record.right = 0.f;
-                record.front = 0.f;
-                record.top = 0.f;
-                record.speed = 0.f;
-                record.user_steering = 0.f;
-                record.user_throttle = 0.f;
-                f32 discarded[2] = {0.f, 0.f};
-                autopilot->compute(record, discarded);
-            }
+            start_autopilot(device->getTimer()->getTime());
             break;
-        }
         case KEY_F4:
             robot_animator->speed = 0.f;
             robot_animator->acceleration = 0.f;
@@ -69,6 +47,30 @@ bool Capp::OnEvent(const SEvent& event)
     }
     // The GUI and the scene manager still see every event.
     return false;
+}
+
+void Capp::start_autopilot(u32 now)
+{
+    robot_animator->speed = 0.f;
+    robot_animator->acceleration = 0.f;
+    // The next motion step measures its time step from now.
+    robot_animator->last_update_ms = now;
+    autopilot_active = true;
+    if (autopilot)
+    {
+        autopilot_input record;
+        record.restart = 1;
+        record.time_ms = now;
+        record.left = 0.f;
+        record.right = 0.f;
+        record.front = 0.f;
+        record.top = 0.f;
+        record.speed = 0.f;
+        record.user_steering = 0.f;
+        record.user_throttle = 0.f;
+        f32 discarded[2] = {0.f, 0.f};
+        autopilot->compute(record, discarded);
+    }
 }
 
 void Capp::read_joystick()

@@ -64,7 +64,7 @@ Csettings::Csettings(IrrlichtDevice* device, const core::stringw& file_name)
 {
 }
 
-bool Csettings::load()
+bool Csettings::load(std::ostream& echo)
 {
     io::IXMLReader* reader = open_reader(device->getFileSystem(), io::path(narrow(file_name)));
     if (!reader)
@@ -94,7 +94,7 @@ bool Csettings::load()
                 key += reader->getAttributeValueSafe(L"name");
                 const core::stringw value = reader->getAttributeValueSafe(L"value");
                 values.set(key, value);
-                std::cout << narrow(key).c_str() << " " << narrow(value).c_str() << std::endl;
+                echo << narrow(key).c_str() << " " << narrow(value).c_str() << std::endl;
             }
             break;
         }

@@ -1,6 +1,8 @@
 #ifndef REDEZE_INPUT_CSETTINGS_H
 #define REDEZE_INPUT_CSETTINGS_H
 
+#include <iostream>
+
 #include <irrlicht.h>
 
 // The settings file, read once at start-up through the engine's file
@@ -12,8 +14,8 @@ public:
     Csettings(irr::IrrlichtDevice* device, const irr::core::stringw& file_name);
 
     // False when the file cannot be opened; nothing is stored or printed then.
-    // Each stored setting is echoed to standard output as "key value".
-    bool load();
+    // Each stored setting is echoed to echo (standard output) as "key value".
+    bool load(std::ostream& echo = std::cout);
 
     // The value stored under key, or the empty text.
     irr::core::stringw get(const irr::core::stringw& key) const;

@@ -85,7 +85,8 @@ scene::ISceneNode* Capp::build_track()
             if (!mesh)
             {
                 missing_track_meshes.push_back(piece.mesh_file);
-                std::cout << "track: mesh '" << piece.mesh_file << "' is missing or unreadable" << std::endl;
+                *options.console << "track: mesh '" << piece.mesh_file << "' is missing or unreadable"
+                                 << std::endl;
             }
         }
         finish_piece(*this, i, mesh, Ctrack::index_of(shared, i));
