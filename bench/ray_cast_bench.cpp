@@ -22,7 +22,6 @@
 
 #include "app/Capp.h"
 #include "input/key_event.h"
-#include "session/Cconsole_gate.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/lidar_beam.h"
 #include "world/CGridTriangleSelector.h"
@@ -33,6 +32,8 @@ using namespace irr;
 namespace
 {
 // Keeps the application's console lines out of the table.
+std::ostream quiet(nullptr);
+
 struct ray_set
 {
     const char* name;
@@ -47,8 +48,8 @@ class Cray_scene
 public:
     Cray_scene()
     {
-        Cconsole_gate quiet(false);
         Capp_options options;
+        options.console = &quiet;
         options.driver_type = video::EDT_NULL;
         options.archive = (std::string(REDEZE_BUILD_DIR) + "/sim.pk3").c_str();
         options.logging_level = ELL_NONE;

@@ -18,6 +18,21 @@ public:
 
     void compute(autopilot_input input, irr::f32* output) override;
 
+    // Its memory, for the plug-in's state hooks (snapshots of a run).
+    struct memory
+    {
+        bool have_previous;
+        irr::u32 previous_ms;          // ms
+        irr::f32 filtered_difference;  // mm
+    };
+    memory save() const { return memory{have_previous, previous_ms, filtered_difference}; }
+    void restore(const memory& m)
+    {
+        have_previous = m.have_previous;
+        previous_ms = m.previous_ms;
+        filtered_difference = m.filtered_difference;
+    }
+
 private:
     front_lidar_parameters p;
     bool have_previous = false;

@@ -1,6 +1,9 @@
 #include "python/Cgym_car.h"
 
+#include <optional>
 #include <utility>
+
+#include "session/run_rule.h"
 
 namespace
 {
@@ -59,8 +62,42 @@ bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
     }
     const session_state& s = sim.state();
     last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
-    has_terminated = episode_rules.end_on_contact && s.contact;
-    has_truncated = s.lap_elapsed_ms > episode_rules.lap_timeout_s * 1000.0;
+    judge_episode();
+    return true;
+}
+
+void Cgym_car::judge_episode()
+{
+    // The run rule every program shares: a contact ends the episode (when
+    // asked) before a lap timeout does, so one frame is never both.
+    run_limits limits;
+    limits.lap_timeout_s = episode_rules.lap_timeout_s;
+    limits.stop_on_contact = episode_rules.end_on_contact;
+    const std::optional<run_end> end = run_rule(sim.state(), limits, sim.options().frame_ms);
+    has_terminated = end == run_end::contact;
+    has_truncated = end == run_end::lap_timeout;
+}
+
+bool Cgym_car::snapshot(session_snapshot& out)
+{
+    if (!sim.snapshot(out))
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
+bool Cgym_car::restore(const session_snapshot& snapshot)
+{
+    if (!sim.restore(snapshot))
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    last_reward = 0;
+    judge_episode();
     return true;
 }
 

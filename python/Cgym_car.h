@@ -43,6 +43,11 @@ public:
     bool step(irr::f32 steering, irr::f32 throttle);
     // Writes out and closes the sinks; false with error() when that failed.
     bool finish();
+    // The session's snapshot (Csession::snapshot), and a restore that also
+    // judges the episode anew from the restored frame (the reward of the
+    // latest step is 0 until the next step). False with error().
+    bool snapshot(session_snapshot& out);
+    bool restore(const session_snapshot& snapshot);
 
     // An action's value as a command: clipped to [-1, 1]; not for NaN.
     static irr::f32 command(double value)
@@ -64,6 +69,8 @@ public:
     const std::string& error() const { return failure; }
 
 private:
+    void judge_episode();
+
     Csession sim;
     gym_rules episode_rules;
     double last_reward = 0;

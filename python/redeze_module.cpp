@@ -533,7 +533,7 @@ PYBIND11_MODULE(_redeze, m)
                     throw py::value_error("run needs a limit: laps, seconds or lap_timeout_s");
                 run_limits limits;
                 limits.laps = laps;
-                limits.seconds = seconds;
+                limits.time_limit_ms = seconds * 1000.0;
                 limits.lap_timeout_s = lap_timeout_s;
                 limits.stop_on_contact = stop_on_contact;
                 py::gil_scoped_release release;

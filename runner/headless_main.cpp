@@ -6,12 +6,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/stop_request.h"
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
+#include "session/run_rule.h"
 #include "session/track_lookup.h"
 
 namespace
@@ -81,41 +83,17 @@ int main(int argc, char** argv)
 
     // Frame loop: frame k at time k * frame_ms, no waiting, until the laps
     // are done or something ends the run.
-    const irr::u32 limit_ms = headless_time_limit_ms(options);
-    const double lap_timeout_ms = options.lap_timeout * 1000;
-    run_end end = run_end::completed;
+    run_limits limits;
+    limits.laps = options.laps;
+    limits.time_limit_ms = headless_time_limit_ms(options);
+    limits.lap_timeout_s = options.lap_timeout;
+    limits.stop_on_contact = options.stop_on_contact;
     const auto wall_start = std::chrono::steady_clock::now();
-    for (;;)
-    {
-        const session_state& s = session.state();
-        if (options.laps > 0 && s.laps >= options.laps)
-            break;
-        if (limit_ms - s.time_ms < options.frame_ms)
-        {
-            end = options.laps > 0 ? run_end::time : run_end::completed;
-            break;
-        }
-        if (stop_requested())
-        {
-            end = run_end::signal;
-            break;
-        }
-        if (!session.step())
-        {
-            end = run_end::error;
-            break;
-        }
-        if (options.stop_on_contact && s.contact)
-        {
-            end = run_end::contact;
-            break;
-        }
-        if (s.lap_elapsed_ms > lap_timeout_ms)
-        {
-            end = run_end::lap_timeout;
-            break;
-        }
-    }
+    bool step_failed = false;
+    std::optional<run_end> ended;
+    while (!(ended = run_rule(session.state(), limits, options.frame_ms, step_failed, stop_requested())))
+        step_failed = !session.step();
+    run_end end = *ended;
     const auto wall_end = std::chrono::steady_clock::now();
 
     // Summary.
@@ -173,7 +151,7 @@ int main(int argc, char** argv)
         return headless_exit_laps_not_done;
     case run_end::time:
         report_error(std::to_string(s.laps) + " of " + std::to_string(options.laps) +
-                     " laps completed in the " + three_decimals(limit_ms / 1000.0) +
+                     " laps completed in the " + three_decimals(limits.time_limit_ms / 1000.0) +
                      " s of simulated time allowed");
         return headless_exit_laps_not_done;
     default:

@@ -34,26 +34,6 @@ std::string json_string(const std::string& text)
 }
 }  // namespace
 
-const char* run_end_name(run_end end)
-{
-    switch (end)
-    {
-    case run_end::completed:
-        return "completed";
-    case run_end::time:
-        return "time";
-    case run_end::contact:
-        return "contact";
-    case run_end::lap_timeout:
-        return "lap_timeout";
-    case run_end::signal:
-        return "signal";
-    case run_end::error:
-        return "error";
-    }
-    return "error";
-}
-
 lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool valid_only)
 {
     lap_statistics statistics;

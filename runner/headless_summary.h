@@ -7,19 +7,7 @@
 #include <irrTypes.h>
 
 #include "session/Csession.h"
-
-// How a headless run ended.
-enum class run_end
-{
-    completed,    // the laps were done, or the simulated time was run
-    time,         // the laps were not done in the simulated time allowed
-    contact,      // --on-contact stop: the car touched a wall
-    lap_timeout,  // a lap (or the wait for the first passage) took longer than --lap-timeout
-    signal,       // SIGINT or SIGTERM
-    error,        // the autopilot threw, or an output could not be written
-};
-// "completed", "time", "contact", "lap_timeout", "signal", "error".
-const char* run_end_name(run_end end);
+#include "session/run_rule.h"
 
 // The closing report of a headless run.
 struct headless_summary

@@ -2,7 +2,9 @@
 #define REDEZE_SESSION_CGUARDED_AUTOPILOT_H
 
 #include <string>
+#include <vector>
 
+#include "session/plugin_autopilot.h"
 #include "sim/Cautopilot.h"
 
 // Stands between the simulator and a plug-in's autopilot: an exception that
@@ -13,12 +15,20 @@ class Cguarded_autopilot final : public Cautopilot
 {
 public:
     // plugin: where the autopilot came from, for the message.
-    Cguarded_autopilot(Cautopilot* inner, const std::string& plugin);
+    Cguarded_autopilot(Cautopilot* inner, const std::string& plugin, plugin_state_hooks state = {});
 
     void compute(autopilot_input input, irr::f32* output) override;
 
+    // The plug-in's own state through its hooks (sim/autopilot_plugin.h):
+    // save leaves bytes empty without hooks; both return false with error
+    // set when the plug-in threw, refused or answered inconsistently.
+    bool save(std::vector<unsigned char>& bytes, std::string& error);
+    bool restore(const std::vector<unsigned char>& bytes, std::string& error);
+    bool has_state_hooks() const { return state.save && state.restore; }
+
     Cautopilot* inner;  // not owned: plug-in autopilots live until the process ends
     std::string plugin;
+    plugin_state_hooks state;
     // Empty while all is well; else one line: "autopilot 'lib.so' threw: what".
     std::string failure;
 };

@@ -1,6 +1,7 @@
 #ifndef REDEZE_SESSION_CLAP_JUDGE_H
 #define REDEZE_SESSION_CLAP_JUDGE_H
 
+#include <utility>
 #include <vector>
 
 #include <irrTypes.h>
@@ -49,6 +50,26 @@ public:
     // Progress since the current lap began (the latest passage, or the start).
     double lap_progress_mm() const { return lap_progress; }
     bool judged_by_progress() const { return length > 0; }
+
+    // The judgement so far besides the line's length, for a session's
+    // snapshot; restore() puts it back.
+    struct memo
+    {
+        std::vector<lap> done;
+        irr::u32 episodes;
+        bool touching;
+        irr::u32 lap_contacts;
+        double lap_progress;  // mm
+    };
+    memo save() const { return memo{done, episodes, touching, lap_contacts, lap_progress}; }
+    void restore(memo m)
+    {
+        done = std::move(m.done);
+        episodes = m.episodes;
+        touching = m.touching;
+        lap_contacts = m.lap_contacts;
+        lap_progress = m.lap_progress;
+    }
 
 private:
     double length;

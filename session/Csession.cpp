@@ -7,10 +7,8 @@
 #include <mutex>
 
 #include "app/Capp.h"
-#include "input/key_event.h"
-#include "session/Ccaller_autopilot.h"
-#include "session/Cconsole_gate.h"
 #include "session/Cguarded_autopilot.h"
+#include "session/Cwindow_keys.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
 #include "session/trace_line.h"
@@ -26,9 +24,10 @@ using namespace irr;
 
 namespace
 {
-// The engine keeps one virtual clock per process (its timer functions are
-// static): sessions take turns, each setting the clock before it acts.
-std::mutex& engine_clock()
+// Creating and destroying an engine device sets the engine's process-wide
+// state (its logger, its timer's start): devices come and go one at a time.
+// Steps never take this lock.
+std::mutex& device_lifecycle()
 {
     static std::mutex mutex;
     return mutex;
@@ -56,29 +55,70 @@ void rewind_absolute_transformations(scene::ISceneNode* node)
         rewind_absolute_transformations(child);
 }
 
+// A car after at least one frame: every node's absolute transformation is
+// its parent's times its own, as the latest animation pass left them (the
+// body first, then its parts, in the same arithmetic).
+void update_absolute_transformations(scene::ISceneNode* node)
+{
+    node->updateAbsolutePosition();
+    for (scene::ISceneNode* child : node->getChildren())
+        update_absolute_transformations(child);
+}
+
 void restart_lidar(Clidar_animator* lidar, u32 seed, unsigned sensor)
 {
     lidar->distance = 0.f;
     lidar->generator = lidar_generator_start(seed, sensor);
     lidar->noise = Clidar_noise();
 }
+
+// FNV-1a over the border mesh's vertex positions: two archives with other
+// walls get other fingerprints.
+std::uint64_t walls_fingerprint(scene::IMeshSceneNode* border)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](f32 value)
+    {
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        for (unsigned char b : bytes)
+        {
+            hash ^= b;
+            hash *= 1099511628211ull;
+        }
+    };
+    scene::IMesh* mesh = border ? border->getMesh() : nullptr;
+    if (!mesh)
+        return hash;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+    {
+        const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+        {
+            const core::vector3df& p = buffer->getPosition(v);
+            add(p.X);
+            add(p.Y);
+            add(p.Z);
+        }
+    }
+    return hash;
+}
 }  // namespace
 
-Csession::Csession(const session_options& options) : settings(options) {}
+Csession::Csession(const session_options& options) : settings(options), silent(new std::ostream(nullptr)) {}
 
 Csession::~Csession()
 {
-    std::lock_guard<std::mutex> lock(engine_clock());
-    Cconsole_gate console(settings.console);
-    app_.reset();
+    {
+        std::lock_guard<std::mutex> lock(device_lifecycle());
+        app_.reset();
+    }
     if (trace)
         std::fclose(trace);
 }
 
 bool Csession::start()
 {
-    std::lock_guard<std::mutex> lock(engine_clock());
-    Cconsole_gate console(settings.console);
     if (app_)
     {
         failure = "the session is already started";
@@ -91,7 +131,9 @@ bool Csession::start()
     }
 
     // The driver first: a plug-in that cannot be loaded stops the run
-    // before any file is written.
+    // before any file is written. A caller drives with the commands it
+    // gives each step, so the application has no autopilot to ask.
+    Cautopilot* driver = nullptr;
     switch (settings.driver)
     {
     case session_driver::basic:
@@ -99,15 +141,15 @@ bool Csession::start()
         driver = basic_autopilot.get();
         break;
     case session_driver::caller:
-        caller_autopilot.reset(new Ccaller_autopilot());
-        driver = caller_autopilot.get();
         break;
     case session_driver::plugin:
     {
-        Cautopilot* loaded = load_plugin_autopilot(settings.plugin, settings.plugin_parameters, failure);
+        plugin_state_hooks hooks;
+        Cautopilot* loaded =
+            load_plugin_autopilot(settings.plugin, settings.plugin_parameters, failure, &hooks);
         if (!loaded)
             return false;
-        plugin_autopilot.reset(new Cguarded_autopilot(loaded, settings.plugin));
+        plugin_autopilot.reset(new Cguarded_autopilot(loaded, settings.plugin, hooks));
         driver = plugin_autopilot.get();
         break;
     }
@@ -116,9 +158,11 @@ bool Csession::start()
     if (!settings.trace.empty() && !open_trace())
         return false;
 
+    std::ostream& console = settings.console ? std::cout : *silent;
     Capp_options app_options = null_application_options(settings.archive);
     app_options.telemetry = settings.telemetry.c_str();
     app_options.seed = settings.seed;
+    app_options.console = &console;
     if (settings.window)
     {
         app_options.driver_type = video::EDT_OPENGL;
@@ -127,16 +171,25 @@ bool Csession::start()
     else
         app_options.render = false;
     std::unique_ptr<Capp> app(new Capp(app_options));
-    if (!app->init())
+    bool started;
+    {
+        std::lock_guard<std::mutex> lock(device_lifecycle());
+        started = app->init();
+        if (!started)
+            app.reset();  // its device goes under the lock too
+    }
+    if (!started)
     {
         // As the windowed program says it, after the start-up lines.
-        std::cout << "Init failed!\n" << std::endl;
+        console << "Init failed!\n" << std::endl;
         failure = "start-up failed (archive '" + settings.archive + "'); see the lines above";
         return false;
     }
     if (!settings.telemetry.empty() && !app->telemetry_file)
     {
         failure = app->telemetry_error;
+        std::lock_guard<std::mutex> lock(device_lifecycle());
+        app.reset();
         return false;
     }
     // Results are only worth something on the track the archive describes.
@@ -144,17 +197,26 @@ bool Csession::start()
     {
         failure = "the archive '" + settings.archive + "' lacks the track mesh '" +
                   app->missing_track_meshes.front() + "' (or it is unreadable)";
+        std::lock_guard<std::mutex> lock(device_lifecycle());
+        app.reset();
         return false;
     }
     // A joystick left on the desk must not steer: runs are repeatable.
     app->joysticks.clear();
     app->set_autopilot(driver);
-    stop_engine_clock(*app);
     app_ = std::move(app);
+    if (settings.window)
+    {
+        // The window's keys act at the session's time.
+        window_keys.reset(new Cwindow_keys(
+            *app_, [this] { return current.time_ms; }, [this] { start_judging(); }));
+        app_->device->setEventReceiver(window_keys.get());
+    }
 
     // The track as the judge sees it: its walls and, when the archive has
     // one, its centre line.
     walls = wall_contact_from_node(app_->border_node);
+    fingerprint = walls_fingerprint(app_->border_node);
     centre_line_member member = load_centre_line(app_->filesystem);
     if (member.status == centre_line_member::state::loaded)
         line.reset(new Ccentre_line(std::move(*member.line)));
@@ -162,7 +224,7 @@ bool Csession::start()
     {
         line_note =
             "centre_line.txt is malformed (" + member.error + "); laps are judged on wall contacts alone";
-        std::cout << "track: " << line_note << std::endl;
+        console << "track: " << line_note << std::endl;
     }
     else
         line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
@@ -170,13 +232,12 @@ bool Csession::start()
     start_judging();
     switch_autopilot_on();
     read_state();
-    return failure.empty();
+    stopped = !failure.empty();
+    return !stopped;
 }
 
 bool Csession::reset()
 {
-    std::lock_guard<std::mutex> lock(engine_clock());
-    Cconsole_gate console(settings.console);
     if (!app_)
     {
         failure = "the session is not started";
@@ -185,11 +246,12 @@ bool Csession::reset()
     failure.clear();
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();
+    // Until the sinks are open again and the autopilot has restarted.
+    stopped = true;
     Capp& app = *app_;
-    app.device->getTimer()->setTime(0);
 
     // The race and the car as start-up left them.
-    app.reset_race();
+    app.reset_race(0);
     app.in_gate = false;
     app.steering_command = 0.f;
     app.throttle_command = 0.f;
@@ -223,10 +285,11 @@ bool Csession::reset()
         return false;
 
     start_judging();
+    current = frame_record();
     switch_autopilot_on();
-    current = session_state();
     read_state();
-    return failure.empty();
+    stopped = !failure.empty();
+    return !stopped;
 }
 
 bool Csession::reset(u32 seed)
@@ -243,35 +306,27 @@ bool Csession::reset(u32 seed)
 
 bool Csession::step(f32 steering, f32 throttle)
 {
-    std::lock_guard<std::mutex> lock(engine_clock());
-    Cconsole_gate console(settings.console);
     if (!app_)
     {
         failure = "the session is not started";
         return false;
     }
-    if (!failure.empty())
+    if (stopped)
         return false;
-    if (caller_autopilot)
-    {
-        caller_autopilot->steering = steering;
-        caller_autopilot->throttle = throttle;
-    }
+    stopped = !make_frame(steering, throttle);
+    return !stopped;
+}
 
+bool Csession::make_frame(f32 steering, f32 throttle)
+{
+    // The frame at the session's next time, with the caller's commands when
+    // the caller drives; the window's own loop takes its events and draws.
     const u32 now = current.time_ms + settings.frame_ms;
-    const u32 laps_before = app_->lap_times.size();
-    const bool timing_before = !app_->first_crossing;
-    app_->device->getTimer()->setTime(now);
-    if (settings.window)
-        app_->simulate(now);  // the window's loop takes its events and draws
-    else if (!app_->step())
-    {
-        failure = "the engine device stopped";
-        return false;
-    }
-    ++current.frames;
+    const f32 commands[2] = {steering, throttle};
+    const lap_event lap = app_->simulate(now, settings.driver == session_driver::caller ? commands : nullptr);
+    current.frames += 1;
     current.time_ms = now;
-    judge_frame(laps_before, timing_before);
+    judge_frame(lap);
     read_state();
     if (settings.window)
         show_judgement();
@@ -291,7 +346,6 @@ bool Csession::step(f32 steering, f32 throttle)
 
 bool Csession::finish()
 {
-    std::lock_guard<std::mutex> lock(engine_clock());
     bool written = true;
     if (trace)
     {
@@ -301,7 +355,6 @@ bool Csession::finish()
         if (!written && failure.empty())
             failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
     }
-    Cconsole_gate console(settings.console);
     if (app_ && !app_->close_telemetry())
     {
         written = false;
@@ -311,13 +364,160 @@ bool Csession::finish()
     return written;
 }
 
+bool Csession::snapshot(session_snapshot& out)
+{
+    if (!app_)
+    {
+        failure = "the session is not started";
+        return false;
+    }
+    const Capp& app = *app_;
+    session_snapshot s;
+    s.track = fingerprint;
+    s.frame_ms = settings.frame_ms;
+    s.record = current;
+
+    const core::vector3df position = app.body_node->getPosition();
+    const core::vector3df rotation = app.body_node->getRotation();
+    s.position[0] = position.X;
+    s.position[1] = position.Y;
+    s.position[2] = position.Z;
+    s.rotation[0] = rotation.X;
+    s.rotation[1] = rotation.Y;
+    s.rotation[2] = rotation.Z;
+    const Crobot_animator& robot = *app.robot_animator;
+    s.throttle = robot.throttle;
+    s.steering = robot.steering;
+    s.last_update_ms = robot.last_update_ms;
+    s.speed = robot.speed;
+    s.acceleration = robot.acceleration;
+    s.yaw_rate = robot.yaw_rate;
+    s.wheel_steering[0] = app.front_left_wheel_animator->steering;
+    s.wheel_steering[1] = app.front_right_wheel_animator->steering;
+    const Clidar_animator* const lidars[4] = {app.lidar_left, app.lidar_right, app.lidar_front,
+                                              app.lidar_top};
+    for (int i = 0; i < 4; ++i)
+    {
+        s.lidars[i].distance = lidars[i]->distance;
+        s.lidars[i].generator = lidars[i]->generator;
+        s.lidars[i].saved = lidars[i]->noise.saved;
+        s.lidars[i].saved_available = lidars[i]->noise.saved_available;
+    }
+
+    s.autopilot_active = app.autopilot_active;
+    s.user_steering = app.user_steering;
+    s.user_throttle = app.user_throttle;
+    s.first_crossing = app.first_crossing;
+    s.last_crossing_ms = app.last_crossing_ms;
+    s.lap_count = app.lap_count;
+    s.best_lap_seconds = app.best_lap_seconds;
+    s.lap_times.assign(app.lap_times.const_pointer(), app.lap_times.const_pointer() + app.lap_times.size());
+    s.in_gate = app.in_gate;
+    s.steering_command = app.steering_command;
+    s.throttle_command = app.throttle_command;
+
+    s.judge = judge.save();
+    s.has_tracker = tracker != nullptr;
+    if (tracker)
+        s.tracker = tracker->save();
+    s.last_footprint = last_footprint;
+
+    if (plugin_autopilot && !plugin_autopilot->save(s.autopilot, failure))
+        return false;
+    out = std::move(s);
+    return true;
+}
+
+bool Csession::restore(const session_snapshot& s)
+{
+    if (!app_)
+    {
+        failure = "the session is not started";
+        return false;
+    }
+    // Every check before anything changes.
+    if (s.track != fingerprint)
+    {
+        failure = "the snapshot is of another track";
+        return false;
+    }
+    if (s.frame_ms != settings.frame_ms)
+    {
+        failure = "the snapshot was taken at " + std::to_string(s.frame_ms) +
+                  " ms frames, this session makes " + std::to_string(settings.frame_ms) + " ms frames";
+        return false;
+    }
+    if (s.has_tracker != (tracker != nullptr))
+    {
+        failure = "the snapshot does not fit this session's track";
+        return false;
+    }
+    // The plug-in's own state first: it is the one part that may refuse.
+    std::string refusal;
+    if (plugin_autopilot && !s.autopilot.empty() && !plugin_autopilot->restore(s.autopilot, refusal))
+    {
+        failure = refusal;
+        return false;
+    }
+    failure.clear();
+    if (plugin_autopilot)
+        plugin_autopilot->failure.clear();
+    stopped = false;
+
+    Capp& app = *app_;
+    app.body_node->setPosition(core::vector3df(s.position[0], s.position[1], s.position[2]));
+    app.body_node->setRotation(core::vector3df(s.rotation[0], s.rotation[1], s.rotation[2]));
+    // The lidars cast from the pose the latest frame left; before the
+    // first frame that is the nodes as created.
+    if (s.record.frames == 0)
+        rewind_absolute_transformations(app.body_node);
+    else
+        update_absolute_transformations(app.body_node);
+    Crobot_animator& robot = *app.robot_animator;
+    robot.throttle = s.throttle;
+    robot.steering = s.steering;
+    robot.last_update_ms = s.last_update_ms;
+    robot.speed = s.speed;
+    robot.acceleration = s.acceleration;
+    robot.yaw_rate = s.yaw_rate;
+    app.front_left_wheel_animator->steering = s.wheel_steering[0];
+    app.front_right_wheel_animator->steering = s.wheel_steering[1];
+    Clidar_animator* const lidars[4] = {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top};
+    for (int i = 0; i < 4; ++i)
+    {
+        lidars[i]->distance = s.lidars[i].distance;
+        lidars[i]->generator = s.lidars[i].generator;
+        lidars[i]->noise.saved = s.lidars[i].saved;
+        lidars[i]->noise.saved_available = s.lidars[i].saved_available;
+    }
+
+    app.autopilot_active = s.autopilot_active;
+    app.user_steering = s.user_steering;
+    app.user_throttle = s.user_throttle;
+    app.first_crossing = s.first_crossing;
+    app.last_crossing_ms = s.last_crossing_ms;
+    app.lap_count = s.lap_count;
+    app.best_lap_seconds = s.best_lap_seconds;
+    app.lap_times.set_used(0);
+    for (f32 t : s.lap_times)
+        app.lap_times.push_back(t);
+    app.in_gate = s.in_gate;
+    app.steering_command = s.steering_command;
+    app.throttle_command = s.throttle_command;
+
+    judge.restore(s.judge);
+    if (tracker)
+        tracker->restore(s.tracker);
+    last_footprint = s.last_footprint;
+    current = s.record;
+    return true;
+}
+
 void Csession::switch_autopilot_on()
 {
-    // F3 through the engine's own event path at time 0: the car stops, the
-    // autopilot gets its restart call and drives from the first frame.
-    app_->device->getTimer()->setTime(0);
-    app_->device->postEventFromUser(key_event(KEY_F3, true));
-    app_->device->postEventFromUser(key_event(KEY_F3, false));
+    // F3's action at time 0: the car stops, the autopilot gets its restart
+    // call and drives from the first frame.
+    app_->start_autopilot(0);
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
         failure = plugin_autopilot->failure;
 }
@@ -336,16 +536,14 @@ void Csession::start_judging()
     judge = Clap_judge(centre_line_length());
 }
 
-void Csession::judge_frame(u32 laps_before, bool timing_before)
+void Csession::judge_frame(const lap_event& lap)
 {
     const Capp& app = *app_;
     // The lap timing looked at the previous frame's pose, at the start of
     // this frame: its passage comes before this frame's motion.
-    if (app.lap_times.size() < laps_before || (timing_before && app.first_crossing))
-        start_judging();  // the race was reset (F2)
-    else if (app.lap_times.size() > laps_before)
-        judge.passage(true, app.lap_times.getLast());
-    else if (!timing_before && !app.first_crossing)
+    if (lap.what == lap_event::kind::lap_completed)
+        judge.passage(true, lap.lap_s);
+    else if (lap.what == lap_event::kind::timing_started)
         judge.passage(false, 0.f);
 
     const Cwall_contact::footprint now = car_footprint(app.body_node->getAbsoluteTransformation());
@@ -421,24 +619,9 @@ bool Csession::open_trace()
 
 bool Csession::write_trace()
 {
-    trace_sample sample;
-    sample.time_ms = current.time_ms;
-    sample.x = current.x;
-    sample.z = current.z;
-    sample.heading_degrees = current.heading_degrees;
-    sample.speed = current.speed;
-    sample.left = current.left;
-    sample.right = current.right;
-    sample.front = current.front;
-    sample.top = current.top;
-    sample.has_centre_line = has_centre_line();
-    sample.progress_mm = current.progress_mm;
-    sample.lateral_mm = current.lateral_mm;
-    sample.laps = current.laps;
-    sample.contact = current.contact;
-    char line[max_trace_line_chars];
-    const std::size_t length = write_trace_line(line, sample);
-    if (std::fwrite(line, 1, length, trace) != length)
+    char text[max_trace_line_chars];
+    const std::size_t length = write_trace_line(text, current, has_centre_line());
+    if (std::fwrite(text, 1, length, trace) != length)
     {
         failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
         return false;

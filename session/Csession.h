@@ -1,15 +1,19 @@
 #ifndef REDEZE_SESSION_CSESSION_H
 #define REDEZE_SESSION_CSESSION_H
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <irrlicht.h>
 
 #include "session/Clap_judge.h"
+#include "session/frame_record.h"
 #include "session/session_options.h"
+#include "session/session_snapshot.h"
 #include "world/Ccentre_line.h"
 #include "world/Cprogress_tracker.h"
 #include "world/Cwall_contact.h"
@@ -17,63 +21,29 @@
 class Capp;
 class Cautopilot;
 class Cbasic_autopilot;
-class Ccaller_autopilot;
 class Cguarded_autopilot;
+class Cwindow_keys;
+struct lap_event;
 
-// What a caller sees after each step. World frame: the engine's, left-handed,
-// Y up, floor at Y = 0, millimetres.
-struct session_state
-{
-    irr::u32 frames = 0;   // frames since start() or reset()
-    irr::u32 time_ms = 0;  // simulated time of the latest frame, ms
-    irr::f32 x = 0.f;      // body origin, world X, mm
-    irr::f32 z = 0.f;      // body origin, world Z, mm
-    // Body rotation about Y, degrees, as the motion model keeps it: 0 at the
-    // start (heading -X); it decreases as the car turns right. Not wrapped.
-    irr::f32 heading_degrees = 0.f;
-    irr::f32 speed = 0.f;         // forward, mm/s, never negative
-    irr::f32 acceleration = 0.f;  // longitudinal, mm/s^2
-    irr::f32 yaw_rate = 0.f;      // rad/s, > 0 turning right
-    // Lidar readings of the latest frame, mm, with noise; 0 = no echo. The
-    // autopilot's next call receives exactly these.
-    irr::f32 left = 0.f, right = 0.f, front = 0.f, top = 0.f;
-    // The mixed commands the car received in the latest frame, [-1, 1].
-    irr::f32 steering_command = 0.f;
-    irr::f32 throttle_command = 0.f;
-    irr::u32 laps = 0;          // completed laps
-    irr::f32 last_lap_s = 0.f;  // time of the latest completed lap, s; 0 before the first
-    irr::f32 best_lap_s = 0.f;  // 0 before the first lap
-    bool timing = false;        // the first passage through the arch has started the timing
-    bool in_gate = false;       // the body origin is inside the arch's box
-    // Simulated time since the latest passage through the arch (or since
-    // the start, before the first), ms: how long the current lap has taken.
-    irr::u32 lap_elapsed_ms = 0;
-
-    // The judgement of the run (session/Clap_judge.h).
-    bool contact = false;   // the car touched a wall during the latest frame (its way, not only its end pose)
-    irr::u32 contacts = 0;  // contact episodes since start() or reset()
-    bool last_lap_valid = false;  // the latest completed lap counts; false before the first
-    // Where the car is along the track's centre line; all 0 when the archive
-    // has none (Csession::has_centre_line).
-    double progress_mm = 0;      // position along the line from the start, [0, length)
-    double lateral_mm = 0;       // signed distance from the line, > 0 right of it in the driving direction
-    double distance_mm = 0;      // progress since start() or reset(), signed, unwrapped
-    double lap_progress_mm = 0;  // progress since the current lap began
-};
+// What a caller sees after each step: the frame's record.
+using session_state = frame_record;
 
 // A completed lap: its time, whether it counts, its contacts and progress.
 using session_lap = Clap_judge::lap;
 
 // One simulated car on one track, advanced a frame at a time by its caller:
-// the windowed program's application (Capp) on the engine's null driver, its
-// timer stopped and set to k * frame_ms for frame k, joysticks ignored, the
-// autopilot switched on at time 0 as F3 does. The headless runner, the
-// benchmarks, the tests and the Python module all drive the simulation
-// through this class.
+// the windowed program's application (Capp) on the engine's null driver,
+// joysticks ignored, the autopilot switched on at time 0 as F3 does. The
+// headless runner, the benchmarks, the tests and the Python module all drive
+// the simulation through this class.
 //
-// The engine's virtual timer is one per process: every session sets it
-// before it acts, and sessions in one process take turns under one lock, so
-// several sessions (also on several threads) each keep their own time.
+// Time is the session's own: frame k happens at k * frame_ms, handed to the
+// application as an argument. A session never reads nor sets the engine's
+// timer (one per process), so sessions in one process are independent and
+// may be stepped at once, each on its own thread; a session itself is not
+// for concurrent use. Start-up and destruction create and destroy engine
+// devices, whose set-up touches the engine's process-wide state: those take
+// turns under one lock, which no step takes.
 class Csession
 {
 public:
@@ -110,7 +80,23 @@ public:
     // failed. The session can still be reset (which reopens them).
     bool finish();
 
-    const session_state& state() const { return current; }
+    // Everything the next step depends on (session/session_snapshot.h); with
+    // a plug-in that offers state hooks, its state too. False with error()
+    // when the plug-in's hook failed.
+    bool snapshot(session_snapshot& out);
+    // Continues from a snapshot taken from this session or another on the
+    // same track at the same frame period: the steps that follow write what
+    // the steps after the snapshot wrote. The sinks go on where they are.
+    // False with error(), and the session left exactly as it was, when the
+    // snapshot does not fit (another track, another frame period) or the
+    // plug-in refused its state. Clears a failed step, as reset() does.
+    bool restore(const session_snapshot& snapshot);
+    // Identifies the track for snapshots: a hash of the walls the session
+    // loaded (their triangles' vertices); 0 before start().
+    std::uint64_t track_fingerprint() const { return fingerprint; }
+
+    // The latest frame's record.
+    const frame_record& state() const { return current; }
     // Completed laps since start() or reset(), oldest first, as judged.
     const std::vector<session_lap>& laps() const { return judge.laps(); }
     // Whether laps are judged on progress along a centre line (the archive
@@ -130,9 +116,11 @@ public:
     Capp* app() { return app_.get(); }
 
 private:
+    // The step itself; false with error() when it failed.
+    bool make_frame(irr::f32 steering, irr::f32 throttle);
     void read_state();
     void start_judging();
-    void judge_frame(irr::u32 laps_before, bool timing_before);
+    void judge_frame(const lap_event& lap);
     // In a window: the contact and the laps' validity over the panel.
     void show_judgement();
     bool write_trace();
@@ -140,13 +128,14 @@ private:
     void switch_autopilot_on();
 
     session_options settings;
+    // Where the application's console lines go: std::cout, or nowhere.
+    std::unique_ptr<std::ostream> silent;
     std::unique_ptr<Capp> app_;
     std::unique_ptr<Cbasic_autopilot> basic_autopilot;
-    std::unique_ptr<Ccaller_autopilot> caller_autopilot;
     std::unique_ptr<Cguarded_autopilot> plugin_autopilot;
-    Cautopilot* driver = nullptr;
+    std::unique_ptr<Cwindow_keys> window_keys;
     std::FILE* trace = nullptr;
-    session_state current;
+    frame_record current;
     // The judgement: walls and centre line of the mounted track, the car's
     // outline at the end of the previous frame, progress and laps.
     Cwall_contact walls;
@@ -155,7 +144,11 @@ private:
     std::unique_ptr<Cprogress_tracker> tracker;
     Cwall_contact::footprint last_footprint{};
     Clap_judge judge;
+    std::uint64_t fingerprint = 0;
+    // The latest error's line; stopped: a step failed (or a reset did), and
+    // no step is made until reset() or restore() succeeds.
     std::string failure;
+    bool stopped = false;
 };
 
 #endif

@@ -48,7 +48,8 @@ Cautopilot* call_factory(const std::string& path, const char* name, Call call, s
 }
 }  // namespace
 
-Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error)
+Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
+                                  plugin_state_hooks* state)
 {
     // A bare name is looked up in the system's library folders only; a file
     // of that name in the working folder is what the user means.
@@ -64,6 +65,21 @@ Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& pa
         return nullptr;
     }
 
+    if (state)
+    {
+        // Both or neither: half a pair could save what it cannot put back.
+        std::string absent;
+        void* save = platform_find_symbol(library, REDEZE_AUTOPILOT_SAVE_NAME, absent);
+        void* restore = platform_find_symbol(library, REDEZE_AUTOPILOT_RESTORE_NAME, absent);
+        if (save && restore && platform_symbol_kind_of(save) != platform_symbol_kind::data &&
+            platform_symbol_kind_of(restore) != platform_symbol_kind::data)
+        {
+            state->save = reinterpret_cast<redeze_autopilot_save>(save);
+            state->restore = reinterpret_cast<redeze_autopilot_restore>(restore);
+        }
+        else
+            *state = plugin_state_hooks();
+    }
     const char* const name =
         parameters.empty() ? REDEZE_AUTOPILOT_FACTORY_NAME : REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME;
     void* symbol = platform_find_symbol(library, name, reason);

@@ -9,7 +9,7 @@ std::string trace_header()
            "contact\n";
 }
 
-std::size_t write_trace_line(char* out, const trace_sample& s)
+std::size_t write_trace_line(char* out, const frame_record& s, bool has_centre_line)
 {
     // printf's bytes ("%.3f" and so on) in the "C" locale, without printf.
     char* p = write_unsigned(out, s.time_ms);
@@ -26,7 +26,7 @@ std::size_t write_trace_line(char* out, const trace_sample& s)
     field(s.right, 3);
     field(s.front, 3);
     field(s.top, 3);
-    if (s.has_centre_line)
+    if (has_centre_line)
     {
         field(s.progress_mm, 1);
         field(s.lateral_mm, 1);
@@ -44,8 +44,8 @@ std::size_t write_trace_line(char* out, const trace_sample& s)
     return static_cast<std::size_t>(p - out);
 }
 
-std::string trace_line(const trace_sample& sample)
+std::string trace_line(const frame_record& frame, bool has_centre_line)
 {
     char line[max_trace_line_chars];
-    return std::string(line, write_trace_line(line, sample));
+    return std::string(line, write_trace_line(line, frame, has_centre_line));
 }

@@ -1,6 +1,8 @@
 #ifndef REDEZE_SIM_AUTOPILOT_PLUGIN_H
 #define REDEZE_SIM_AUTOPILOT_PLUGIN_H
 
+#include <stddef.h>
+
 #include "sim/Cautopilot.h"
 
 // Driving programs in their own shared library, loaded with
@@ -27,6 +29,25 @@
 // means the text was not acceptable. A library without this function cannot
 // be given parameters.
 //
+// Optionally, so that a snapshot of a run (Csession::snapshot; Python's
+// Env.snapshot) holds the autopilot's own memory too (a filter, a state
+// machine), it may export the pair
+//
+//     extern "C" REDEZE_AUTOPILOT_EXPORT size_t redeze_save_autopilot(Cautopilot* autopilot,
+//                                                                     unsigned char* buffer, size_t
+//                                                                     capacity);
+//     extern "C" REDEZE_AUTOPILOT_EXPORT int redeze_restore_autopilot(Cautopilot* autopilot,
+//                                                                     const unsigned char* bytes, size_t
+//                                                                     size);
+//
+// save returns how many bytes the autopilot's state takes and writes them to
+// buffer when capacity is enough (it is first called with capacity 0);
+// restore puts back bytes that save wrote and returns 0, or non-zero to
+// refuse them (the restore then fails and the run is left as it was). The
+// autopilot passed is one the library's factory made. Without the pair a
+// snapshot holds no plug-in state: a restored run continues with the
+// autopilot's memory as it is at the time of the restore.
+//
 // The library is compiled against sim/Cautopilot.h and sim/autopilot_input.h
 // (and Irrlicht's irrTypes.h for the number types) with the same compiler
 // family as the simulator: the interface is a C++ virtual call. It needs
@@ -49,8 +70,14 @@
 // The symbols the loader looks up.
 #define REDEZE_AUTOPILOT_FACTORY_NAME "redeze_create_autopilot"
 #define REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME "redeze_create_autopilot_with"
+#define REDEZE_AUTOPILOT_SAVE_NAME "redeze_save_autopilot"
+#define REDEZE_AUTOPILOT_RESTORE_NAME "redeze_restore_autopilot"
 
 extern "C" typedef Cautopilot* (*redeze_autopilot_factory)();
 extern "C" typedef Cautopilot* (*redeze_autopilot_parameters_factory)(const char* parameters);
+extern "C" typedef size_t (*redeze_autopilot_save)(Cautopilot* autopilot, unsigned char* buffer,
+                                                   size_t capacity);
+extern "C" typedef int (*redeze_autopilot_restore)(Cautopilot* autopilot, const unsigned char* bytes,
+                                                   size_t size);
 
 #endif

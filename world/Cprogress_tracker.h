@@ -42,6 +42,26 @@ public:
     // Where the car was last seen on the line.
     const Ccentre_line::projection& where() const { return last; }
 
+    // Everything update() depends on besides the line and max_step, for a
+    // session's snapshot; restore() puts it back on the same line.
+    struct memo
+    {
+        bool placed;
+        double last_x, last_z;  // world floor plane, mm
+        Ccentre_line::projection last;
+        double total, lap_start;  // mm
+    };
+    memo save() const { return memo{placed, last_x, last_z, last, total, lap_start}; }
+    void restore(const memo& m)
+    {
+        placed = m.placed;
+        last_x = m.last_x;
+        last_z = m.last_z;
+        last = m.last;
+        total = m.total;
+        lap_start = m.lap_start;
+    }
+
 private:
     const Ccentre_line* line;
     double max_step;

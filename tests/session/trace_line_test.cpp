@@ -10,15 +10,26 @@ TEST(TraceLine, HeaderFixedDecimalsAndTheJudgement)
         trace_header(),
         "time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm,progress_mm,lateral_mm,"
         "lap,contact\n");
-    trace_sample s{4294967295u, 8600.f,   -5000.25f, -90.5f,   6500.f, 969.5f, -12.f,
-                   0.f,         480.125f, true,      12345.25, -0.04,  3,      true};
+    frame_record s;
+    s.time_ms = 4294967295u;
+    s.x = 8600.f;
+    s.z = -5000.25f;
+    s.heading_degrees = -90.5f;
+    s.speed = 6500.f;
+    s.left = 969.5f;
+    s.right = -12.f;
+    s.front = 0.f;
+    s.top = 480.125f;
+    s.progress_mm = 12345.25;
+    s.lateral_mm = -0.04;
+    s.laps = 3;
+    s.contact = true;
     EXPECT_EQ(
-        trace_line(s),
+        trace_line(s, true),
         "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125,12345.2,-0.0,3,1\n");
-    s.has_centre_line = false;
     s.contact = false;
     s.laps = 0;
-    EXPECT_EQ(trace_line(s),
+    EXPECT_EQ(trace_line(s, false),
               "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125,,,0,0\n");
 }
 }  // namespace
