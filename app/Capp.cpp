@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CLibzipArchiveLoader.h"
+#include "app/Ccatch_up.h"
 #include "app/joystick_report.h"
 #include "app/platform.h"
 #include "app/stop_request.h"
@@ -223,8 +224,27 @@ bool Capp::init()
 
 void Capp::run()
 {
-    while (step())
+    // The simulated time the previous frame reached, ms. The first frame
+    // has none: it measures from the engine's start, as step's frame does.
+    bool first_frame = true;
+    u32 previous_ms = 0;
+    // Input: the engine hands each frame's key and joystick events to OnEvent.
+    while (device->run())
     {
+        const u32 now = device->getTimer()->getTime();
+        const Ccatch_up frame(previous_ms, now);
+        if (first_frame || frame.count() == 0)
+        {
+            variable_step(now);
+            previous_ms = now;
+        }
+        else
+        {
+            catch_up(frame, now);
+            previous_ms = frame.end();
+        }
+        first_frame = false;
+
         // SIGINT or SIGTERM: ended as if the window were closed.
         if (stop_requested())
             device->closeDevice();

@@ -11,6 +11,7 @@
 
 class Csettings;
 class Cautopilot;
+class Ccatch_up;
 class Clidar_animator;
 class Crobot_animator;
 class Cfront_wheel_animator;
@@ -171,6 +172,12 @@ public:
     std::vector<std::string> missing_track_meshes;
 
 private:
+    // The frame loop's two kinds of frame (app/Capp_step.cpp), after the
+    // engine has delivered the frame's events: the variable step at time now
+    // (step's frame), and a frame too long for it, simulated in the sub-steps
+    // of frame and then drawn once.
+    void variable_step(irr::u32 now);
+    void catch_up(const Ccatch_up& frame, irr::u32 now);
     // The frame's stages (app/Capp_step.cpp).
     lap_event mix_commands(irr::u32 now, const irr::f32* commands = nullptr);
     // The animation pass of simulate; without rendering, after one whole

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/Ccatch_up.h"
 #include "app/command_mixing.h"
 #include "sim/Cautopilot.h"
 #include "sim/Cfront_wheel_animator.h"
@@ -67,11 +68,16 @@ bool Capp::step()
     if (!device->run())
         return false;
 
-    const u32 now = device->getTimer()->getTime();
+    variable_step(device->getTimer()->getTime());
+    return true;
+}
+
+void Capp::variable_step(u32 now)
+{
     if (!options.render)
     {
         simulate(now);
-        return true;
+        return;
     }
 
     mix_commands(now);
@@ -84,7 +90,30 @@ bool Capp::step()
     // Record.
     refresh_caption();
     write_telemetry(now, throttle_command, steering_command);
-    return true;
+}
+
+void Capp::catch_up(const Ccatch_up& frame, u32 now)
+{
+    // The keys that device->run() delivered took the engine clock's reading,
+    // the frame's end; they act at the first sub-step, so what they timed
+    // with that reading takes the first sub-step's time instead: F3's start
+    // of the motion model's next time step (else the first sub-step would be
+    // a step back in time) and F2's start of the lap timing. Neither holds
+    // now otherwise: the previous frame ended before it.
+    const u32 first = frame.time(1);
+    if (robot_animator->last_update_ms == now)
+        robot_animator->last_update_ms = first;
+    if (last_crossing_ms == now)
+        last_crossing_ms = first;
+    // Real time given up: the clock goes back to where the simulation stops,
+    // so the next frame follows on from there.
+    if (frame.end() != now)
+        device->getTimer()->setTime(frame.end());
+
+    for (u32 k = 1; k <= frame.count(); ++k)
+        simulate(frame.time(k));
+    if (options.render)
+        draw_frame();
 }
 
 lap_event Capp::simulate(u32 now, const f32* commands)
