@@ -217,6 +217,16 @@ lap_event Capp::mix_commands(u32 now, const f32* commands)
 
 void Capp::draw_scene()
 {
+    // The floor fills most of the window, and a software renderer spends
+    // most of a frame on it. Seen from the overview its texels (512 over
+    // 5 m) are at most about one and a half pixels wide and its concrete's
+    // blotches many, so the nearest texel of the mipmap draws the same
+    // picture to the eye as the blend of four, for about a fifth less of a
+    // frame's work under llvmpipe. The on-board camera sees the floor close
+    // up, where single texels would show: there it is blended.
+    if (floor_node)
+        floor_node->getMaterial(0).TextureLayer[0].BilinearFilter =
+            smgr->getActiveCamera() != overview_camera;
     driver->beginScene(true, true, background_colour, video::SExposedVideoData(), nullptr);
     driver->setFog(background_colour, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.01f, false, false);
     smgr->drawAll();
