@@ -1,0 +1,39 @@
+#ifndef REDEZE_PYTHON_BIND_COMMON_H
+#define REDEZE_PYTHON_BIND_COMMON_H
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include <irrTypes.h>
+
+#include "session/session_options.h"
+
+// What the bindings of redeze._redeze share: the sessions' options, and how
+// a call into the engine is made from Python.
+
+// A session without console output, on archive, frame_ms apart; empty
+// telemetry and trace write none.
+session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u32 seed,
+                           const std::string& telemetry, const std::string& trace);
+
+// A failure of the engine (its error() text) as Python's RuntimeError.
+[[noreturn]] void fail(const std::string& error);
+
+// Runs work, a call into the engine that returns false on failure, with the
+// GIL released (sessions take turns on the engine's clock under their own
+// lock, so other Python threads go on meanwhile); a failure raises
+// RuntimeError with object.error().
+template <typename Object, typename Work>
+void call_released(const Object& object, Work work)
+{
+    bool done;
+    {
+        pybind11::gil_scoped_release release;
+        done = work();
+    }
+    if (!done)
+        fail(object.error());
+}
+
+#endif

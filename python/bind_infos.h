@@ -1,0 +1,32 @@
+#ifndef REDEZE_PYTHON_BIND_INFOS_H
+#define REDEZE_PYTHON_BIND_INFOS_H
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+class Cgym_car;
+class Cgym_fleet;
+class Csession;
+
+// What the cars and sessions report to Python: observations, the info
+// dictionaries of redeze.Env and redeze.VectorEnv, a session's state and
+// laps. Lap times are the runner's: whole milliseconds (4.496, not the
+// widened f32 4.496000289916992).
+
+// The observation of Cgym_car::observation, shape (5,), float32.
+pybind11::array_t<float> observation_of(const Cgym_car& car);
+// One observation row per car, shape (cars, 5), float32.
+pybind11::array_t<float> observations_of(const Cgym_fleet& fleet);
+
+// redeze.Env's info: time_ms, x_mm, ... contacts, one value each.
+pybind11::dict info_of(const Cgym_car& car);
+// redeze.VectorEnv's infos: the same keys, one array per key with a value
+// for every car, each with its mask "_" + key (read-only, all true).
+pybind11::dict infos_of(const Cgym_fleet& fleet);
+
+// redeze.Session's state: every field of session_state.
+pybind11::dict state_of(const Csession& session);
+// The judged laps: one dict each (time_s, valid, contacts, progress_mm).
+pybind11::list laps_of(const Csession& session);
+
+#endif
