@@ -8,6 +8,7 @@
 
 #include "app/Capp.h"
 #include "session/Cguarded_autopilot.h"
+#include "session/Ctrack_cache.h"
 #include "session/Cwindow_keys.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
@@ -17,6 +18,7 @@
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
 #include "sim/lidar_seed.h"
+#include "world/Ctrack.h"
 #include "world/centre_line_from_engine.h"
 #include "world/wall_contact_from_engine.h"
 
@@ -170,10 +172,20 @@ bool Csession::start()
     }
     else
         app_options.render = false;
-    std::unique_ptr<Capp> app(new Capp(app_options));
+    std::unique_ptr<Capp> app;
     bool started;
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
+        // Without a window the track is the one every session on the same
+        // archive shares (its first load makes a device of its own, hence
+        // under the lock). A file the cache cannot read is left to the
+        // application's start-up, which says why in its own words.
+        if (!settings.window)
+        {
+            std::string unread;
+            app_options.track = Ctrack_cache::process().track(settings.archive, unread);
+        }
+        app.reset(new Capp(app_options));
         started = app->init();
         if (!started)
             app.reset();  // its device goes under the lock too
@@ -215,18 +227,29 @@ bool Csession::start()
 
     // The track as the judge sees it: its walls and, when the archive has
     // one, its centre line.
-    walls = wall_contact_from_node(app_->border_node);
     fingerprint = walls_fingerprint(app_->border_node);
-    centre_line_member member = load_centre_line(app_->filesystem);
-    if (member.status == centre_line_member::state::loaded)
-        line.reset(new Ccentre_line(std::move(*member.line)));
-    else if (member.status == centre_line_member::state::malformed)
+    centre_line_member own_member;
+    const centre_line_member* member = &own_member;
+    if (const std::shared_ptr<const Ctrack>& track = app_->options.track)
     {
-        line_note =
-            "centre_line.txt is malformed (" + member.error + "); laps are judged on wall contacts alone";
-        console << "track: " << line_note << std::endl;
+        walls = Ctrack::walls_of(track);
+        line = Ctrack::centre_line_of(track);
+        member = &track->centre_line();
     }
     else
+    {
+        walls = std::make_shared<const Cwall_contact>(wall_contact_from_node(app_->border_node));
+        own_member = load_centre_line(app_->filesystem);
+        if (own_member.line)
+            line = std::make_shared<const Ccentre_line>(std::move(*own_member.line));
+    }
+    if (member->status == centre_line_member::state::malformed)
+    {
+        line_note =
+            "centre_line.txt is malformed (" + member->error + "); laps are judged on wall contacts alone";
+        console << "track: " << line_note << std::endl;
+    }
+    else if (member->status == centre_line_member::state::absent)
         line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
 
     start_judging();
@@ -547,7 +570,7 @@ void Csession::judge_frame(const lap_event& lap)
         judge.passage(false, 0.f);
 
     const Cwall_contact::footprint now = car_footprint(app.body_node->getAbsoluteTransformation());
-    const bool contact = walls.touches_between(last_footprint, now);
+    const bool contact = walls->touches_between(last_footprint, now);
     last_footprint = now;
     const core::vector3df position = app.body_node->getAbsolutePosition();
     const double progress = tracker ? tracker->update(position.X, position.Z) : 0;

@@ -136,10 +136,11 @@ private:
     std::unique_ptr<Cwindow_keys> window_keys;
     std::FILE* trace = nullptr;
     frame_record current;
-    // The judgement: walls and centre line of the mounted track, the car's
+    // The judgement: walls and centre line of the mounted track (shared,
+    // read-only, with the other sessions on the same archive), the car's
     // outline at the end of the previous frame, progress and laps.
-    Cwall_contact walls;
-    std::unique_ptr<Ccentre_line> line;
+    std::shared_ptr<const Cwall_contact> walls;
+    std::shared_ptr<const Ccentre_line> line;
     std::string line_note;
     std::unique_ptr<Cprogress_tracker> tracker;
     Cwall_contact::footprint last_footprint{};
