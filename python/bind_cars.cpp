@@ -12,6 +12,7 @@
 #include "python/bind_actions.h"
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
+#include "python/bind_snapshots.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -63,6 +64,15 @@ void bind_car(py::module_& m)
             },
             py::arg("action"))
         .def("finish", [](Cgym_car& car) { call_released(car, [&] { return car.finish(); }); })
+        .def("snapshot", &snapshot_bytes<Cgym_car>)
+        .def(
+            "restore",
+            [](Cgym_car& car, py::handle snapshot)
+            {
+                restore_snapshot(car, snapshot);
+                return py::make_tuple(observation_of(car), info_of(car));
+            },
+            py::arg("snapshot"))
         .def("observation", &observation_of)
         .def("info", &info_of)
         .def_property_readonly("seed", [](const Cgym_car& car) { return car.session().options().seed; })

@@ -9,6 +9,7 @@
 #include "python/bind_actions.h"
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
+#include "python/bind_snapshots.h"
 #include "python/session_run.h"
 #include "session/Csession.h"
 #include "session/track_lookup.h"
@@ -124,6 +125,12 @@ void bind_session(py::module_& m)
             },
             py::arg("seed") = py::none())
         .def("finish", [](Csession& h) { call_released(h, [&] { return h.finish(); }); })
+        .def("snapshot", &snapshot_bytes<Csession>,
+             "Everything the next step depends on, as bytes (pickle them, keep them): "
+             "restore(snapshot) continues from there bit for bit.")
+        .def("restore", &restore_snapshot<Csession>, py::arg("snapshot"),
+             "Continues from a snapshot of a session on the same track at the same frame period; "
+             "ValueError (and the session left as it was) for any other bytes.")
         .def_property_readonly("state", [](const Csession& h) { return state_of(h); })
         .def_property_readonly("laps", [](const Csession& h) { return laps_of(h); })
         .def_property_readonly("error", [](const Csession& h) { return h.error(); })

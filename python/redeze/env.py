@@ -19,7 +19,7 @@ class _Closed:
     def _fail(self, *args, **kwargs):
         raise RuntimeError("the environment is closed")
 
-    step = reset = finish = observation = info = _fail
+    step = reset = finish = observation = info = snapshot = restore = _fail
 
 
 class Env(EnvCommon, _Base):
@@ -119,6 +119,24 @@ class Env(EnvCommon, _Base):
         holds NaN; RuntimeError after the episode ended (reset first) or close().
         """
         return self._car.step(action)
+
+    def snapshot(self):
+        """Everything the next step depends on, as bytes: the car and its command
+        smoothing, the lidars' noise generators, the lap timing and judgement,
+        progress, contacts and time (a few hundred bytes, plus about 21 a completed
+        lap). Pickle it, copy it, keep it; restore(snapshot) continues from it.
+        The telemetry and trace files are not part of it."""
+        return self._live().snapshot()
+
+    def restore(self, snapshot):
+        """Continues from a snapshot of an Env on the same track at the same
+        frame period (this one or another): the steps that follow give the
+        observations, rewards and file lines that followed the snapshot, bit for
+        bit. Returns (observation, info) of the restored frame; the episode's
+        terminated/truncated state is that frame's. ValueError, the environment
+        left as it was, for bytes of another track or frame period, or damaged;
+        TypeError for anything but bytes."""
+        return self._live().restore(snapshot)
 
     def close(self):
         """Writes out the telemetry and trace files and frees the car; later calls do nothing."""
