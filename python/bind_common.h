@@ -21,8 +21,8 @@ session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u
 [[noreturn]] void fail(const std::string& error);
 
 // Runs work, a call into the engine that returns false on failure, with the
-// GIL released (sessions take turns on the engine's clock under their own
-// lock, so other Python threads go on meanwhile); a failure raises
+// GIL released (each session keeps its own time, so other Python threads go
+// on meanwhile, stepping their own sessions too); a failure raises
 // RuntimeError with object.error().
 template <typename Object, typename Work>
 void call_released(const Object& object, Work work)

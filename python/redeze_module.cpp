@@ -2,9 +2,9 @@
 // (redeze.Env, redeze.VectorEnv, redeze.Session) are in the package
 // python/redeze/; this module gives them the cars, stepped in C++.
 //
-// The GIL is released while the engine works: sessions take turns on the
-// engine's one clock under their own lock (session/Csession.h), so other
-// Python threads go on meanwhile.
+// The GIL is released while the engine works: each session keeps its own
+// time (session/Csession.h), so other Python threads, and sessions stepped
+// from them, go on meanwhile.
 //
 // The bindings by concern: bind_actions (Python's actions as commands),
 // bind_infos (observations, infos, state and laps), bind_cars (Env's and

@@ -229,7 +229,7 @@ def run_job(job):
 
 
 def run_local(jobs, workers=None):
-    """Runs the jobs in worker processes (one engine clock each), at most
+    """Runs the jobs in worker processes, at most
     `workers` at once (default: the cores). Yields each result as it comes.
 
     A run whose process dies (a plug-in that crashes) takes the pool down with
@@ -268,8 +268,8 @@ def run_dask(jobs, scheduler):
     """Runs the jobs on the Dask cluster at `scheduler` (tcp://HOST:PORT, or a
     distributed.Client). The workers must import redeze (PYTHONPATH=BUILD/python)
     and find the plug-in or controller file at the same path; run them as
-    processes (dask-worker --nthreads 1 per core, or --nworkers): sessions in
-    threads of one process take turns on its one engine clock."""
+    processes (dask-worker --nthreads 1 per core, or --nworkers): a plug-in
+    that crashes takes its whole process down, and with it only its own runs."""
     from distributed import Client, as_completed
 
     client = scheduler if isinstance(scheduler, Client) else Client(scheduler)

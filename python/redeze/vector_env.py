@@ -36,12 +36,9 @@ class VectorEnv(EnvCommon, _Base):
     Seeds: seed=S gives car i the seed S + i; a sequence gives one seed per
     car. reset(seed=...) takes the same forms; reset() keeps every car's seed.
 
-    The cars take turns on the engine's one clock, so one process steps them
-    one after another (in C++, without the GIL); run several processes to use
-    several cores. Many cars step slower per car than one alone (under half
-    the rate at 64 cars, in C++ as here): each car's scene has its
-    own copy of the track's collision triangles, which its lidars' ray casts
-    walk every frame, and many copies no longer fit the processor's cache.
+    One call steps the cars one after another (in C++, without the GIL).
+    Every car keeps its own time, and the cars on one track share its
+    immutable data (walls, ray grids, centre line), loaded once.
     """
 
     def __init__(

@@ -223,7 +223,7 @@ def test_the_tracks_are_found_beside_the_module():
 
 
 def test_environments_on_threads_each_keep_their_own_run():
-    # The steps release the GIL and take turns on the engine's clock: two
+    # The steps release the GIL and each session keeps its own time: two
     # cars driven from two threads must each run as they run alone.
     import threading
 

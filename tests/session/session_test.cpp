@@ -217,8 +217,8 @@ TEST(Session, ResetWithASeedRunsAsASessionStartedWithIt)
 
 TEST(Session, InterleavedSessionsEachKeepTheirOwnClock)
 {
-    // The engine's clock is one per process: two sessions stepped in turn,
-    // at different periods, must still each write what they write alone.
+    // Each session keeps its own time: two sessions stepped in turn, at
+    // different periods, must each write what they write alone.
     Ctemp_dir folder;
     session_options fast = quiet_options(folder, "fast");
     fast.frame_ms = 5;
