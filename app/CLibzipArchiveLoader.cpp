@@ -103,11 +103,22 @@ CLibzipFileArchive* CLibzipArchiveLoader::open(io::IReadFile* file, bool ignore_
                                     error);
 }
 
-bool CLibzipArchiveLoader::check_before_mount(const io::path& filename, bool ignore_case, bool ignore_paths,
-                                              std::string& error)
+bool CLibzipArchiveLoader::check_before_mount(
+    const io::path& filename, bool ignore_case, bool ignore_paths, std::string& error,
+    const std::shared_ptr<const Carchive_contents>& checked_contents)
 {
     forget_checked();
     error.clear();
+    if (checked_contents && checked_contents->ignore_case() == ignore_case &&
+        checked_contents->ignore_paths() == ignore_paths)
+    {
+        checked_path = file_system->getAbsolutePath(filename);
+        checked = CLibzipFileArchive::mount(file_system, checked_path, checked_contents);
+        checked_ignore_case = ignore_case;
+        checked_ignore_paths = ignore_paths;
+        return true;
+    }
+
     const fs::path file_path(filename.c_str());
     std::error_code status_error;
     const fs::file_status status = fs::status(file_path, status_error);

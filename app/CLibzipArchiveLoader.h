@@ -1,10 +1,12 @@
 #ifndef REDEZE_APP_CLIBZIPARCHIVELOADER_H
 #define REDEZE_APP_CLIBZIPARCHIVELOADER_H
 
+#include <memory>
 #include <string>
 
 #include <irrlicht.h>
 
+class Carchive_contents;
 class CLibzipFileArchive;
 
 // Opens ZIP archives (.zip, .pk3, or any file starting with a ZIP
@@ -48,8 +50,17 @@ public:
     // accepted, and also when there is no file at that path or it is a
     // folder: those go to the engine as before (nothing mounts, or the
     // folder does).
+    //
+    // checked_contents, when given and checked for the same flags: the
+    // members of the file at filename as another read of it checked them
+    // already (the track cache's, session/Ctrack_cache.h). Then nothing is
+    // read: true, and the mount serves those very bytes, shared and not
+    // copied, so that the sessions on one archive hold one copy of its
+    // members between them, and what the mount serves is what the cache's
+    // track was loaded from even if the file has changed since.
     bool check_before_mount(const irr::io::path& filename, bool ignore_case, bool ignore_paths,
-                            std::string& error);
+                            std::string& error,
+                            const std::shared_ptr<const Carchive_contents>& checked_contents = nullptr);
 
     // The archive held by file, or null with the fault in error.
     CLibzipFileArchive* open(irr::io::IReadFile* file, bool ignore_case, bool ignore_paths,

@@ -1,302 +1,34 @@
 #include "app/CLibzipFileArchive.h"
 
-#include <zip.h>
-
 #include <cstring>
-#include <map>
-#include <memory>
 
 using namespace irr;
-
-namespace
-{
-
-struct zip_discarder
-{
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct zip_file_closer
-{
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-// Our wording of libzip's error codes; libzip's own text for the rare rest.
-std::string describe(zip_error_t* error)
-{
-    switch (zip_error_code_zip(error))
-    {
-    case ZIP_ER_NOZIP:
-        return "not a zip archive";
-    case ZIP_ER_INCONS:
-        return "inconsistent headers";
-    case ZIP_ER_EOF:
-        return "truncated";
-    case ZIP_ER_CRC:
-        return "CRC mismatch";
-    case ZIP_ER_EXISTS:
-        return "two members with the same name";
-    case ZIP_ER_COMPNOTSUPP:
-        return "unsupported compression method";
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD:
-        return "encrypted";
-    case ZIP_ER_ZLIB:
-    case ZIP_ER_COMPRESSED_DATA:
-        return "corrupt deflate data";
-    case ZIP_ER_MULTIDISK:
-        return "split over several disks";
-    case ZIP_ER_MEMORY:
-        return "out of memory";
-    default:
-        break;
-    }
-    std::string text = zip_error_strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-// A name as it may be printed on one line: control bytes as '?', and no
-// longer than a line (a header may claim 65535 bytes of name).
-std::string printable(const std::string& name)
-{
-    const std::size_t longest = 120;
-    std::string text = name.substr(0, longest);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    if (name.size() > longest)
-        text += "...";
-    return text;
-}
-
-std::string member_fault(const std::string& name, const std::string& fault)
-{
-    return "member '" + printable(name) + "': " + fault;
-}
-
-bool is_folder(const std::string& name)
-{
-    return !name.empty() && (name.back() == '/' || name.back() == '\\');
-}
-
-// Why a name must not be unpacked or looked up, or "" when it is fine.
-std::string name_fault(const std::string& name)
-{
-    if (name.empty())
-        return "empty name";
-    const bool drive_letter = name.size() > 1 && name[1] == ':' &&
-                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    if (name[0] == '/' || name[0] == '\\' || drive_letter)
-        return "absolute name";
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return "name with a '..' component";
-        start = end + 1;
-    }
-    return "";
-}
-
-// The name a lookup compares with, as the engine's file list forms it:
-// '\' as '/', ASCII letters in lower case and the folders dropped when the
-// list ignores them.
-std::string lookup_key(const std::string& name, bool ignore_case, bool ignore_paths)
-{
-    std::string key = name;
-    for (char& c : key)
-    {
-        if (c == '\\')
-            c = '/';
-        else if (ignore_case && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (ignore_paths)
-    {
-        const std::size_t slash = key.rfind('/');
-        if (slash != std::string::npos)
-            key.erase(0, slash + 1);
-    }
-    return key;
-}
-
-std::string mib(u64 bytes)
-{
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
-// What the first pass learns of a member.
-struct member_entry
-{
-    std::string name;
-    u64 size = 0;  // inflated, bytes, as declared
-    bool folder = false;
-};
-
-// Inflates one member into data (its declared size), reading one byte
-// past the end so that libzip reaches the end of the stream and compares
-// the CRC and the size. "" when the member is sound.
-std::string inflate_member(zip_t* archive, u64 index, u64 size, std::vector<char>& data)
-{
-    std::unique_ptr<zip_file_t, zip_file_closer> file(zip_fopen_index(archive, index, 0));
-    if (!file)
-        return describe(zip_get_error(archive));
-    data.resize(size);
-    u64 done = 0;
-    while (done < size)
-    {
-        const zip_int64_t n = zip_fread(file.get(), data.data() + done, size - done);
-        if (n < 0)
-            return describe(zip_file_get_error(file.get()));
-        if (n == 0)
-            return "shorter than its declared size";
-        done += static_cast<u64>(n);
-    }
-    char beyond = 0;
-    const zip_int64_t n = zip_fread(file.get(), &beyond, 1);
-    if (n < 0)
-        return describe(zip_file_get_error(file.get()));
-    if (n > 0)
-        return "longer than its declared size";
-    return "";
-}
-
-}  // namespace
 
 CLibzipFileArchive* CLibzipFileArchive::open(io::IFileSystem* file_system, const io::path& path,
                                              const std::vector<char>& bytes, bool ignore_case,
                                              bool ignore_paths, std::string& error)
 {
-    error.clear();
-    // libzip takes an empty file for an archive without members; a valid
-    // one holds at least its 22-byte end record.
-    if (bytes.empty())
-    {
-        error = "empty file, not a zip archive";
-        return nullptr;
-    }
-    if (bytes.size() > archive_cap)
-    {
-        error = "larger than the " + mib(archive_cap) + " cap";
-        return nullptr;
-    }
+    const std::shared_ptr<const Carchive_contents> contents =
+        Carchive_contents::check(bytes, ignore_case, ignore_paths, error);
+    return contents ? mount(file_system, path, contents) : nullptr;
+}
 
-    zip_error_t zip_error;
-    zip_error_init(&zip_error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zip_error);
-    if (!source)
-    {
-        error = describe(&zip_error);
-        zip_error_fini(&zip_error);
-        return nullptr;
-    }
-    std::unique_ptr<zip_t, zip_discarder> archive(
-        zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &zip_error));
-    if (!archive)
-    {
-        zip_source_free(source);
-        error = describe(&zip_error);
-        zip_error_fini(&zip_error);
-        return nullptr;
-    }
-    zip_error_fini(&zip_error);
-
-    // First pass, on the directory alone: nothing is inflated before every
-    // member is known to be acceptable and within the caps.
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    std::vector<member_entry> entries;
-    std::map<std::string, std::string> names;  // lookup key -> member name
-    u64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i)
-    {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0)
-        {
-            error = "member " + std::to_string(i) + ": " + describe(zip_get_error(archive.get()));
-            return nullptr;
-        }
-        member_entry entry;
-        entry.name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
-        entry.folder = is_folder(entry.name);
-        entry.size = stat.size;
-
-        const std::string bad_name = name_fault(entry.name);
-        if (!bad_name.empty())
-        {
-            error = member_fault(entry.name, bad_name);
-            return nullptr;
-        }
-        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method != ZIP_EM_NONE)
-        {
-            error = member_fault(entry.name, "encrypted");
-            return nullptr;
-        }
-        if ((stat.valid & ZIP_STAT_COMP_METHOD) == 0 ||
-            (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE))
-        {
-            error = member_fault(entry.name,
-                                 "unsupported compression method " + std::to_string(stat.comp_method));
-            return nullptr;
-        }
-        if ((stat.valid & ZIP_STAT_SIZE) == 0)
-        {
-            error = member_fault(entry.name, "no size");
-            return nullptr;
-        }
-        if (entry.size > member_cap)
-        {
-            error = member_fault(entry.name, "inflates to " + std::to_string(entry.size) +
-                                                 " bytes, over the " + mib(member_cap) + " cap per member");
-            return nullptr;
-        }
-        total += entry.size;
-        if (total > archive_cap)
-        {
-            error = member_fault(entry.name,
-                                 "the members inflate to more than the " + mib(archive_cap) + " cap in all");
-            return nullptr;
-        }
-        if (!entry.folder)
-        {
-            const auto added = names.emplace(lookup_key(entry.name, ignore_case, ignore_paths), entry.name);
-            if (!added.second)
-            {
-                error = member_fault(entry.name, "same name as '" + printable(added.first->second) + "'");
-                return nullptr;
-            }
-        }
-        entries.push_back(entry);
-    }
-
-    // Second pass: every member inflated and its CRC and size checked.
-    std::vector<std::vector<char>> contents(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        const std::string fault = inflate_member(archive.get(), i, entries[i].size, contents[i]);
-        if (!fault.empty())
-        {
-            error = member_fault(entries[i].name, fault);
-            return nullptr;
-        }
-    }
-
-    io::IFileList* files = file_system->createEmptyFileList(path, ignore_case, ignore_paths);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        files->addItem(entries[i].name.c_str(), 0, static_cast<u32>(entries[i].size), entries[i].folder,
-                       static_cast<u32>(i));
+CLibzipFileArchive* CLibzipFileArchive::mount(io::IFileSystem* file_system, const io::path& path,
+                                              const std::shared_ptr<const Carchive_contents>& contents)
+{
+    const std::vector<Carchive_contents::member>& members = contents->members();
+    io::IFileList* files =
+        file_system->createEmptyFileList(path, contents->ignore_case(), contents->ignore_paths());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        files->addItem(members[i].name.c_str(), 0, static_cast<u32>(members[i].bytes.size()),
+                       members[i].folder, static_cast<u32>(i));
     files->sort();
-    return new CLibzipFileArchive(file_system, files, std::move(contents));
+    return new CLibzipFileArchive(file_system, files, contents);
 }
 
 CLibzipFileArchive::CLibzipFileArchive(io::IFileSystem* file_system, io::IFileList* files,
-                                       std::vector<std::vector<char>>&& contents)
-    : file_system(file_system), files(files), contents(std::move(contents))
+                                       const std::shared_ptr<const Carchive_contents>& contents)
+    : file_system(file_system), files(files), contents_(contents)
 {
 }
 
@@ -317,8 +49,9 @@ io::IReadFile* CLibzipFileArchive::createAndOpenFile(u32 index)
 {
     if (index >= files->getFileCount())
         return nullptr;
-    const std::vector<char>& data = contents[files->getID(index)];
-    // Each read file owns a copy, so that it may outlive the archive.
+    const std::vector<char>& data = contents_->members()[files->getID(index)].bytes;
+    // Each read file owns a copy, so that it may outlive the archive, and
+    // nothing a session does with it reaches the shared bytes.
     c8* copy = new c8[data.empty() ? 1 : data.size()];
     if (!data.empty())
         std::memcpy(copy, data.data(), data.size());

@@ -168,7 +168,8 @@ bool Capp::init()
     // own. Were it to refuse a damaged file, the engine would hand the file
     // on to its zip reader, which trusts every size field; so the file is
     // checked first and start-up ends here, and the mount takes the archive
-    // the check read. A missing archive still fails in the mount.
+    // the check read (or the members options.archive_contents holds,
+    // checked already and shared). A missing archive still fails in the mount.
     CLibzipArchiveLoader* archive_loader = new CLibzipArchiveLoader(filesystem);
     filesystem->addArchiveLoader(archive_loader);
     archive_loader->drop();
@@ -176,7 +177,8 @@ bool Capp::init()
     std::ostream& console = *options.console;
     console << "load pak ..." << std::flush;
     std::string archive_error;
-    if (!archive_loader->check_before_mount(options.archive, true, true, archive_error))
+    if (!archive_loader->check_before_mount(options.archive, true, true, archive_error,
+                                            options.archive_contents))
     {
         // On a line of its own: "load pak ..." has none yet.
         console << '\n' << archive_error << std::endl;

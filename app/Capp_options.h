@@ -6,6 +6,7 @@
 
 #include <irrlicht.h>
 
+class Carchive_contents;
 class Ctrack;
 
 // How a Capp starts. The defaults are the shipped program's: an OpenGL
@@ -38,6 +39,15 @@ struct Capp_options
     // archive in the process (session/Ctrack_cache.h), which must come from
     // the archive mounted here (world/Ctrack.h).
     std::shared_ptr<const Ctrack> track;
+    // Null: init reads the archive file and checks and inflates its members
+    // for this application alone, as the windowed program always does.
+    // Set: init mounts these members instead, checked and inflated once for
+    // every session on the same archive in the process and shared read-only
+    // between them (app/Carchive_contents.h); they must be the archive
+    // file's, with case and folders ignored, and come with the track from
+    // the same read of it (session/Ctrack_cache.h), so that the track, the
+    // settings and the textures are of one version of the file.
+    std::shared_ptr<const Carchive_contents> archive_contents;
 };
 
 #endif
