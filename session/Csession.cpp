@@ -176,14 +176,18 @@ bool Csession::start()
     bool started;
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
-        // Without a window the track is the one every session on the same
-        // archive shares (its first load makes a device of its own, hence
-        // under the lock). A file the cache cannot read is left to the
-        // application's start-up, which says why in its own words.
+        // Without a window the track, and the archive's members it was
+        // loaded from, are the ones every session on the same archive shares
+        // (its first load makes a device of its own, hence under the lock).
+        // A file the cache cannot read is left to the application's
+        // start-up, which says why in its own words.
         if (!settings.window)
         {
             std::string unread;
-            app_options.track = Ctrack_cache::process().track(settings.archive, unread);
+            const Ctrack_cache::shared_archive shared =
+                Ctrack_cache::process().archive(settings.archive, unread);
+            app_options.track = shared.track;
+            app_options.archive_contents = shared.contents;
         }
         app.reset(new Capp(app_options));
         started = app->init();

@@ -8,6 +8,7 @@
 #include <irrlicht.h>
 
 #include "app/CLibzipFileArchive.h"
+#include "app/Carchive_contents.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 #include "world/Ctrack.h"
 
@@ -34,9 +35,10 @@ bool read_archive(const fs::path& path, std::vector<char>& bytes)
     return !in.bad() && bytes.size() <= CLibzipFileArchive::archive_cap;
 }
 
-// The track in bytes, loaded in a null device of its own (no window, no log
-// lines) with the archive mounted as a Capp mounts it.
-std::shared_ptr<const Ctrack> load_track(const std::string& path, const std::vector<char>& bytes,
+// The track on contents, loaded in a null device of its own (no window, no
+// log lines) with contents mounted as a Capp mounts them.
+std::shared_ptr<const Ctrack> load_track(const std::string& path,
+                                         const std::shared_ptr<const Carchive_contents>& contents,
                                          std::string& error)
 {
     SIrrlichtCreationParameters parameters;
@@ -53,23 +55,22 @@ std::shared_ptr<const Ctrack> load_track(const std::string& path, const std::vec
     smgr->addExternalMeshLoader(stl_loader);
     stl_loader->drop();
     io::IFileSystem* files = device->getFileSystem();
-    std::shared_ptr<const Ctrack> track;
-    std::string fault;
-    CLibzipFileArchive* archive = CLibzipFileArchive::open(files, path.c_str(), bytes, true, true, fault);
-    if (!archive)
-        error = "archive '" + path + "': " + fault;
-    else
-    {
-        // The file system takes our reference (it does not grab the
-        // archive, and drops it when it goes).
-        files->addFileArchive(archive);
-        track = std::make_shared<const Ctrack>(smgr);
-    }
+    // The file system takes our reference (it does not grab the archive,
+    // and drops it when it goes).
+    files->addFileArchive(CLibzipFileArchive::mount(files, path.c_str(), contents));
+    std::shared_ptr<const Ctrack> track = std::make_shared<const Ctrack>(smgr);
     device->closeDevice();
     device->drop();
     return track;
 }
 }  // namespace
+
+// Owns both halves of a shared_archive: the pointers handed out alias it.
+struct Ctrack_cache::loaded_archive
+{
+    std::shared_ptr<const Carchive_contents> contents;
+    std::shared_ptr<const Ctrack> track;
+};
 
 Ctrack_cache& Ctrack_cache::process()
 {
@@ -79,44 +80,64 @@ Ctrack_cache& Ctrack_cache::process()
 
 std::shared_ptr<const Ctrack> Ctrack_cache::track(const std::string& path, std::string& error)
 {
+    return archive(path, error).track;
+}
+
+Ctrack_cache::shared_archive Ctrack_cache::archive(const std::string& path, std::string& error)
+{
     error.clear();
     std::error_code fault;
     const fs::path file = fs::absolute(fs::path(path), fault).lexically_normal();
     if (fault || !fs::is_regular_file(file, fault))
     {
         error = "archive '" + path + "': not a file";
-        return nullptr;
+        return shared_archive();
     }
     std::vector<char> bytes;
     if (!read_archive(file, bytes))
     {
         error = "archive '" + path + "': cannot be read";
-        return nullptr;
+        return shared_archive();
     }
 
     std::lock_guard<std::mutex> lock(mutex);
     entries.erase(
-        std::remove_if(entries.begin(), entries.end(), [](const entry& e) { return e.track.expired(); }),
+        std::remove_if(entries.begin(), entries.end(), [](const entry& e) { return e.loaded.expired(); }),
         entries.end());
+    std::shared_ptr<const loaded_archive> live;
     for (const entry& e : entries)
         if (e.path == file.string() && e.bytes.size() == bytes.size() &&
             std::memcmp(e.bytes.data(), bytes.data(), bytes.size()) == 0)
-            if (std::shared_ptr<const Ctrack> live = e.track.lock())
-                return live;
+            if ((live = e.loaded.lock()))
+                break;
 
-    std::shared_ptr<const Ctrack> loaded_track = load_track(file.string(), bytes, error);
-    if (!loaded_track)
-        return nullptr;
-    ++loaded;
-    entries.push_back(entry{file.string(), std::move(bytes), loaded_track});
-    return loaded_track;
+    if (!live)
+    {
+        // Checked as a Capp mounts the archive: case and folders ignored.
+        std::string refusal;
+        const std::shared_ptr<const Carchive_contents> contents =
+            Carchive_contents::check(bytes, true, true, refusal);
+        if (!contents)
+        {
+            error = "archive '" + file.string() + "': " + refusal;
+            return shared_archive();
+        }
+        std::shared_ptr<const Ctrack> track = load_track(file.string(), contents, error);
+        if (!track)
+            return shared_archive();
+        ++loaded;
+        live = std::make_shared<const loaded_archive>(loaded_archive{contents, std::move(track)});
+        entries.push_back(entry{file.string(), std::move(bytes), live});
+    }
+    return shared_archive{std::shared_ptr<const Ctrack>(live, live->track.get()),
+                          std::shared_ptr<const Carchive_contents>(live, live->contents.get())};
 }
 
 std::size_t Ctrack_cache::live_tracks()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<std::size_t>(
-        std::count_if(entries.begin(), entries.end(), [](const entry& e) { return !e.track.expired(); }));
+        std::count_if(entries.begin(), entries.end(), [](const entry& e) { return !e.loaded.expired(); }));
 }
 
 std::size_t Ctrack_cache::loads()

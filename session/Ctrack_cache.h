@@ -7,18 +7,25 @@
 #include <string>
 #include <vector>
 
+class Carchive_contents;
 class Ctrack;
 
 // One track per archive per process: the sessions on the same archive share
-// its immutable data (world/Ctrack.h) instead of loading a copy each.
+// its immutable data (world/Ctrack.h) and its checked, inflated members
+// (app/Carchive_contents.h) instead of loading a copy each. Both come from
+// one read of the file: the track is loaded from the very members a
+// session then mounts (Capp_options::archive_contents), so a file rewritten
+// while a session starts cannot give it a track of one version and the
+// settings and textures of another.
 //
 // Keyed by the archive: its absolute path and its bytes. A session's lookup
 // reads the file whole and is handed the live track loaded from the same
 // path and byte for byte the same content; any other file, or the same path
 // rewritten since, gets a track of its own, so two different files never
-// share. The cache keeps only weak references: a track is freed when the
-// last session (the last scene node, selector or judge holding it) lets go,
-// and loaded again by the next lookup.
+// share. The cache keeps only weak references: a track and its members are
+// freed together when the last session (the last mount, scene node,
+// selector or judge holding either) lets go, and loaded again by the next
+// lookup.
 //
 // Thread-safe: lookups and loads are serialised by one mutex, and a track
 // is built completely, in a private null device of the loading thread,
@@ -36,11 +43,23 @@ public:
     Ctrack_cache(const Ctrack_cache&) = delete;
     Ctrack_cache& operator=(const Ctrack_cache&) = delete;
 
-    // The track of the archive file at path (as a Capp mounts it: case and
-    // folders ignored), shared with every live holder of the same archive.
-    // Null with the reason in error when the file cannot be read or the
-    // archive check refuses it (the caller's own start-up then reports it
-    // as usual), and for a folder or a missing file.
+    // What the sessions on one archive share: set both in a Capp's options
+    // (Capp_options::track and archive_contents). Either keeps the other
+    // alive.
+    struct shared_archive
+    {
+        std::shared_ptr<const Ctrack> track;
+        // Checked for a mount that ignores case and folders, as a Capp mounts.
+        std::shared_ptr<const Carchive_contents> contents;
+    };
+
+    // The track and the members of the archive file at path (as a Capp
+    // mounts it: case and folders ignored), shared with every live holder of
+    // the same archive. Both null, with the reason in error, when the file
+    // cannot be read or the archive check refuses it (the caller's own
+    // start-up then reports it as usual), and for a folder or a missing file.
+    shared_archive archive(const std::string& path, std::string& error);
+    // archive(path, error).track.
     std::shared_ptr<const Ctrack> track(const std::string& path, std::string& error);
 
     // Tracks alive now (held by someone), and tracks loaded so far.
@@ -48,11 +67,13 @@ public:
     std::size_t loads();
 
 private:
+    // A track with the members it was loaded from (Ctrack_cache.cpp).
+    struct loaded_archive;
     struct entry
     {
         std::string path;         // absolute
         std::vector<char> bytes;  // the archive file the track was loaded from
-        std::weak_ptr<const Ctrack> track;
+        std::weak_ptr<const loaded_archive> loaded;
     };
 
     std::mutex mutex;
