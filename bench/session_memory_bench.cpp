@@ -1,10 +1,12 @@
 // Resident memory one more session adds to a process, with each session
-// loading its own copy of the track (the path the windowed program keeps)
-// and with the sessions sharing one track (Ctrack_cache). One run measures
-// both, each in a forked child of its own so that neither inherits the
-// other's freed heap: a child starts warm-up sessions on the generated
-// archive, reads VmRSS (/proc/self/status), starts more, reads it again,
-// and reports the growth per added session.
+// loading its own copy of the track and of the archive's members (the path
+// the windowed program keeps), with the sessions sharing one track
+// (Ctrack_cache) but each mounting its own copy of the members, and with
+// both shared, as Csession starts them. One run measures the three, each in
+// a forked child of its own so that none inherits another's freed heap: a
+// child starts warm-up sessions on the generated archive, reads VmRSS
+// (/proc/self/status), starts more, reads it again, and reports the growth
+// per added session.
 //
 // A session here is what Csession::start builds without a plug-in or
 // sinks: a Capp on the null driver that draws nothing, the judge's walls
@@ -36,6 +38,14 @@ const int warm_up_sessions = 2;
 const int measured_sessions = 8;
 const int frames = 10;
 
+// What the sessions share.
+enum class sharing
+{
+    nothing,
+    track,
+    track_and_archive
+};
+
 long resident_kb()
 {
     std::ifstream status("/proc/self/status");
@@ -57,22 +67,26 @@ struct session
     std::shared_ptr<const Ccentre_line> shared_line;
 };
 
-bool start(session& s, const std::string& archive, bool shared)
+bool start(session& s, const std::string& archive, sharing shares)
 {
     Capp_options options = null_application_options(archive);
     options.telemetry = "";
     options.render = false;
+    const bool shared = shares != sharing::nothing;
     std::shared_ptr<const Ctrack> track;
     if (shared)
     {
         std::string error;
-        track = Ctrack_cache::process().track(archive, error);
-        if (!track)
+        const Ctrack_cache::shared_archive cached = Ctrack_cache::process().archive(archive, error);
+        if (!cached.track)
         {
             std::cerr << error << "\n";
             return false;
         }
+        track = cached.track;
         options.track = track;
+        if (shares == sharing::track_and_archive)
+            options.archive_contents = cached.contents;
     }
     s.app.reset(new Capp(options));
     if (!s.app->init())
@@ -100,22 +114,22 @@ bool start(session& s, const std::string& archive, bool shared)
 }
 
 // kB per added session, or a negative number when a session failed.
-double growth_per_session(const std::string& archive, bool shared)
+double growth_per_session(const std::string& archive, sharing shares)
 {
     std::vector<session> sessions(warm_up_sessions + measured_sessions);
     for (int i = 0; i < warm_up_sessions; ++i)
-        if (!start(sessions[i], archive, shared))
+        if (!start(sessions[i], archive, shares))
             return -1;
     const long before = resident_kb();
     for (int i = warm_up_sessions; i < warm_up_sessions + measured_sessions; ++i)
-        if (!start(sessions[i], archive, shared))
+        if (!start(sessions[i], archive, shares))
             return -1;
     const long after = resident_kb();
     return double(after - before) / measured_sessions;
 }
 
 // growth_per_session in a child process, its console silenced.
-double measured_in_child(const std::string& archive, bool shared)
+double measured_in_child(const std::string& archive, sharing shares)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -127,7 +141,7 @@ double measured_in_child(const std::string& archive, bool shared)
         close(channel[0]);
         std::ostringstream swallowed;
         std::cout.rdbuf(swallowed.rdbuf());
-        const double kb = growth_per_session(archive, shared);
+        const double kb = growth_per_session(archive, shares);
         const std::string text = std::to_string(kb);
         const ssize_t written = write(channel[1], text.c_str(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
@@ -146,13 +160,15 @@ double measured_in_child(const std::string& archive, bool shared)
 int main(int argc, char** argv)
 {
     const std::string archive = argc > 1 ? argv[1] : std::string(REDEZE_BUILD_DIR) + "/sim.pk3";
-    const double own = measured_in_child(archive, false);
-    const double shared = measured_in_child(archive, true);
+    const double own = measured_in_child(archive, sharing::nothing);
+    const double track = measured_in_child(archive, sharing::track);
+    const double both = measured_in_child(archive, sharing::track_and_archive);
     std::printf("resident memory of one more session (%d added after %d, VmRSS):\n", measured_sessions,
                 warm_up_sessions);
-    std::printf("  own track:    %8.1f kB\n", own);
-    std::printf("  shared track: %8.1f kB\n", shared);
-    if (own > 0 && shared >= 0)
-        std::printf("  shared / own: %8.3f\n", shared / own);
-    return own > 0 && shared >= 0 ? 0 : 1;
+    std::printf("  own track and archive:    %8.1f kB\n", own);
+    std::printf("  shared track:             %8.1f kB\n", track);
+    std::printf("  shared track and archive: %8.1f kB\n", both);
+    if (own > 0 && track >= 0 && both >= 0)
+        std::printf("  shared both / own:        %8.3f\n", both / own);
+    return own > 0 && track >= 0 && both >= 0 ? 0 : 1;
 }
