@@ -1,6 +1,7 @@
 #ifndef REDEZE_PYTHON_CGYM_FLEET_H
 #define REDEZE_PYTHON_CGYM_FLEET_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,37 +9,86 @@
 #include <irrTypes.h>
 
 #include "python/Cgym_car.h"
+#include "python/Cstep_pool.h"
 
-// The cars of redeze.VectorEnv, stepped together by one call. A car whose
-// episode ended at one step is reset at its next step instead of being
-// stepped (its commands are ignored): the "next step" autoreset of
+// The cars of redeze.VectorEnv, stepped by a pool of worker threads. The
+// caller sends cars their commands and receives them back when they are
+// done, as EnvPool's send/recv: each car keeps its own time and shares only
+// the track's immutable data, so the cars' trajectories do not depend on
+// the number of threads nor on the order in which the cars come back.
+//
+// A car whose episode ended at one step is reset at its next step instead of
+// being stepped (its commands are ignored): the "next step" autoreset of
 // Gymnasium's vector environments. It keeps its seed.
+//
+// Not for concurrent use: one thread calls the fleet at a time; the cars in
+// flight are the workers'.
 class Cgym_fleet
 {
 public:
-    // One car per options (each with its own seed), all under rules.
-    Cgym_fleet(const std::vector<session_options>& options, const gym_rules& rules);
+    // One car per options (each with its own seed), all under rules, and
+    // threads >= 1 workers (no more than there are cars).
+    Cgym_fleet(const std::vector<session_options>& options, const gym_rules& rules, std::size_t threads);
+    // Waits for the cars in flight, then joins the workers.
+    ~Cgym_fleet();
+    Cgym_fleet(const Cgym_fleet&) = delete;
+    Cgym_fleet& operator=(const Cgym_fleet&) = delete;
 
     // Loads the track for every car; false with error() naming the car.
     bool start();
-    // Every car to a new episode, car i with seeds[i].
+    // Every car to a new episode, car i with seeds[i], after waiting for the
+    // cars in flight; results not yet received are dropped.
     bool reset(const std::vector<irr::u32>& seeds);
-    // One frame for every car. actions: size() rows of (steering, throttle),
-    // finite; clipped to [-1, 1] here. Writes size() rows of the observation
-    // (Cgym_car::observation) and size() rewards and flags. False with
-    // error() naming the car when a session failed; the cars before it have
-    // stepped.
-    bool step(const double* actions, float* observations, double* rewards, bool* terminated, bool* truncated);
+
+    // Sends count cars, ids[k] with the commands actions[2k], actions[2k+1]
+    // (finite; clipped to [-1, 1] here), to be stepped by the workers. False
+    // with error(), and no car sent, when an id is out of range, given twice,
+    // or names a car sent and not yet received.
+    bool send(const std::size_t* ids, const double* actions, std::size_t count);
+    // Waits for count of the cars sent to be done, first done first, and
+    // gives their ids in increasing order. False with error() when fewer
+    // than count cars are sent and not yet received; nothing waited for then.
+    // False with error() naming the car when a car's step failed (a sink):
+    // that car counts as received (its session stays failed until reset),
+    // and the other cars of the batch stay ready for the next receive.
+    bool receive(std::size_t count, std::vector<std::size_t>& ids);
+    // Waits for every car in flight, drops the results not yet received,
+    // then writes out and closes every car's sinks; false with error()
+    // naming the first car whose sinks failed (the others are closed all
+    // the same).
+    bool finish();
+
+    // Cars sent and not yet received.
+    std::size_t pending() const { return pending_count; }
+    bool is_pending(std::size_t i) const { return sent[i] != 0; }
+    std::size_t threads() const { return pool->threads(); }
 
     std::size_t size() const { return cars.size(); }
+    // Not while the car is in flight.
     const Cgym_car& car(std::size_t i) const { return *cars[i]; }
     const std::string& error() const { return failure; }
 
 private:
+    // A worker's job: car i's step (or autoreset) with its commands.
+    void step_car(std::size_t i);
+    // Waits for every car in flight and forgets every result not received.
+    void drop_pending();
     bool failed(std::size_t i, const char* doing);
 
     std::vector<std::unique_ptr<Cgym_car>> cars;
+    // Per car, the commands of its latest send, and the error of its latest
+    // step ("" when it went well): written by the caller before the car is
+    // sent, by its worker while it is in flight.
+    std::vector<irr::f32> commands;
+    std::vector<std::string> step_errors;
+    // The caller's books: sent[i] != 0 while car i is sent and not
+    // received; ready, cars done and not yet received, first done first.
+    std::vector<char> sent;
+    std::size_t pending_count = 0;
+    std::vector<std::size_t> ready;
     std::string failure;
+    // Last: destroyed (its workers joined) before the cars.
+    std::unique_ptr<Cstep_pool> pool;
 };
 
 #endif

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "python/Cgym_car.h"
-#include "python/Cgym_fleet.h"
+#include "python/Cvector_fleet.h"
 #include "python/bind_actions.h"
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
@@ -86,63 +86,32 @@ void bind_car(py::module_& m)
 
 void bind_fleet(py::module_& m)
 {
-    py::class_<Cgym_fleet>(m, "Fleet", "The cars of redeze.VectorEnv.")
+    py::class_<Cvector_fleet>(m, "Fleet", "The cars of redeze.VectorEnv (python/Cvector_fleet.h).")
         .def(py::init(
                  [](const std::string& archive, u32 frame_ms, const std::vector<u32>& seeds,
-                    double lap_timeout_s, bool end_on_contact, double contact_penalty)
+                    double lap_timeout_s, bool end_on_contact, double contact_penalty,
+                    const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
+                    std::size_t threads, std::size_t batch_size, bool copy)
                  {
-                     std::vector<session_options> options;
-                     for (u32 seed : seeds)
-                         options.push_back(options_of(archive, frame_ms, seed, "", ""));
-                     auto fleet = std::make_unique<Cgym_fleet>(
-                         options, rules_of(lap_timeout_s, end_on_contact, contact_penalty));
-                     call_released(*fleet, [&] { return fleet->start(); });
-                     return fleet;
+                     return std::make_unique<Cvector_fleet>(
+                         archive, frame_ms, seeds, rules_of(lap_timeout_s, end_on_contact, contact_penalty),
+                         telemetry, trace, threads, batch_size, copy);
                  }),
              py::arg("archive"), py::arg("frame_ms"), py::arg("seeds"), py::arg("lap_timeout_s"),
-             py::arg("end_on_contact"), py::arg("contact_penalty"))
-        .def(
-            "reset",
-            [](Cgym_fleet& fleet, const std::vector<u32>& seeds)
-            {
-                if (seeds.size() != fleet.size())
-                    throw py::value_error("reset needs one seed per car (" + std::to_string(fleet.size()) +
-                                          "), not " + std::to_string(seeds.size()));
-                call_released(fleet, [&] { return fleet.reset(seeds); });
-                return py::make_tuple(observations_of(fleet), infos_of(fleet));
-            },
-            py::arg("seeds"))
-        .def(
-            "step",
-            [](Cgym_fleet& fleet, py::handle actions)
-            {
-                const py::ssize_t n = static_cast<py::ssize_t>(fleet.size());
-                const action_rows a = vector_env_actions(actions, n);
-                py::array_t<float> obs({n, py::ssize_t(5)});
-                py::array_t<double> rewards(n);
-                py::array_t<bool> terminated(n);
-                py::array_t<bool> truncated(n);
-                float* const o = obs.mutable_data();
-                double* const r = rewards.mutable_data();
-                bool* const te = terminated.mutable_data();
-                bool* const tr = truncated.mutable_data();
-                call_released(fleet, [&] { return fleet.step(a.data(), o, r, te, tr); });
-                return py::make_tuple(obs, rewards, terminated, truncated, infos_of(fleet));
-            },
-            py::arg("actions"))
-        .def("infos", &infos_of)
-        .def_property_readonly("seeds",
-                               [](const Cgym_fleet& fleet)
-                               {
-                                   std::vector<u32> seeds;
-                                   for (std::size_t i = 0; i < fleet.size(); ++i)
-                                       seeds.push_back(fleet.car(i).session().options().seed);
-                                   return seeds;
-                               })
-        .def_property_readonly("has_centre_line", [](const Cgym_fleet& fleet)
-                               { return fleet.car(0).session().has_centre_line(); })
-        .def("laps", [](const Cgym_fleet& fleet, std::size_t i) { return laps_of(fleet.car(i).session()); })
-        .def("__len__", &Cgym_fleet::size);
+             py::arg("end_on_contact"), py::arg("contact_penalty"), py::arg("telemetry"), py::arg("trace"),
+             py::arg("threads"), py::arg("batch_size"), py::arg("copy"))
+        .def("reset", &Cvector_fleet::reset, py::arg("seeds"))
+        .def("send", &Cvector_fleet::send, py::arg("actions"), py::arg("env_ids") = py::none())
+        .def("recv", &Cvector_fleet::recv)
+        .def("step", &Cvector_fleet::step, py::arg("actions"))
+        .def("close", &Cvector_fleet::close)
+        .def_property_readonly("seeds", &Cvector_fleet::seeds)
+        .def_property_readonly("has_centre_line", &Cvector_fleet::has_centre_line)
+        .def_property_readonly("threads", &Cvector_fleet::threads)
+        .def_property_readonly("batch_size", &Cvector_fleet::batch_size)
+        .def_property_readonly("pending", &Cvector_fleet::pending)
+        .def("laps", &Cvector_fleet::laps, py::arg("car"))
+        .def("__len__", &Cvector_fleet::size);
 }
 }  // namespace
 

@@ -1,15 +1,12 @@
 #include "python/bind_infos.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "python/Cgym_car.h"
-#include "python/Cgym_fleet.h"
 #include "session/Csession.h"
 
 namespace py = pybind11;
-using irr::u32;
 
 namespace
 {
@@ -22,13 +19,11 @@ double lap_seconds(irr::f32 seconds)
 }
 
 // Dictionary keys made once: building the info of every step is the
-// environment's main cost on the Python side. Each key has the name of the
-// mask that Gymnasium's vector environments pair with it ("_" + name).
+// environment's main cost on the Python side.
 struct info_key
 {
-    explicit info_key(const char* text) : name(text), mask(std::string("_") + text) {}
+    explicit info_key(const char* text) : name(text) {}
     py::str name;
-    py::str mask;
 };
 
 struct info_keys
@@ -55,15 +50,6 @@ py::array_t<float> observation_of(const Cgym_car& car)
     return obs;
 }
 
-py::array_t<float> observations_of(const Cgym_fleet& fleet)
-{
-    const py::ssize_t n = static_cast<py::ssize_t>(fleet.size());
-    py::array_t<float> obs({n, py::ssize_t(5)});
-    for (std::size_t i = 0; i < fleet.size(); ++i)
-        fleet.car(i).observation(obs.mutable_data() + 5 * i);
-    return obs;
-}
-
 py::dict info_of(const Cgym_car& car)
 {
     const session_state& s = car.session().state();
@@ -85,43 +71,6 @@ py::dict info_of(const Cgym_car& car)
     d[k.best_lap_s.name] = lap_seconds(s.best_lap_s);
     d[k.contact.name] = s.contact;
     d[k.contacts.name] = s.contacts;
-    return d;
-}
-
-py::dict infos_of(const Cgym_fleet& fleet)
-{
-    const py::ssize_t n = static_cast<py::ssize_t>(fleet.size());
-    const info_keys& k = keys();
-    py::dict d;
-    py::array_t<bool> mask(n);
-    std::fill(mask.mutable_data(), mask.mutable_data() + n, true);
-    mask.attr("setflags")(py::arg("write") = false);
-    const auto column = [&](const info_key& key, auto dummy, auto value)
-    {
-        py::array_t<decltype(dummy)> a(n);
-        auto* out = a.mutable_data();
-        for (py::ssize_t i = 0; i < n; ++i)
-            out[i] = value(fleet.car(static_cast<std::size_t>(i)).session().state());
-        d[key.name] = a;
-        d[key.mask] = mask;
-    };
-    using state = const session_state&;
-    column(k.time_ms, u32(), [](state s) { return s.time_ms; });
-    column(k.x_mm, float(), [](state s) { return s.x; });
-    column(k.z_mm, float(), [](state s) { return s.z; });
-    column(k.heading_deg, float(), [](state s) { return s.heading_degrees; });
-    column(k.speed_mm_s, float(), [](state s) { return s.speed; });
-    column(k.progress_mm, double(), [](state s) { return s.progress_mm; });
-    column(k.lateral_mm, double(), [](state s) { return s.lateral_mm; });
-    column(k.distance_mm, double(), [](state s) { return s.distance_mm; });
-    column(k.lap_progress_mm, double(), [](state s) { return s.lap_progress_mm; });
-    column(k.lap_elapsed_ms, u32(), [](state s) { return s.lap_elapsed_ms; });
-    column(k.laps, u32(), [](state s) { return s.laps; });
-    column(k.last_lap_s, float(), [](state s) { return s.last_lap_s; });
-    column(k.last_lap_valid, bool(), [](state s) { return s.last_lap_valid; });
-    column(k.best_lap_s, float(), [](state s) { return s.best_lap_s; });
-    column(k.contact, bool(), [](state s) { return s.contact; });
-    column(k.contacts, u32(), [](state s) { return s.contacts; });
     return d;
 }
 

@@ -5,7 +5,6 @@
 #include <pybind11/pybind11.h>
 
 class Cgym_car;
-class Cgym_fleet;
 class Csession;
 
 // What the cars and sessions report to Python: observations, the info
@@ -15,14 +14,10 @@ class Csession;
 
 // The observation of Cgym_car::observation, shape (5,), float32.
 pybind11::array_t<float> observation_of(const Cgym_car& car);
-// One observation row per car, shape (cars, 5), float32.
-pybind11::array_t<float> observations_of(const Cgym_fleet& fleet);
 
 // redeze.Env's info: time_ms, x_mm, ... contacts, one value each.
 pybind11::dict info_of(const Cgym_car& car);
-// redeze.VectorEnv's infos: the same keys, one array per key with a value
-// for every car, each with its mask "_" + key (read-only, all true).
-pybind11::dict infos_of(const Cgym_fleet& fleet);
+// (redeze.VectorEnv's infos have the same keys, one array each: python/Cvector_batch.h.)
 
 // redeze.Session's state: every field of session_state.
 pybind11::dict state_of(const Csession& session);

@@ -2,6 +2,7 @@
 numpy arrays, as Gymnasium's vector environments."""
 
 import numbers
+import os
 
 from redeze import _redeze, spaces
 from redeze import options as checks
@@ -18,14 +19,16 @@ except ImportError:
 
 
 class VectorEnv(EnvCommon, _Base):
-    """num_envs cars, each an independent redeze.Env, advanced together.
+    """num_envs cars, each an independent redeze.Env, stepped by a pool of
+    C++ threads.
 
     step(actions) takes an (n, 2) array of (steering, throttle) rows and
     returns (observations (n, 5) float32, rewards (n,) float64, terminated (n,)
     bool, truncated (n,) bool, infos). infos is a dict of arrays, one value
-    per car, with the keys of redeze.Env's info; each key K is paired with a
-    mask "_K" (all true: every car reports every key), as Gymnasium's vector
-    environments do. Rewards, termination and truncation are redeze.Env's.
+    per car, with the keys of redeze.Env's info and "env_id" (int32, the car
+    of each row); each key K is paired with a mask "_K" (all true: every car
+    reports every key), as Gymnasium's vector environments do. Rewards,
+    termination and truncation are redeze.Env's.
 
     Autoreset, Gymnasium's "next step" mode (metadata["autoreset_mode"]):
     a car whose episode ended (terminated or truncated) at one step is reset
@@ -36,9 +39,35 @@ class VectorEnv(EnvCommon, _Base):
     Seeds: seed=S gives car i the seed S + i; a sequence gives one seed per
     car. reset(seed=...) takes the same forms; reset() keeps every car's seed.
 
-    One call steps the cars one after another (in C++, without the GIL).
-    Every car keeps its own time, and the cars on one track share its
-    immutable data (walls, ray grids, centre line), loaded once.
+    Threads: num_threads C++ threads (default: os.cpu_count(); at most one
+    per car) step the cars, without the GIL. Every car keeps its own time and
+    the cars on one track share only its immutable data (walls, ray grids,
+    centre line), so each car's trajectory is the same, bit for bit, whatever
+    the number of threads and the batch size.
+
+    Asynchronous stepping, as EnvPool: send(actions, env_ids) hands cars
+    their actions and returns at once; recv() waits for the first batch_size
+    cars (default num_envs) to be done and returns their rows, ordered by car,
+    in the form of step() (infos["env_id"] says which car each row is).
+    step(actions) is send(actions) to every car followed by receiving every
+    car, whatever batch_size is, and needs no car in flight. A car is sent
+    again only after it was received; recv() needs batch_size cars in flight.
+
+    Arrays: copy=True (the default) returns new arrays at each call, which
+    stay valid after the next one. copy=False returns the environment's own
+    arrays, written in place by each step() or recv() (one set for step()
+    and reset(), one for recv() when batch_size < num_envs): no allocation,
+    but a caller that keeps them must copy them itself. The "_K" masks are
+    read-only and shared in both modes.
+
+    A car whose step fails (its telemetry or trace file cannot be written)
+    makes recv() (or step()) raise RuntimeError with that car's error; it
+    counts as received and fails again at each step until reset(). The other
+    cars go on: those received in the same batch are returned first by the
+    next recv(). With batch_size = num_envs, step() then needs a reset().
+
+    telemetry / trace: None, or one path (or None) per car, as redeze.Env's;
+    each reset starts them anew, close() writes them out.
     """
 
     def __init__(
@@ -52,6 +81,11 @@ class VectorEnv(EnvCommon, _Base):
         contact_penalty=10.0,
         archive=None,
         render_mode=None,
+        telemetry=None,
+        trace=None,
+        num_threads=None,
+        batch_size=None,
+        copy=True,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
             raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
@@ -60,6 +94,17 @@ class VectorEnv(EnvCommon, _Base):
         end_on_contact = self._take_options(
             track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
         )
+        telemetry = self._sinks(telemetry, "telemetry")
+        trace = self._sinks(trace, "trace")
+        if num_threads is None:
+            num_threads = os.cpu_count() or 1
+        self.num_threads = self._count(num_threads, "num_threads", 1024)
+        if batch_size is None:
+            batch_size = self.num_envs
+        self.batch_size = self._count(batch_size, "batch_size", self.num_envs)
+        if not isinstance(copy, bool):
+            raise ValueError(f"copy must be True or False, not {copy!r}")
+        self.copy = copy
         self._new_seed(seeds[0])
         self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms, "autoreset_mode": _NEXT_STEP}
         self.single_observation_space = spaces.observation_space()
@@ -69,13 +114,24 @@ class VectorEnv(EnvCommon, _Base):
         self._fleet = None
         try:
             self._fleet = _redeze.Fleet(
-                self.archive, self.frame_ms, seeds, self.lap_timeout_s, end_on_contact, self.contact_penalty
+                self.archive,
+                self.frame_ms,
+                seeds,
+                self.lap_timeout_s,
+                end_on_contact,
+                self.contact_penalty,
+                telemetry,
+                trace,
+                self.num_threads,
+                self.batch_size,
+                copy,
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
 
     def reset(self, *, seed=None, options=None):
-        """Every car to a new episode. Returns (observations (n, 5), infos)."""
+        """Every car to a new episode. Returns (observations (n, 5), infos).
+        Waits for the cars in flight first; results not yet received are dropped."""
         checks.reset_options(options)
         fleet = self._live()
         if seed is None:
@@ -90,9 +146,31 @@ class VectorEnv(EnvCommon, _Base):
         actions that are not an (n, 2) array of numbers or hold NaN."""
         return self._live().step(actions)
 
+    def send(self, actions, env_ids=None):
+        """Hands cars env_ids (default: every car, in order) their actions, a
+        (len(env_ids), 2) array, and returns at once: the threads step them.
+        ValueError, no car sent, for bad actions, or env_ids that are not car
+        numbers or name one twice (a fault in the actions names its row as
+        "car"); RuntimeError, no car sent, when one of them is in flight (sent
+        and not yet received)."""
+        self._live().send(actions, env_ids)
+
+    def recv(self):
+        """Waits for batch_size of the cars in flight, the first to be done, and
+        returns (observations, rewards, terminated, truncated, infos) of those
+        cars, one row each, ordered by car; infos["env_id"] says which. RuntimeError,
+        nothing waited for, when fewer than batch_size cars are in flight; and
+        RuntimeError with its error when a car's step failed (see the class)."""
+        return self._live().recv()
+
     def close(self, **kwargs):
-        """Frees the cars; later calls do nothing."""
-        self._fleet = None
+        """Waits for the cars in flight, writes out the telemetry and trace
+        files, stops the threads and frees the cars; later calls do nothing.
+        RuntimeError, everything freed all the same, when a file could not be
+        written."""
+        fleet, self._fleet = self._fleet, None
+        if fleet is not None:
+            fleet.close()
 
     @property
     def closed(self):
@@ -129,6 +207,21 @@ class VectorEnv(EnvCommon, _Base):
         if len(seeds) != self.num_envs:
             raise ValueError(f"seed must give one seed per car ({self.num_envs}), not {len(seeds)}")
         return [checks.seed(s, "each seed") for s in seeds]
+
+    def _sinks(self, paths, name):
+        if paths is None:
+            return [""] * self.num_envs
+        if isinstance(paths, (str, bytes)) or not hasattr(paths, "__len__"):
+            raise ValueError(f"{name} must be None or one path (or None) per car, not {paths!r}")
+        if len(paths) != self.num_envs:
+            raise ValueError(f"{name} must give one path (or None) per car ({self.num_envs}), not {len(paths)}")
+        return [checks.sink(p, name) for p in paths]
+
+    @staticmethod
+    def _count(value, name, most):
+        if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 1 <= value <= most:
+            raise ValueError(f"{name} must be a whole number from 1 to {most}, not {value!r}")
+        return int(value)
 
     def _live(self):
         if self._fleet is None:

@@ -1,0 +1,71 @@
+#ifndef REDEZE_PYTHON_CVECTOR_BATCH_H
+#define REDEZE_PYTHON_CVECTOR_BATCH_H
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "session/frame_record.h"
+
+class Cgym_fleet;
+
+// The arrays one receive of redeze.VectorEnv fills, one row per car
+// received, allocated once: the observations (rows, 5) float32, the rewards
+// float64, terminated and truncated, and the infos, a dict with redeze.Env's
+// info keys (one array each), "env_id" (int32, the car of each row) and, for
+// each key K, Gymnasium's mask "_K" (read-only, all true, one array for all).
+class Cvector_batch
+{
+public:
+    // The arrays; the GIL held.
+    explicit Cvector_batch(std::size_t rows);
+
+    // Row k from car ids[k] (ids.size() == rows()), none of them in flight.
+    // Only writes into the arrays' memory: runs without the GIL.
+    void fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids);
+
+    // (observations, rewards, terminated, truncated, infos) and
+    // (observations, infos), GIL held. copy: new arrays holding the rows;
+    // else the batch's own arrays, which the next fill overwrites.
+    pybind11::tuple step_result(bool copy) const;
+    pybind11::tuple reset_result(bool copy) const;
+
+    std::size_t rows() const { return row_count; }
+
+private:
+    // An info key, its mask's name, its array and how a car's frame record
+    // gives its value in a row.
+    struct column
+    {
+        pybind11::str key;
+        pybind11::str mask;
+        pybind11::array values;
+        std::function<void(std::size_t row, const frame_record& s)> write;
+    };
+    template <typename T, typename Read>
+    void add_column(const char* key, Read read);
+    pybind11::dict infos(bool copy) const;
+
+    std::size_t row_count;
+    pybind11::array_t<float> observations;
+    pybind11::array_t<double> rewards;
+    pybind11::array_t<bool> terminated;
+    pybind11::array_t<bool> truncated;
+    pybind11::array_t<std::int32_t> env_ids;
+    pybind11::array_t<bool> mask;
+    // The arrays' memory, taken with the GIL at construction, for fill().
+    float* observation_data;
+    double* reward_data;
+    bool* terminated_data;
+    bool* truncated_data;
+    std::int32_t* env_id_data;
+    pybind11::str env_id_key{"env_id"};
+    pybind11::str env_id_mask{"_env_id"};
+    std::vector<column> columns;
+};
+
+#endif
