@@ -589,7 +589,7 @@ void Csession::show_judgement()
     const u32 shown = static_cast<u32>(std::min<std::size_t>(3, laps.size()));
     for (u32 row = 0; row < shown; ++row)
         valid[row] = laps[laps.size() - 1 - row].valid;
-    app_->show_judgement(judge.in_contact(), valid, shown);
+    app_->show_judgement(current.contact, valid, shown);
 }
 
 void Csession::read_state()
