@@ -17,11 +17,19 @@ track, seed 1, N frames, no sinks.
                      environment, not the law): the same frames bit for bit
   Env.step + law     the same with basic_law computed in the loop
   VectorEnv(n).step  n cars on the same seed driven by the same actions,
-                     one (n, 2) array per step; steps per second per car
-                     (n = --cars, and 8)
+                     one (n, 2) array per step, stepped by one thread; steps
+                     per second per car (n = --cars, and 8)
   C++ n sessions     n sessions with the built-in autopilot stepped in turn
                      by a C++ loop, one frame each: VectorEnv's loop without
                      the environment, per car
+  VectorEnv(n), k threads
+                     VectorEnv(n).step with num_threads = 1 and 2, over wall
+                     time (time.perf_counter: the CPU time of two threads is
+                     twice the time they took); steps per second per car
+  two busy processes how many cores the machine gave: a plain Python loop in
+                     one process, then in two at once, each process's loop
+                     rate summed over the rate of one alone (2.0: two whole
+                     cores; 1.0: the two shared one)
 
 Many cars step slower per car than one car alone, in C++ as in Python: each
 car's scene has its own copy of the track's collision triangles, which the
@@ -29,9 +37,10 @@ lidars' ray casts walk every frame, and many copies no longer fit the cache.
 
 Each measure runs --rounds times, interleaved, and the best round counts:
 the machine is shared, and the best round is the one least disturbed. The
-in-process measures count this process's CPU time (time.process_time), which
-other programs on the machine disturb less than the wall time; the runner's
-rate is its own summary's, over wall time.
+in-process measures of one thread count this process's CPU time
+(time.process_time), which other programs on the machine disturb less than
+the wall time; the threaded ones, the runner's (its own summary) and the
+busy processes' are over wall time.
 """
 
 import argparse
@@ -112,17 +121,39 @@ def env_with_law(args):
     return args.frames / elapsed
 
 
-def vector_replay(args, actions, cars):
-    env = redeze.VectorEnv(cars, args.track, frame_ms=args.frame_ms, seed=[1] * cars, on_contact="continue")
+def vector_replay(args, actions, cars, threads=1, timer=clock):
+    env = redeze.VectorEnv(cars, args.track, frame_ms=args.frame_ms, seed=[1] * cars, on_contact="continue",
+                           num_threads=threads)
     env.reset()
     batches = [np.tile(np.array(a, dtype=np.float32), (cars, 1)) for a in actions]
     step = env.step
-    start = clock()
+    start = timer()
     for batch in batches:
         step(batch)
-    elapsed = clock() - start
+    elapsed = timer() - start
     env.close()
     return len(batches) * cars / elapsed
+
+
+BUSY_LOOP = """
+import sys, time
+start = float(sys.argv[1])
+while time.time() < start:
+    time.sleep(0.001)
+t = time.perf_counter()
+n = 0
+for _ in range(3_000_000):
+    n += 1
+print(3_000_000 / (time.perf_counter() - t))
+"""
+
+
+def busy_processes(count):
+    """Loop iterations per second, summed over count processes started together."""
+    start = time.time() + 0.3
+    children = [subprocess.Popen([sys.executable, "-c", BUSY_LOOP, str(start)], stdout=subprocess.PIPE, text=True)
+                for _ in range(count)]
+    return sum(float(child.communicate()[0]) for child in children)
 
 
 def main():
@@ -143,6 +174,10 @@ def main():
         "VectorEnv(8).step": lambda: vector_replay(args, actions, 8),
         f"VectorEnv({args.cars}).step": lambda: vector_replay(args, actions, args.cars),
         f"C++ {args.cars} sessions": lambda: cxx_in_turn(args, args.cars),
+        f"VectorEnv({args.cars}), 1 thread": lambda: vector_replay(args, actions, args.cars, 1, time.perf_counter),
+        f"VectorEnv({args.cars}), 2 threads": lambda: vector_replay(args, actions, args.cars, 2, time.perf_counter),
+        "one busy process": lambda: busy_processes(1),
+        "two busy processes": lambda: busy_processes(2),
     }
     best = {name: 0.0 for name in measures}
     for _ in range(args.rounds):
@@ -152,13 +187,19 @@ def main():
     reference = best["C++ session loop"]
     print(f"{args.frames} frames of {args.frame_ms} ms on '{args.track}', best of {args.rounds} rounds")
     for name, rate in best.items():
+        if "busy" in name:
+            continue
         unit = "steps/s per car" if "(" in name or "sessions" in name else "steps/s"
-        print(f"  {name:24s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
+        print(f"  {name:28s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
     overhead_us = 1e6 / best["Env.step"] - 1e6 / reference
     print(f"  Env.step costs {overhead_us:.1f} us per step more than the C++ loop's {1e6 / reference:.1f} us")
     vector, alone = best[f"VectorEnv({args.cars}).step"], best[f"C++ {args.cars} sessions"]
     print(f"  VectorEnv({args.cars}) steps its cars at {100.0 * vector / alone:.1f} % of the rate of the same "
           f"{args.cars} sessions stepped by C++ alone")
+    one, two = best[f"VectorEnv({args.cars}), 1 thread"], best[f"VectorEnv({args.cars}), 2 threads"]
+    cores = best["two busy processes"] / best["one busy process"]
+    print(f"  VectorEnv({args.cars}) with 2 threads: {two / one:.2f} times the rate with 1 (wall time); "
+          f"two busy processes ran {cores:.2f} times as fast as one: the machine gave {cores:.2f} cores")
     return 0
 
 
