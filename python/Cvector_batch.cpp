@@ -1,6 +1,7 @@
 #include "python/Cvector_batch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "python/Cgym_fleet.h"
@@ -82,7 +83,36 @@ void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>
         const frame_record& s = car.session().state();
         for (const column& c : columns)
             c.write(row, s);
+        for (const episode_column& c : episode_columns)
+            std::memcpy(c.row_data + row * c.item_size, c.car_data + ids[row] * c.item_size, c.item_size);
     }
+}
+
+void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)
+{
+    std::vector<episode_column> made;
+    for (const auto& item : keys)
+    {
+        if (!py::isinstance<py::str>(item.first))
+            throw py::value_error("an info key must be a str, not " + std::string(py::repr(item.first)));
+        const py::str key = py::reinterpret_borrow<py::str>(item.first);
+        const std::string name = key;
+        if (key.equal(env_id_key) ||
+            std::any_of(columns.begin(), columns.end(), [&](const column& c) { return key.equal(c.key); }))
+            throw py::value_error("info key '" + name +
+                                  "' is a step's own key; give the episode's keys other names");
+        const py::array per_car =
+            py::module_::import("numpy").attr("array")(item.second, py::arg("order") = "C");
+        if (per_car.ndim() != 1 || static_cast<std::size_t>(per_car.shape(0)) != cars ||
+            per_car.dtype().kind() == 'O')
+            throw py::value_error("info key '" + name + "' needs one value per car (" + std::to_string(cars) +
+                                  "), numbers or fixed-size strings");
+        py::array values(per_car.dtype(), std::vector<py::ssize_t>{static_cast<py::ssize_t>(row_count)});
+        made.push_back(episode_column{
+            key, py::str("_" + name), values, per_car, static_cast<char*>(values.mutable_data()),
+            static_cast<const char*>(per_car.data()), static_cast<std::size_t>(per_car.itemsize())});
+    }
+    episode_columns = std::move(made);
 }
 
 py::dict Cvector_batch::infos(bool copy) const
@@ -95,6 +125,11 @@ py::dict Cvector_batch::infos(bool copy) const
     }
     d[env_id_key] = maybe_copied(env_ids, copy);
     d[env_id_mask] = mask;
+    for (const episode_column& c : episode_columns)
+    {
+        d[c.key] = maybe_copied(c.values, copy);
+        d[c.mask] = mask;
+    }
     return d;
 }
 

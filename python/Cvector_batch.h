@@ -36,6 +36,13 @@ public:
 
     std::size_t rows() const { return row_count; }
 
+    // The info keys fixed per episode: keys[k] with values[k], an array of
+    // one value per car (any dtype but object), copied into the rows of the
+    // cars received; replaces the previous ones. A ValueError naming the key,
+    // and the keys left as they were, for a key that is not a str or is a
+    // step's own, or values that are not one per car. GIL held.
+    void set_episode_keys(const pybind11::dict& keys, std::size_t cars);
+
 private:
     // An info key, its mask's name, its array and how a car's frame record
     // gives its value in a row.
@@ -48,6 +55,17 @@ private:
     };
     template <typename T, typename Read>
     void add_column(const char* key, Read read);
+    // An episode's key: its values per car, copied row by row.
+    struct episode_column
+    {
+        pybind11::str key;
+        pybind11::str mask;
+        pybind11::array values;
+        pybind11::array per_car;
+        char* row_data;
+        const char* car_data;
+        std::size_t item_size;
+    };
     pybind11::dict infos(bool copy) const;
 
     std::size_t row_count;
@@ -66,6 +84,7 @@ private:
     pybind11::str env_id_key{"env_id"};
     pybind11::str env_id_mask{"_env_id"};
     std::vector<column> columns;
+    std::vector<episode_column> episode_columns;
 };
 
 #endif

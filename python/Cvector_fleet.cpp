@@ -202,6 +202,16 @@ void Cvector_fleet::close()
         fail(error);
 }
 
+void Cvector_fleet::set_episode_info(const py::dict& keys)
+{
+    call guard(busy);
+    live();
+    // The same checks for both batches: a refusal comes from the first, before either changed.
+    step_rows.set_episode_keys(keys, cars);
+    if (recv_rows)
+        recv_rows->set_episode_keys(keys, cars);
+}
+
 std::vector<u32> Cvector_fleet::seeds() const
 {
     call guard(busy);

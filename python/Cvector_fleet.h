@@ -49,6 +49,10 @@ public:
     // and frees the cars; later calls other than close() are RuntimeErrors.
     void close();
 
+    // The info keys fixed per episode, each with one value per car, in the
+    // infos of every later step, recv() and reset (Cvector_batch::set_episode_keys).
+    void set_episode_info(const pybind11::dict& keys);
+
     std::vector<irr::u32> seeds() const;
     bool has_centre_line() const;
     pybind11::list laps(std::size_t car) const;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "python/Cenv_info.h"
 #include "python/Cgym_car.h"
 #include "python/Cvector_fleet.h"
 #include "python/bind_actions.h"
@@ -28,60 +29,83 @@ gym_rules rules_of(double lap_timeout_s, bool end_on_contact, double contact_pen
     return rules;
 }
 
+// redeze.Env's car and the maker of its infos.
+struct env_car
+{
+    env_car(const session_options& options, const gym_rules& rules) : car(options, rules) {}
+    bool snapshot(session_snapshot& out) { return car.snapshot(out); }
+    bool restore(const session_snapshot& s) { return car.restore(s); }
+    const std::string& error() const { return car.error(); }
+    py::dict info() const { return infos.of(car.session().state()); }
+
+    Cgym_car car;
+    Cenv_info infos;
+};
+
+py::array_t<float> observation_of_env(const env_car& e)
+{
+    return observation_of(e.car);
+}
+
 void bind_car(py::module_& m)
 {
-    py::class_<Cgym_car>(m, "Car", "One car of redeze.Env.")
+    py::class_<env_car>(m, "Car", "One car of redeze.Env.")
         .def(py::init(
                  [](const std::string& archive, u32 frame_ms, u32 seed, double lap_timeout_s,
                     bool end_on_contact, double contact_penalty, const std::string& telemetry,
                     const std::string& trace)
                  {
-                     auto car =
-                         std::make_unique<Cgym_car>(options_of(archive, frame_ms, seed, telemetry, trace),
-                                                    rules_of(lap_timeout_s, end_on_contact, contact_penalty));
-                     call_released(*car, [&] { return car->start(); });
-                     return car;
+                     auto e =
+                         std::make_unique<env_car>(options_of(archive, frame_ms, seed, telemetry, trace),
+                                                   rules_of(lap_timeout_s, end_on_contact, contact_penalty));
+                     call_released(e->car, [&] { return e->car.start(); });
+                     return e;
                  }),
              py::arg("archive"), py::arg("frame_ms"), py::arg("seed"), py::arg("lap_timeout_s"),
              py::arg("end_on_contact"), py::arg("contact_penalty"), py::arg("telemetry") = "",
              py::arg("trace") = "")
         .def(
             "reset",
-            [](Cgym_car& car, u32 seed)
+            [](env_car& e, u32 seed)
             {
-                call_released(car, [&] { return car.reset(seed); });
-                return py::make_tuple(observation_of(car), info_of(car));
+                call_released(e.car, [&] { return e.car.reset(seed); });
+                return py::make_tuple(observation_of(e.car), e.info());
             },
             py::arg("seed"))
         .def(
             "step",
-            [](Cgym_car& car, py::handle action)
+            [](env_car& e, py::handle action)
             {
                 const car_commands c = env_action(action);
+                Cgym_car& car = e.car;
                 call_released(car, [&] { return car.step(c.steering, c.throttle); });
                 return py::make_tuple(observation_of(car), car.reward(), car.terminated(), car.truncated(),
-                                      info_of(car));
+                                      e.info());
             },
             py::arg("action"))
-        .def("finish", [](Cgym_car& car) { call_released(car, [&] { return car.finish(); }); })
-        .def("snapshot", &snapshot_bytes<Cgym_car>)
+        .def("finish", [](env_car& e) { call_released(e.car, [&] { return e.car.finish(); }); })
+        .def("snapshot", &snapshot_bytes<env_car>)
         .def(
             "restore",
-            [](Cgym_car& car, py::handle snapshot)
+            [](env_car& e, py::handle snapshot)
             {
-                restore_snapshot(car, snapshot);
-                return py::make_tuple(observation_of(car), info_of(car));
+                restore_snapshot(e, snapshot);
+                return py::make_tuple(observation_of(e.car), e.info());
             },
             py::arg("snapshot"))
-        .def("observation", &observation_of)
-        .def("info", &info_of)
-        .def_property_readonly("seed", [](const Cgym_car& car) { return car.session().options().seed; })
-        .def_property_readonly("ended", &Cgym_car::ended)
+        .def("observation", &observation_of_env)
+        .def("info", &env_car::info)
+        .def_property(
+            "episode_info", [](const env_car& e) { return e.infos.episode_keys(); },
+            [](env_car& e, const py::dict& keys) { e.infos.set_episode_keys(keys); },
+            "The info keys fixed for the episode, copied into every info (set them at reset).")
+        .def_property_readonly("seed", [](const env_car& e) { return e.car.session().options().seed; })
+        .def_property_readonly("ended", [](const env_car& e) { return e.car.ended(); })
         .def_property_readonly("has_centre_line",
-                               [](const Cgym_car& car) { return car.session().has_centre_line(); })
+                               [](const env_car& e) { return e.car.session().has_centre_line(); })
         .def_property_readonly("centre_line_length_mm",
-                               [](const Cgym_car& car) { return car.session().centre_line_length(); })
-        .def_property_readonly("laps", [](const Cgym_car& car) { return laps_of(car.session()); });
+                               [](const env_car& e) { return e.car.session().centre_line_length(); })
+        .def_property_readonly("laps", [](const env_car& e) { return laps_of(e.car.session()); });
 }
 
 void bind_fleet(py::module_& m)
@@ -105,6 +129,7 @@ void bind_fleet(py::module_& m)
         .def("recv", &Cvector_fleet::recv)
         .def("step", &Cvector_fleet::step, py::arg("actions"))
         .def("close", &Cvector_fleet::close)
+        .def("set_episode_info", &Cvector_fleet::set_episode_info, py::arg("keys"))
         .def_property_readonly("seeds", &Cvector_fleet::seeds)
         .def_property_readonly("has_centre_line", &Cvector_fleet::has_centre_line)
         .def_property_readonly("threads", &Cvector_fleet::threads)

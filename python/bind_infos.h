@@ -4,6 +4,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <irrTypes.h>
+
 class Cgym_car;
 class Csession;
 
@@ -12,12 +14,16 @@ class Csession;
 // laps. Lap times are the runner's: whole milliseconds (4.496, not the
 // widened f32 4.496000289916992).
 
+// A lap time as a Python float: lap times are whole milliseconds kept as f32
+// seconds; this gives the double nearest the milliseconds, as the runner's
+// results file does.
+double lap_seconds(irr::f32 seconds);
+
 // The observation of Cgym_car::observation, shape (5,), float32.
 pybind11::array_t<float> observation_of(const Cgym_car& car);
 
-// redeze.Env's info: time_ms, x_mm, ... contacts, one value each.
-pybind11::dict info_of(const Cgym_car& car);
-// (redeze.VectorEnv's infos have the same keys, one array each: python/Cvector_batch.h.)
+// (redeze.Env's info: python/Cenv_info.h; redeze.VectorEnv's infos have
+// the same keys, one array each: python/Cvector_batch.h.)
 
 // redeze.Session's state: every field of session_state.
 pybind11::dict state_of(const Csession& session);

@@ -62,6 +62,24 @@ void bind_session_functions(py::module_& m)
             return true;
         },
         py::arg("sessions"), py::arg("frames"));
+    // For bench/python_env_bench.py: the session's own steps under Env.step, a
+    // session driven by its caller stepped in C++ through rows of (steering,
+    // throttle), already clipped.
+    m.def(
+        "_replay",
+        [](Csession& session, const action_rows& actions)
+        {
+            if (actions.ndim() != 2 || actions.shape(1) != 2)
+                throw py::value_error("actions must have shape (frames, 2)");
+            const double* a = actions.data();
+            const py::ssize_t frames = actions.shape(0);
+            py::gil_scoped_release release;
+            for (py::ssize_t k = 0; k < frames; ++k)
+                if (!session.step(static_cast<irr::f32>(a[2 * k]), static_cast<irr::f32>(a[2 * k + 1])))
+                    return false;
+            return true;
+        },
+        py::arg("session"), py::arg("actions"));
 }
 
 void bind_session(py::module_& m)

@@ -21,6 +21,14 @@ class _Closed:
 
     step = reset = finish = observation = info = snapshot = restore = _fail
 
+    @property
+    def episode_info(self):
+        self._fail()
+
+    @episode_info.setter
+    def episode_info(self, keys):
+        self._fail()
+
 
 class Env(EnvCommon, _Base):
     """One simulated car on one track, advanced one frame of frame_ms per step.
@@ -119,6 +127,16 @@ class Env(EnvCommon, _Base):
         holds NaN; RuntimeError after the episode ended (reset first) or close().
         """
         return self._car.step(action)
+
+    def _set_episode_info(self, keys):
+        """For the environment's options: info keys fixed for an episode (a
+        track's seed, a car's variation), a dict of str keys to immutable
+        values, in every info from the next reset() or step() on. They cost the
+        step nothing: every info is a copy of one dict that holds them (see
+        python/Cenv_info.h). Call it from reset() before the car's reset, or
+        whenever the episode's facts change; {} removes them. ValueError for a
+        key that is one of the step's own."""
+        self._live().episode_info = keys
 
     def snapshot(self):
         """Everything the next step depends on, as bytes: the car and its command

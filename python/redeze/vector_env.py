@@ -172,6 +172,16 @@ class VectorEnv(EnvCommon, _Base):
         if fleet is not None:
             fleet.close()
 
+    def _set_episode_info(self, keys):
+        """For the environment's options: info keys fixed for an episode (a
+        track's seed, a car's variation), a dict of str keys to one value per car
+        (numbers or fixed-size strings), in the infos of every later step(),
+        recv() and reset() with their "_K" masks. They cost the step one copy of
+        each value per car received, and nothing when there are none; {}
+        removes them. ValueError for a key that is one of the step's own or for
+        values that are not one per car."""
+        self._live().set_episode_info(keys)
+
     @property
     def closed(self):
         return self._fleet is None

@@ -241,3 +241,19 @@ def test_environments_on_threads_each_keep_their_own_run():
     for t in threads:
         t.join()
     assert all(np.array_equal(alone[s], threaded[s]) for s in (2, 3))
+
+
+def test_episode_keys_join_every_info_and_step_keys_are_refused(env):
+    # The hook the environment's options use for facts fixed per episode.
+    _, plain = env.reset()
+    env._set_episode_info({"track_seed": 5, "variation": "stock"})
+    _, info = env.reset()
+    stepped = env.step((0.0, 1.0))[4]
+    assert info["track_seed"] == stepped["track_seed"] == 5 and stepped["variation"] == "stock"
+    assert list(info)[: len(plain)] == list(plain) and {k: info[k] for k in plain} == plain
+    for keys, message in [({"laps": 1}, "'laps' is a step's own key"), ({3: "x"}, "must be a str, not 3")]:
+        with pytest.raises(ValueError, match=message):
+            env._set_episode_info(keys)
+    assert env.step((0.0, 1.0))[4]["track_seed"] == 5  # a refusal keeps the keys
+    env._set_episode_info({})
+    assert set(env.step((0.0, 1.0))[4]) == set(plain)

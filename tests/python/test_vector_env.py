@@ -122,3 +122,29 @@ def test_a_closed_vector_environment_refuses_to_step():
     env.close()
     with pytest.raises(RuntimeError, match="closed"):
         env.step(np.zeros((1, 2)))
+
+
+def test_episode_keys_give_each_received_car_its_value():
+    env = redeze.VectorEnv(3, batch_size=2, num_threads=2)
+    try:
+        env._set_episode_info({"track_seed": [40, 41, 42], "variation": ["a", "bb", "c"]})
+        _, infos = env.reset()
+        assert list(infos["track_seed"]) == [40, 41, 42] and infos["_track_seed"].all()
+        env.send(np.zeros((3, 2)))
+        for _ in range(2):
+            *_, infos = env.recv()
+            assert [40 + i for i in infos["env_id"]] == list(infos["track_seed"])
+            assert list(infos["variation"]) == [["a", "bb", "c"][i] for i in infos["env_id"]]
+            env.send(np.zeros((2, 2)), infos["env_id"])
+        for keys, message in [({"laps": [1, 2, 3]}, "'laps' is a step's own key"),
+                              ({"env_id": [1, 2, 3]}, "'env_id' is a step's own key"),
+                              ({"track_seed": [1, 2]}, r"one value per car \(3\)"),
+                              ({"track_seed": [None, 1, 2]}, "one value per car"),
+                              ({5: [1, 2, 3]}, "must be a str")]:
+            with pytest.raises(ValueError, match=message):
+                env._set_episode_info(keys)
+        env._set_episode_info({})
+        _, infos = env.reset()
+        assert "track_seed" not in infos
+    finally:
+        env.close()
