@@ -12,6 +12,9 @@ track, seed 1, N frames, no sinks.
                      without its telemetry file)
   redeze-headless    the runner itself, --telemetry /dev/null: frames over
                      the wall time of its frame loop (its summary)
+  session's own step a session driven by its caller, stepped in C++ through
+                     the law's actions recorded once: what Env.step does
+                     without Python
   Env.step           a tight Python loop of Env.step over the law's actions
                      (recorded once beforehand, so the loop times the
                      environment, not the law): the same frames bit for bit
@@ -73,9 +76,9 @@ def runner(args):
         [program, "--track", args.track, "--frame-ms", str(args.frame_ms), "--telemetry", os.devnull,
          "--seconds", str(args.frames * args.frame_ms / 1000.0)],
         check=True, capture_output=True, text=True).stdout
-    frames = int(re.search(r"^frames: (\d+)", out, re.M).group(1))
-    wall = float(re.search(r"^wall time: ([0-9.]+) s", out, re.M).group(1))
-    return frames / wall
+    # The speed-up has five figures where the wall time has whole milliseconds.
+    speed_up = float(re.search(r"^speed-up: ([0-9.]+)x", out, re.M).group(1))
+    return speed_up * 1000.0 / args.frame_ms
 
 
 def cxx_in_turn(args, cars):
@@ -95,6 +98,15 @@ def record_actions(args):
         obs, *_ = env.step(action)
     env.close()
     return actions
+
+
+def session_replay(args, actions):
+    session = redeze._redeze.Session(redeze.tracks.archive_of(args.track, None), args.frame_ms, 1, "caller",
+                                     "", "", "", "")
+    rows = np.array(actions, dtype=np.float64)
+    start = clock()
+    assert redeze._redeze._replay(session, rows)
+    return len(actions) / (clock() - start)
 
 
 def env_replay(args, actions):
@@ -169,6 +181,7 @@ def main():
     measures = {
         "C++ session loop": lambda: cxx_loop(args),
         "redeze-headless": lambda: runner(args),
+        "session's own step": lambda: session_replay(args, actions),
         "Env.step": lambda: env_replay(args, actions),
         "Env.step + law": lambda: env_with_law(args),
         "VectorEnv(8).step": lambda: vector_replay(args, actions, 8),
@@ -191,8 +204,11 @@ def main():
             continue
         unit = "steps/s per car" if "(" in name or "sessions" in name else "steps/s"
         print(f"  {name:28s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
-    overhead_us = 1e6 / best["Env.step"] - 1e6 / reference
-    print(f"  Env.step costs {overhead_us:.1f} us per step more than the C++ loop's {1e6 / reference:.1f} us")
+    own = best["session's own step"]
+    overhead_us = 1e6 / best["Env.step"] - 1e6 / own
+    print(f"  Env.step costs {overhead_us:.2f} us per step more than its session's own step "
+          f"({1e6 / own:.2f} us, the same frames stepped in C++); "
+          f"{100.0 * best['Env.step'] / best['redeze-headless']:.1f} % of redeze-headless's frames per second")
     vector, alone = best[f"VectorEnv({args.cars}).step"], best[f"C++ {args.cars} sessions"]
     print(f"  VectorEnv({args.cars}) steps its cars at {100.0 * vector / alone:.1f} % of the rate of the same "
           f"{args.cars} sessions stepped by C++ alone")
