@@ -18,14 +18,25 @@ Clidar_animator::Clidar_animator(scene::ISceneCollisionManager* manager, s32 mas
 void Clidar_animator::animateNode(scene::ISceneNode* node, u32)
 {
     const lidar_beam beam = cast_lidar_beam(collision_manager, node, id_mask, range);
-    if (!beam.hit_node)
+    bool echo = beam.hit_node != nullptr;
+    f32 length = beam.length;
+    if (obstacles && !obstacles->empty())
+    {
+        const f32 body = nearest_obstacle_range(beam.start, beam.end, *obstacles);
+        if (body >= 0.f && (!echo || body < length))
+        {
+            echo = true;
+            length = body;
+        }
+    }
+    if (!echo)
     {
         // No echo; the noise sequence is left where it was.
         distance = 0.f;
         return;
     }
     const double n = noise.standard_normal(generator);
-    distance = static_cast<f32>(n * noise.stddev + noise.mean + static_cast<double>(beam.length));
+    distance = static_cast<f32>(n * noise.stddev + noise.mean + static_cast<double>(length));
 }
 
 scene::ISceneNodeAnimator* Clidar_animator::createClone(scene::ISceneNode*, scene::ISceneManager*)

@@ -3,11 +3,15 @@
 
 #include <irrlicht.h>
 
+#include <vector>
+
 #include "sim/Clidar_noise.h"
+#include "sim/lidar_obstacle.h"
 
 // A single-beam lidar on the node it animates: each pass casts one ray along
-// the node's local +X axis against the scene's triangle selectors and stores
-// the noisy range of the nearest hit in distance.
+// the node's local +X axis against the scene's triangle selectors (and the
+// other cars' bodies, when it is given them) and stores the noisy range of
+// the nearest hit in distance.
 class Clidar_animator : public irr::scene::ISceneNodeAnimator
 {
 public:
@@ -30,6 +34,10 @@ public:
     irr::f32 distance;
     irr::u32 generator;  // Park-Miller state, seed 1
     Clidar_noise noise;
+    // Other cars' bodies, seen with the same beam as the scene (its range,
+    // the nearest hit of both counts); not owned. Null, or empty, for a car
+    // alone: the reading is then the scene's alone, in the same arithmetic.
+    const std::vector<lidar_obstacle>* obstacles = nullptr;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/lidar_obstacle.h"
 #include "sim/lidar_seed.h"
 #include "world/track_layout.h"
 
@@ -45,7 +46,8 @@ Animator* attach(scene::ISceneNode* node, Animator* animator)
 void Capp::build_robot()
 {
     const scene::IGeometryCreator* creator = smgr->getGeometryCreator();
-    scene::IMesh* body_mesh = creator->createCubeMesh(core::vector3df(230, 36, 90));
+    scene::IMesh* body_mesh =
+        creator->createCubeMesh(core::vector3df(car_body_length, car_body_height, car_body_width));
     scene::IMesh* wide_wheel = creator->createCylinderMesh(24, 40, 32, video::SColor(0xFFFFFFFF), true, 0.f);
     scene::IMesh* narrow_wheel =
         creator->createCylinderMesh(24, 25, 32, video::SColor(0xFFFFFFFF), true, 0.f);
@@ -54,9 +56,9 @@ void Capp::build_robot()
     // The body is rolled 180° about Z: in its frame +X is forward, -Y up and
     // +Z the car's right. The heading is its Y rotation.
     body_node = add_part(*this, body_mesh, nullptr);
-    body_node->setPosition(
-        core::vector3df(track_layout::start_x, track_layout::start_y, track_layout::start_z));
-    body_node->setRotation(core::vector3df(0, 0, track_layout::start_roll_degrees));
+    body_node->setPosition(core::vector3df(options.start.x, track_layout::start_y, options.start.z));
+    body_node->setRotation(
+        core::vector3df(0, options.start.heading_degrees, track_layout::start_roll_degrees));
 
     // Body frame, mm and degrees. Wheels: the cylinder's axis (its +Y) is
     // laid across the car by the 90° about X.

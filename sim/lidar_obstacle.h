@@ -1,0 +1,44 @@
+#ifndef REDEZE_SIM_LIDAR_OBSTACLE_H
+#define REDEZE_SIM_LIDAR_OBSTACLE_H
+
+#include <vector>
+
+#include <irrlicht.h>
+
+// The car's body as built (world/Capp_robot.cpp): a box about the body
+// node's origin, body frame (+X forward, +Y down, +Z right), mm. Other cars'
+// lidars see this box.
+constexpr float car_body_length = 230.f;
+constexpr float car_body_height = 36.f;
+constexpr float car_body_width = 90.f;
+
+// Another car's body as a lidar sees it: a box in the world frame, mm,
+// centred at centre, with half extents half[j] along the unit axes axis[j]
+// (the body's own X, Y and Z, in world coordinates). Plain doubles: the
+// test of a beam against it is done in double, apart from the engine's float
+// ray queries against the scene.
+struct lidar_obstacle
+{
+    double centre[3];
+    double axis[3][3];
+    double half[3];
+};
+
+// The body box of a car whose body node has this absolute transformation
+// (rotation and translation, no scale).
+lidar_obstacle body_obstacle(const irr::core::matrix4& body_transformation);
+
+// Where the beam from start to end (world, mm) first meets the box, as a
+// fraction of the way from start to end in [0, 1]; negative when it misses
+// (touching an edge or a face counts as meeting). A beam that starts inside
+// the box meets it at 0.
+double beam_meets_obstacle(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                           const lidar_obstacle& box);
+
+// The range of the nearest of the boxes along the beam, mm (the way's
+// length up to the hit, in double, rounded once to float); negative when the
+// beam meets none of them.
+irr::f32 nearest_obstacle_range(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                                const std::vector<lidar_obstacle>& boxes);
+
+#endif
