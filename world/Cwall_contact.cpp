@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/floor_hull.h"
+
 namespace
 {
 using point = Cwall_contact::point;
@@ -12,11 +14,7 @@ bool finite(const point& p)
     return std::isfinite(p.x) && std::isfinite(p.z);
 }
 
-// > 0 when o -> a -> b turns counter-clockwise (x right, z up).
-double cross(const point& o, const point& a, const point& b)
-{
-    return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
-}
+using floor_hull::cross;
 
 // Projection interval of points on the axis (nx, nz); the axis is not
 // normalised: only the comparison of intervals on one axis matters.
@@ -311,45 +309,7 @@ bool Cwall_contact::any_near(const box& around, search how, Test test) const
 
 namespace
 {
-// Convex hull of up to 8 points (monotone chain), corners in order, without
-// repeated or collinear corners: 1 corner for a point, 2 for a segment.
-template <class Convex>
-void hull(const point* in, int n, Convex& out)
-{
-    point p[8];
-    std::copy(in, in + n, p);
-    std::sort(p, p + n,
-              [](const point& a, const point& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
-    point h[16];
-    int k = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
-            --k;
-        h[k++] = p[i];
-    }
-    for (int i = n - 2, lower = k + 1; i >= 0; --i)
-    {
-        while (k >= lower && cross(h[k - 2], h[k - 1], p[i]) <= 0)
-            --k;
-        h[k++] = p[i];
-    }
-    // The chain ends where it began; all points equal leaves just that point.
-    int count = k > 1 ? k - 1 : 1;
-    if (count == 2 && h[0].x == h[1].x && h[0].z == h[1].z)
-        count = 1;
-    out.count = count;
-    out.min_x = out.max_x = h[0].x;
-    out.min_z = out.max_z = h[0].z;
-    for (int i = 0; i < count; ++i)
-    {
-        out.corner[i] = h[i];
-        out.min_x = std::min(out.min_x, h[i].x);
-        out.max_x = std::max(out.max_x, h[i].x);
-        out.min_z = std::min(out.min_z, h[i].z);
-        out.max_z = std::max(out.max_z, h[i].z);
-    }
-}
+using floor_hull::hull;
 
 // The footprint as it is when its corners already go round a convex
 // quadrilateral (always, from car_footprint): no hull to build.
