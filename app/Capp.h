@@ -49,6 +49,10 @@ public:
     // environment), mixed, clamped and smoothed as an autopilot's; they too
     // act only while the autopilot is switched on.
     lap_event simulate(irr::u32 now, const irr::f32* commands = nullptr);
+    // simulate without its telemetry line: the lap gate, the commands and
+    // the animation pass (motion, lidars). A race settles where its cars
+    // end up before it records their frames (write_telemetry).
+    lap_event advance(irr::u32 now, const irr::f32* commands = nullptr);
     void draw_frame();
 
     // World (world/).

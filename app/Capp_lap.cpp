@@ -59,7 +59,7 @@ void Capp::reset_race(u32 now)
     robot_animator->acceleration = 0.f;
     autopilot_active = false;
     // The start pose; the motion model takes it from the node next frame.
-    body_node->setPosition(
-        core::vector3df(track_layout::start_x, track_layout::start_y, track_layout::start_z));
-    body_node->setRotation(core::vector3df(0.f, 0.f, track_layout::start_roll_degrees));
+    body_node->setPosition(core::vector3df(options.start.x, track_layout::start_y, options.start.z));
+    body_node->setRotation(
+        core::vector3df(0.f, options.start.heading_degrees, track_layout::start_roll_degrees));
 }

@@ -6,6 +6,8 @@
 
 #include <irrlicht.h>
 
+#include "world/track_layout.h"
+
 class Carchive_contents;
 class Ctrack;
 
@@ -24,6 +26,9 @@ struct Capp_options
     // Seeds the lidars' noise generators (sim/lidar_seed.h); 1 is the
     // generators' historical start.
     irr::u32 seed = 1;
+    // Where the car starts, and where F2 puts it back (a race's other cars
+    // start behind the first; session/race_grid.h).
+    track_layout::car_pose start = track_layout::start_pose;
     // False: frames animate the scene (the car moves, the lidars measure)
     // but draw nothing and leave the panel and caption alone, for runs that
     // nobody watches; the fonts are then not loaded (font_small and

@@ -118,9 +118,15 @@ void Capp::catch_up(const Ccatch_up& frame, u32 now)
 
 lap_event Capp::simulate(u32 now, const f32* commands)
 {
+    const lap_event lap = advance(now, commands);
+    write_telemetry(now, throttle_command, steering_command);
+    return lap;
+}
+
+lap_event Capp::advance(u32 now, const f32* commands)
+{
     const lap_event lap = mix_commands(now, commands);
     animate(now);
-    write_telemetry(now, throttle_command, steering_command);
     return lap;
 }
 

@@ -5,6 +5,8 @@
 
 #include <irrTypes.h>
 
+#include "world/track_layout.h"
+
 // Who drives a session's car.
 enum class session_driver
 {
@@ -32,6 +34,9 @@ struct session_options
     // CSV line per frame, session/trace_line.h); empty for none.
     std::string telemetry;
     std::string trace;
+    // Where the car starts (and where F2 and reset() put it back); a race
+    // places its cars on its grid (session/race_grid.h).
+    track_layout::car_pose start = track_layout::start_pose;
     // False: the application's console lines (start-up, laps) are swallowed.
     bool console = true;
     // True: the application opens its window (OpenGL) and a frame loop of

@@ -39,6 +39,17 @@ constexpr float start_y = 25.f;
 constexpr float start_z = -5000.f;
 constexpr float start_roll_degrees = 180.f;
 
+// A car's pose on the floor: its body origin, mm, and its heading, the
+// body's rotation about Y in degrees (0 faces -X; it decreases as the car
+// turns right, so a heading h faces (-cos h, -sin h) in (x, z)).
+struct car_pose
+{
+    float x, z;
+    float heading_degrees;
+};
+// The car's start pose, as above; a race's first car starts here too.
+constexpr car_pose start_pose{start_x, start_z, 0.f};
+
 // Node IDs: a lidar ray sees a node whose ID shares a bit with its mask.
 constexpr int border_id = 1;
 constexpr int arch_id = 2;
