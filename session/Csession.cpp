@@ -17,6 +17,7 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/lidar_obstacle.h"
 #include "sim/lidar_seed.h"
 #include "world/Ctrack.h"
 #include "world/centre_line_from_engine.h"
@@ -119,6 +120,13 @@ Csession::~Csession()
         std::fclose(trace);
 }
 
+std::shared_ptr<const Ctrack> Csession::shared_track(const std::string& archive)
+{
+    std::lock_guard<std::mutex> lock(device_lifecycle());
+    std::string unread;
+    return Ctrack_cache::process().track(archive, unread);
+}
+
 bool Csession::start()
 {
     if (app_)
@@ -164,6 +172,7 @@ bool Csession::start()
     Capp_options app_options = null_application_options(settings.archive);
     app_options.telemetry = settings.telemetry.c_str();
     app_options.seed = settings.seed;
+    app_options.start = settings.start;
     app_options.console = &console;
     if (settings.window)
     {
@@ -275,6 +284,8 @@ bool Csession::reset()
         plugin_autopilot->failure.clear();
     // Until the sinks are open again and the autopilot has restarted.
     stopped = true;
+    driving = false;
+    frame_passage = lap_event();
     Capp& app = *app_;
 
     // The race and the car as start-up left them.
@@ -333,27 +344,83 @@ bool Csession::reset(u32 seed)
 
 bool Csession::step(f32 steering, f32 throttle)
 {
+    return drive(steering, throttle) && record();
+}
+
+bool Csession::drive(f32 steering, f32 throttle)
+{
     if (!app_)
     {
         failure = "the session is not started";
         return false;
     }
-    if (stopped)
+    if (stopped || driving)
         return false;
-    stopped = !make_frame(steering, throttle);
+    // The frame at the session's next time, with the caller's commands when
+    // the caller drives; the window's own loop takes its events and draws.
+    Capp& app = *app_;
+    held_position = app.body_node->getPosition();
+    held_rotation = app.body_node->getRotation();
+    held_speed = app.robot_animator->speed;
+    const f32 commands[2] = {steering, throttle};
+    frame_passage = app.advance(current.time_ms + settings.frame_ms,
+                                settings.driver == session_driver::caller ? commands : nullptr);
+    driving = true;
+    return true;
+}
+
+void Csession::hold()
+{
+    if (!driving)
+        return;
+    Capp& app = *app_;
+    app.body_node->setPosition(held_position);
+    app.body_node->setRotation(held_rotation);
+    // The lidars cast the next frame from the nodes' absolute pose: the
+    // held one.
+    update_absolute_transformations(app.body_node);
+    Crobot_animator& robot = *app.robot_animator;
+    // Stopped within the frame from the speed it had.
+    robot.acceleration = -held_speed / (static_cast<f32>(settings.frame_ms) / 1000.f);
+    robot.speed = 0.f;
+    robot.yaw_rate = 0.f;
+}
+
+Cwall_contact::footprint Csession::footprint() const
+{
+    return car_footprint(app_->body_node->getAbsoluteTransformation());
+}
+
+lidar_obstacle Csession::body() const
+{
+    return body_obstacle(app_->body_node->getAbsoluteTransformation());
+}
+
+void Csession::see_obstacles(const std::vector<lidar_obstacle>* boxes)
+{
+    if (!app_)
+        return;
+    // The top lidar sees only the arch.
+    for (Clidar_animator* lidar : {app_->lidar_left, app_->lidar_right, app_->lidar_front})
+        lidar->obstacles = boxes;
+}
+
+bool Csession::record()
+{
+    if (!driving)
+        return false;
+    driving = false;
+    stopped = !record_frame();
     return !stopped;
 }
 
-bool Csession::make_frame(f32 steering, f32 throttle)
+bool Csession::record_frame()
 {
-    // The frame at the session's next time, with the caller's commands when
-    // the caller drives; the window's own loop takes its events and draws.
     const u32 now = current.time_ms + settings.frame_ms;
-    const f32 commands[2] = {steering, throttle};
-    const lap_event lap = app_->simulate(now, settings.driver == session_driver::caller ? commands : nullptr);
+    app_->write_telemetry(now, app_->throttle_command, app_->steering_command);
     current.frames += 1;
     current.time_ms = now;
-    judge_frame(lap);
+    judge_frame(frame_passage);
     read_state();
     if (settings.window)
         show_judgement();
@@ -490,6 +557,8 @@ bool Csession::restore(const session_snapshot& s)
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();
     stopped = false;
+    driving = false;
+    frame_passage = lap_event();
 
     Capp& app = *app_;
     app.body_node->setPosition(core::vector3df(s.position[0], s.position[1], s.position[2]));

@@ -10,10 +10,12 @@
 
 #include <irrlicht.h>
 
+#include "app/lap_event.h"
 #include "session/Clap_judge.h"
 #include "session/frame_record.h"
 #include "session/session_options.h"
 #include "session/session_snapshot.h"
+#include "sim/lidar_obstacle.h"
 #include "world/Ccentre_line.h"
 #include "world/Cprogress_tracker.h"
 #include "world/Cwall_contact.h"
@@ -22,8 +24,8 @@ class Capp;
 class Cautopilot;
 class Cbasic_autopilot;
 class Cguarded_autopilot;
+class Ctrack;
 class Cwindow_keys;
-struct lap_event;
 
 // What a caller sees after each step: the frame's record.
 using session_state = frame_record;
@@ -52,6 +54,12 @@ public:
     Csession(const Csession&) = delete;
     Csession& operator=(const Csession&) = delete;
 
+    // The track of the archive at path as every session without a window
+    // on it shares it (session/Ctrack_cache.h), loaded under the sessions'
+    // engine lock; null when the file cannot be read (a session's start-up
+    // then says why).
+    static std::shared_ptr<const Ctrack> shared_track(const std::string& archive);
+
     // Loads the plug-in, mounts the archive, builds the track and the car,
     // opens the sinks and switches the autopilot on at time 0. False with
     // error() on any failure, before any frame; when the application's own
@@ -75,6 +83,34 @@ public:
     // be made or recorded: a plug-in threw, a sink failed. A session that
     // failed stays failed until reset().
     bool step(irr::f32 steering = 0.f, irr::f32 throttle = 0.f);
+
+    // step() in two parts, for a race (session/Crace.h), which settles where
+    // its cars end up between them: drive() makes the frame's lap gate,
+    // commands, motion and lidar readings; hold() may then put the car back
+    // where the previous frame left it, stopped; record() writes the frame's
+    // telemetry line, judges it and writes its trace line, and returns what
+    // step() returns. drive() is false (and does nothing) before start(),
+    // after a failed frame, or when the frame it made is not yet recorded.
+    bool drive(irr::f32 steering = 0.f, irr::f32 throttle = 0.f);
+    // The car back at its pose before drive(), its speed and yaw rate 0, its
+    // acceleration the loss of its speed over the frame; nothing outside
+    // drive() and record().
+    void hold();
+    bool record();
+    // The car's outline on the floor (world/wall_contact_from_engine.h) where
+    // the latest frame left it (after drive(): where its motion took it),
+    // and where the frame before left it (after drive(): its start).
+    Cwall_contact::footprint footprint() const;
+    const Cwall_contact::footprint& footprint_before() const { return last_footprint; }
+    // The car's body box, as other cars' lidars see it, at its pose now.
+    lidar_obstacle body() const;
+    // Other cars' bodies, seen by the left, right and front lidars from the
+    // next frame on (the top lidar sees only the arch); null for none. Not
+    // owned: boxes must outlive the frames that use it.
+    void see_obstacles(const std::vector<lidar_obstacle>* boxes);
+    // What the lap timing saw at the start of the latest frame: a passage
+    // through the arch that started the timing or completed a lap, or none.
+    const lap_event& passage() const { return frame_passage; }
 
     // Writes out and closes the sinks; false with error() when a final write
     // failed. The session can still be reset (which reopens them).
@@ -116,8 +152,8 @@ public:
     Capp* app() { return app_.get(); }
 
 private:
-    // The step itself; false with error() when it failed.
-    bool make_frame(irr::f32 steering, irr::f32 throttle);
+    // record() itself; false with error() when the frame failed.
+    bool record_frame();
     void read_state();
     void start_judging();
     void judge_frame(const lap_event& lap);
@@ -150,6 +186,12 @@ private:
     // no step is made until reset() or restore() succeeds.
     std::string failure;
     bool stopped = false;
+    // Between drive() and record(): the frame's passage, and the pose and
+    // speed the car had before it (for hold()).
+    bool driving = false;
+    lap_event frame_passage;
+    irr::core::vector3df held_position, held_rotation;
+    irr::f32 held_speed = 0.f;
 };
 
 #endif
