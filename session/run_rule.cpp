@@ -10,6 +10,8 @@ const char* run_end_name(run_end end)
         return "time";
     case run_end::contact:
         return "contact";
+    case run_end::car_contact:
+        return "car_contact";
     case run_end::lap_timeout:
         return "lap_timeout";
     case run_end::signal:

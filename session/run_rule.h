@@ -13,11 +13,13 @@ enum class run_end
     completed,    // the laps were done, or (without a lap target) the simulated time was run
     time,         // the laps were not done in the simulated time allowed
     contact,      // the car touched a wall, and contact stops the run
+    car_contact,  // two cars of a race touched, and car contact stops the race (session/race_rule.h)
     lap_timeout,  // a lap (or the wait for the first passage) took longer than allowed
     signal,       // SIGINT or SIGTERM
     error,        // the step failed: the autopilot threw, or an output could not be written
 };
-// "completed", "time", "contact", "lap_timeout", "signal", "error".
+// "completed", "time", "contact", "car_contact", "lap_timeout", "signal",
+// "error".
 const char* run_end_name(run_end end);
 
 // What ends a run; a zero turns a limit off.

@@ -1,0 +1,314 @@
+#include "session/Crace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "session/race_grid.h"
+#include "world/Ctrack.h"
+#include "world/car_contact.h"
+
+Crace::Crace(race_options options) : settings(std::move(options)) {}
+
+Crace::~Crace() = default;
+
+std::string Crace::car_name(std::size_t i) const
+{
+    const session_options& car = settings.cars[i];
+    std::string name = "car " + std::to_string(i + 1);
+    if (car.driver == session_driver::plugin)
+        name += " (" + car.plugin + ")";
+    return name;
+}
+
+bool Crace::start()
+{
+    if (!sessions.empty())
+    {
+        failure = "the race is already started";
+        return false;
+    }
+    const std::size_t n = settings.cars.size();
+    if (n == 0 || n > max_race_cars)
+    {
+        failure = "a race has 1 to " + std::to_string(max_race_cars) + " cars, not " + std::to_string(n);
+        return false;
+    }
+    for (const session_options& car : settings.cars)
+        if (car.archive != settings.cars[0].archive || car.frame_ms != settings.cars[0].frame_ms)
+        {
+            failure = "the cars of a race drive on one archive at one frame period";
+            return false;
+        }
+
+    // The grid, on the track the cars will share; an archive the cache
+    // cannot read is left to car 1's start-up, which says why.
+    for (const session_options& car : settings.cars)
+        poses.push_back(car.start);
+    if (settings.grid)
+        if (const std::shared_ptr<const Ctrack> track = Csession::shared_track(settings.cars[0].archive))
+        {
+            const std::shared_ptr<const Ccentre_line> line = Ctrack::centre_line_of(track);
+            poses = race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n), line.get());
+            if (!race_grid::fits(poses, track->walls(), failure))
+                return false;
+            for (std::size_t i = 0; i < n; ++i)
+                settings.cars[i].start = poses[i];
+        }
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        sessions.emplace_back(new Csession(settings.cars[i]));
+        if (!sessions.back()->start())
+        {
+            failed = i;
+            failure = car_name(i) + ": " + sessions.back()->error();
+            return false;
+        }
+    }
+
+    sights.assign(n, {});
+    if (settings.contact != car_contact_mode::ghost && n > 1)
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            sights[i].reserve(n - 1);
+            sessions[i]->see_obstacles(&sights[i]);
+        }
+    line_mm = sessions[0]->centre_line_length();
+    start_behind_mm.assign(n, 0);
+    for (std::size_t i = 1; i < n && line_mm > 0; ++i)
+    {
+        // The shorter way round from car 1's place on the line to this car's.
+        double back = std::fmod(state(0).progress_mm - state(i).progress_mm, line_mm);
+        if (back > line_mm / 2)
+            back -= line_mm;
+        else if (back <= -line_mm / 2)
+            back += line_mm;
+        start_behind_mm[i] = back;
+    }
+    referee.reset(new Crace_judge(n));
+    frozen.assign(n, {});
+    table.reset(new Crace_standings(n, settings.laps, line_mm > 0));
+    std::vector<Crace_standings::car_frame> at_start(n);
+    for (std::size_t i = 0; i < n; ++i)
+        at_start[i].progress_mm = progress_mm(i);
+    table->frame(0, at_start);
+    failed = n;
+    running = true;
+    return true;
+}
+
+double Crace::progress_mm(std::size_t i) const
+{
+    return state(i).distance_mm - start_behind_mm[i];
+}
+
+void Crace::sight()
+{
+    const std::size_t n = sessions.size();
+    if (settings.contact == car_contact_mode::ghost || n < 2)
+        return;
+    std::vector<lidar_obstacle> bodies;
+    bodies.reserve(n);
+    for (const std::unique_ptr<Csession>& s : sessions)
+        bodies.push_back(s->body());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        sights[i].clear();
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i)
+                sights[i].push_back(bodies[j]);
+    }
+}
+
+void Crace::settle_contacts(const std::vector<frame_record>& before)
+{
+    const std::size_t n = sessions.size();
+    touching.clear();
+    touched_now = false;
+    if (settings.contact == car_contact_mode::ghost || n < 2)
+        return;
+    std::vector<Cwall_contact::footprint> from(n), to(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        from[i] = sessions[i]->footprint_before();
+        to[i] = sessions[i]->footprint();
+    }
+    // A pair that touches holds the car behind; a car that still touches a
+    // held one is held too. Held cars stand where they were, and each pass
+    // tests every pair against the holds of the passes before, so the
+    // outcome does not depend on the order of the pairs.
+    std::vector<char> held(n, 0);
+    std::vector<char> touched(n * n, 0);
+    for (;;)
+    {
+        std::vector<char> hold(n, 0);
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = a + 1; b < n; ++b)
+            {
+                if (held[a] && held[b])
+                    continue;
+                if (!car_contact::touch_between(from[a], held[a] ? from[a] : to[a], from[b],
+                                                held[b] ? from[b] : to[b]))
+                    continue;
+                touched_now = true;
+                const bool a_behind = behind(a, b, before);
+                if (!touched[a * n + b])
+                {
+                    touched[a * n + b] = 1;
+                    Crace_judge::touch t;
+                    t.a = a;
+                    t.b = b;
+                    t.behind = a_behind ? a : b;
+                    t.x_mm = (before[a].x + static_cast<double>(before[b].x)) / 2;
+                    t.z_mm = (before[a].z + static_cast<double>(before[b].z)) / 2;
+                    touching.push_back(t);
+                }
+                if (held[a])
+                    hold[b] = 1;
+                else if (held[b])
+                    hold[a] = 1;
+                else
+                    hold[a_behind ? a : b] = 1;
+            }
+        if (settings.contact != car_contact_mode::solid)
+            break;
+        bool more = false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (hold[i])
+            {
+                held[i] = 1;
+                more = true;
+            }
+        if (!more)
+            break;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (held[i])
+            sessions[i]->hold();
+
+    // An episode goes on while the two stay within episode_gap_mm of each
+    // other: a car held against another, bumping it frame after frame, is
+    // one contact, not one per bump.
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            if (!touched[a * n + b] && referee->ongoing(a, b) &&
+                car_contact::clearance(sessions[a]->footprint(), sessions[b]->footprint()) <= episode_gap_mm)
+            {
+                Crace_judge::touch t;
+                t.a = a;
+                t.b = b;
+                touching.push_back(t);
+            }
+}
+
+bool Crace::behind(std::size_t a, std::size_t b, const std::vector<frame_record>& before) const
+{
+    if (line_mm > 0)
+    {
+        const double pa = before[a].distance_mm - start_behind_mm[a];
+        const double pb = before[b].distance_mm - start_behind_mm[b];
+        double ahead = std::fmod(pb - pa, line_mm);
+        if (ahead > line_mm / 2)
+            ahead -= line_mm;
+        else if (ahead <= -line_mm / 2)
+            ahead += line_mm;
+        if (ahead != 0)
+            return ahead > 0;
+    }
+    // Whose nose points more towards the other: the one that runs into it.
+    const double pi = 3.14159265358979323846;
+    const double ha = before[a].heading_degrees * pi / 180, hb = before[b].heading_degrees * pi / 180;
+    const double dx = before[b].x - before[a].x, dz = before[b].z - before[a].z;
+    const double a_towards = -std::cos(ha) * dx - std::sin(ha) * dz;
+    const double b_towards = std::cos(hb) * dx + std::sin(hb) * dz;
+    return a_towards > b_towards;
+}
+
+void Crace::judge(const std::vector<frame_record>& before)
+{
+    const std::size_t n = sessions.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const lap_event& passage = sessions[i]->passage();
+        referee->passage(
+            i, passage,
+            passage.what == lap_event::kind::lap_completed ? sessions[i]->laps().back() : Clap_judge::lap());
+    }
+    referee->contacts(state(0).time_ms, touching);
+
+    std::vector<Crace_standings::car_frame> now(n);
+    std::vector<char> finished_before(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        now[i].progress_mm = progress_mm(i);
+        now[i].passage = sessions[i]->passage().what != lap_event::kind::none;
+        now[i].laps = static_cast<irr::u32>(referee->laps(i).size());
+        now[i].valid_laps = referee->valid_laps(i);
+        finished_before[i] = table->finished(i);
+    }
+    table->frame(state(0).time_ms, now);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!finished_before[i] && table->finished(i))
+            frozen[i] = live_result(i);
+}
+
+bool Crace::step(const std::vector<commands>& car_commands)
+{
+    if (!running)
+    {
+        if (failure.empty())
+            failure = "the race is not started";
+        return false;
+    }
+    const std::size_t n = sessions.size();
+    std::vector<frame_record> before(n);
+    for (std::size_t i = 0; i < n; ++i)
+        before[i] = state(i);
+
+    sight();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const commands c = i < car_commands.size() ? car_commands[i] : commands();
+        sessions[i]->drive(c.steering, c.throttle);
+    }
+    settle_contacts(before);
+    bool recorded = true;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!sessions[i]->record() && recorded)
+        {
+            recorded = false;
+            failed = i;
+            failure = car_name(i) + ": " + sessions[i]->error();
+        }
+    judge(before);
+    running = recorded;
+    return recorded;
+}
+
+bool Crace::finish()
+{
+    bool written = true;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        if (!sessions[i]->finish() && written)
+        {
+            written = false;
+            if (failure.empty())
+                failure = car_name(i) + ": " + sessions[i]->error();
+        }
+    return written;
+}
+
+Crace::car_result Crace::live_result(std::size_t i) const
+{
+    car_result r;
+    r.laps = referee->laps(i);
+    r.wall_contacts = state(i).contacts;
+    r.car_contacts = referee->car_contacts(i);
+    r.car_contacts_behind = referee->car_contacts_behind(i);
+    return r;
+}
+
+Crace::car_result Crace::result(std::size_t i) const
+{
+    return table->finished(i) ? frozen[i] : live_result(i);
+}
