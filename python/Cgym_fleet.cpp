@@ -37,7 +37,7 @@ bool Cgym_fleet::reset(const std::vector<irr::u32>& seeds)
     return true;
 }
 
-bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t count)
+bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now)
 {
     // Every id is checked before any car is sent: a refused send changes nothing.
     std::vector<char> named(cars.size(), 0);
@@ -70,7 +70,7 @@ bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t
         sent[i] = 1;
     }
     pending_count += count;
-    pool->submit(ids, count);
+    pool->submit(ids, count, collecting_now);
     return true;
 }
 

@@ -43,8 +43,10 @@ public:
     // Sends count cars, ids[k] with the commands actions[2k], actions[2k+1]
     // (finite; clipped to [-1, 1] here), to be stepped by the workers. False
     // with error(), and no car sent, when an id is out of range, given twice,
-    // or names a car sent and not yet received.
-    bool send(const std::size_t* ids, const double* actions, std::size_t count);
+    // or names a car sent and not yet received. collecting_now: the caller
+    // receives them at once (a synchronous step) and steps cars itself
+    // meanwhile (Cstep_pool::submit).
+    bool send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now = false);
     // Waits for count of the cars sent to be done, first done first, and
     // gives their ids in increasing order. False with error() when fewer
     // than count cars are sent and not yet received; nothing waited for then.

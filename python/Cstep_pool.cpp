@@ -1,6 +1,50 @@
 #include "python/Cstep_pool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
+
+namespace
+{
+// How long a collector whose last jobs are running on workers polls for
+// them before it sleeps: a car's step takes a few microseconds, and waking a
+// sleeping thread 25 to 35 (a virtual machine with two cores, 2026-12).
+constexpr std::chrono::microseconds collector_poll{50};
+// How long a worker out of jobs polls for more before it sleeps: long enough
+// to span the caller's own work between two synchronous steps of a batch
+// (reading the arrays, choosing the next actions), so that the next step
+// finds the workers awake, as EnvPool's spinning semaphore does; short
+// enough that a caller who thinks for milliseconds loses little.
+constexpr std::chrono::microseconds worker_poll{200};
+
+// Takes the pool's lock, trying for a while before blocking: it is held for
+// a few queue operations at a time, and a thread that blocks on it sleeps in
+// the kernel and costs a wake-up (tens of microseconds) where a few hundred
+// nanoseconds of trying would have done.
+void take(std::unique_lock<std::mutex>& guard)
+{
+    for (int tries = 0; tries < 4000; ++tries)
+    {
+        if (guard.try_lock())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    take(guard);
+}
+
+// Polls ready() for at most span, giving the core away between polls.
+template <typename Ready>
+void poll(std::chrono::microseconds span, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+}  // namespace
 
 Cstep_pool::Cstep_pool(std::size_t threads, std::function<void(std::size_t)> job_work)
     : work(std::move(job_work))
@@ -15,55 +59,117 @@ Cstep_pool::~Cstep_pool()
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
+        queued_count.store(jobs.size() + 1, std::memory_order_release);  // ends the workers' polls
     }
     queued.notify_all();
     for (std::thread& worker : workers)
         worker.join();
 }
 
-void Cstep_pool::submit(const std::size_t* new_jobs, std::size_t count)
+void Cstep_pool::submit(const std::size_t* new_jobs, std::size_t count, bool collecting_now)
 {
     if (count == 0)
         return;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        jobs.insert(jobs.end(), new_jobs, new_jobs + count);
-    }
+    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+    take(guard);
+    jobs.insert(jobs.end(), new_jobs, new_jobs + count);
+    queued_count.store(jobs.size(), std::memory_order_release);
     submitted += count;
-    if (count == 1)
+    // The collecting caller is one of the threads that run them.
+    const std::size_t helpers = collecting_now ? threads() - 1 : threads();
+    wake(std::min(count, helpers));
+}
+
+void Cstep_pool::wake(std::size_t count)
+{
+    const std::size_t room = threads() > running ? threads() - running : 0;
+    count = std::min({count, jobs.size(), room, idle});
+    for (std::size_t i = 0; i < count; ++i)
         queued.notify_one();
-    else
-        queued.notify_all();
 }
 
 void Cstep_pool::collect(std::size_t count, std::vector<std::size_t>& done)
 {
-    std::unique_lock<std::mutex> guard(lock);
-    wanted = count;
-    finished.wait(guard, [&] { return done_jobs.size() >= count; });
-    wanted = 0;
+    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+    take(guard);
+    while (done_jobs.size() < count)
+    {
+        if (!jobs.empty() && running < threads())
+        {
+            collecting = true;
+            run_one(guard, false);
+            collecting = false;
+            continue;
+        }
+        // The missing jobs run on workers (or wait for a free thread):
+        // poll briefly for them, then sleep until the last one is done.
+        guard.unlock();
+        poll(collector_poll, [&] { return done_count.load(std::memory_order_acquire) >= count; });
+        take(guard);
+        if (done_jobs.size() >= count || (!jobs.empty() && running < threads()))
+            continue;
+        wanted = count;
+        finished.wait(guard, [&] { return done_jobs.size() >= count; });
+        wanted = 0;
+    }
     done.insert(done.end(), done_jobs.begin(), done_jobs.begin() + static_cast<std::ptrdiff_t>(count));
     done_jobs.erase(done_jobs.begin(), done_jobs.begin() + static_cast<std::ptrdiff_t>(count));
+    done_count.store(done_jobs.size(), std::memory_order_release);
     collected += count;
+    // Jobs left queued (a batch smaller than what was sent) go on without the caller.
+    wake(jobs.size());
+}
+
+void Cstep_pool::run_one(std::unique_lock<std::mutex>& guard, bool from_back)
+{
+    std::size_t job;
+    if (from_back)
+    {
+        job = jobs.back();
+        jobs.pop_back();
+    }
+    else
+    {
+        job = jobs.front();
+        jobs.pop_front();
+    }
+    queued_count.store(jobs.size(), std::memory_order_release);
+    ++running;
+    guard.unlock();
+    work(job);
+    take(guard);
+    --running;
+    done_jobs.push_back(job);
+    done_count.store(done_jobs.size(), std::memory_order_release);
 }
 
 void Cstep_pool::run()
 {
-    std::unique_lock<std::mutex> guard(lock);
+    const auto can_start = [&]
+    {
+        return stopping || (!jobs.empty() && running < threads());
+    };
+    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+    take(guard);
     for (;;)
     {
+        if (!can_start())
+        {
+            guard.unlock();
+            poll(worker_poll, [&] { return queued_count.load(std::memory_order_acquire) != 0; });
+            take(guard);
+        }
         // Queued jobs are finished before stopping: no car is left half sent.
-        queued.wait(guard, [&] { return stopping || !jobs.empty(); });
+        ++idle;
+        queued.wait(guard, can_start);
+        --idle;
         if (jobs.empty())
             return;
-        const std::size_t job = jobs.front();
-        jobs.pop_front();
-        guard.unlock();
-        work(job);
-        guard.lock();
-        done_jobs.push_back(job);
+        run_one(guard, collecting);
         // Only the completion the collector waits for wakes it, not each one.
-        if (wanted != 0 && done_jobs.size() == wanted)
+        // (A collector asleep with jobs queued has every thread's place taken
+        // by workers, which run those jobs next.)
+        if (wanted != 0 && done_jobs.size() >= wanted)
             finished.notify_one();
     }
 }

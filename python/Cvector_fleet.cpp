@@ -177,7 +177,7 @@ py::tuple Cvector_fleet::step(py::handle actions)
     call_released(f,
                   [&]
                   {
-                      if (!f.send(all_cars.data(), a.data(), cars) || !f.receive(cars, received))
+                      if (!f.send(all_cars.data(), a.data(), cars, true) || !f.receive(cars, received))
                           return false;
                       step_rows.fill(f, received);
                       return true;
