@@ -2,7 +2,11 @@
 """Steps per second of the Python environments against the C++ loop.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_env_bench.py
-        [--frames N] [--cars N] [--rounds N] [--track NAME] [--frame-ms P]
+        [--frames N] [--vector-frames N] [--process-frames N] [--cars N]
+        [--memory-cars N] [--rounds N] [--track NAME] [--frame-ms P]
+
+Under `taskset -c 0,1` it measures what two cores give (the script says how
+many CPUs it was allowed).
 
 All measures drive the same run: the basic autopilot's law on the default
 track, seed 1, N frames, no sinks.
@@ -29,6 +33,13 @@ track, seed 1, N frames, no sinks.
                      VectorEnv(n).step with num_threads = 1 and 2, over wall
                      time (time.perf_counter: the CPU time of two threads is
                      twice the time they took); steps per second per car
+  n processes over pipes
+                     the vector environment users build today: one process
+                     per car with an Env, stepped over a pipe (actions in,
+                     the step's tuple out, pickled), as Gymnasium's
+                     AsyncVectorEnv; per car, over wall time
+  resident memory    VmRSS of a fresh process holding VectorEnv(1) and one
+                     holding VectorEnv(--memory-cars), after a few steps
   two busy processes how many cores the machine gave: a plain Python loop in
                      one process, then in two at once, each process's loop
                      rate summed over the rate of one alone (2.0: two whole
@@ -47,6 +58,7 @@ busy processes' are over wall time.
 """
 
 import argparse
+import multiprocessing
 import os
 import re
 import subprocess
@@ -84,8 +96,65 @@ def runner(args):
 def cxx_in_turn(args, cars):
     sessions = [redeze.Session(args.track, frame_ms=args.frame_ms) for _ in range(cars)]
     start = clock()
-    assert redeze._redeze._step_in_turn(sessions, args.frames)
-    return args.frames * cars / (clock() - start)
+    assert redeze._redeze._step_in_turn(sessions, args.vector_frames)
+    return args.vector_frames * cars / (clock() - start)
+
+
+def process_per_car(connection, track, frame_ms):
+    """A worker of the baseline: one Env, stepped over its pipe, as Gymnasium's
+    AsyncVectorEnv's workers (actions in, the step's tuple out, pickled)."""
+    env = redeze.Env(track, frame_ms=frame_ms, on_contact="continue")
+    connection.send(env.reset())
+    while True:
+        action = connection.recv()
+        if action is None:
+            break
+        connection.send(env.step(action))
+    env.close()
+
+
+def processes_per_car(args, actions, cars):
+    """One process per car over pipes: the vector environment users build
+    today; steps per second per car over wall time."""
+    context = multiprocessing.get_context("fork")
+    pipes = [context.Pipe() for _ in range(cars)]
+    workers = [context.Process(target=process_per_car, args=(child, args.track, args.frame_ms), daemon=True)
+               for _, child in pipes]
+    for worker in workers:
+        worker.start()
+    for parent, _ in pipes:
+        parent.recv()
+    frames = actions[: args.process_frames]
+    start = time.perf_counter()
+    for action in frames:
+        batch = np.array(action, dtype=np.float32)
+        for parent, _ in pipes:
+            parent.send(batch)
+        results = [parent.recv() for parent, _ in pipes]
+        np.stack([r[0] for r in results])  # the batched observation a caller needs
+    elapsed = time.perf_counter() - start
+    for parent, _ in pipes:
+        parent.send(None)
+    for worker in workers:
+        worker.join()
+    return len(frames) * cars / elapsed
+
+
+RESIDENT = """
+import sys, numpy as np, redeze
+env = redeze.VectorEnv(int(sys.argv[1]), sys.argv[2], num_threads=1)
+env.reset()
+for _ in range(10):
+    env.step(np.tile([0.0, 0.5], (env.num_envs, 1)))
+print(next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmRSS:")))
+"""
+
+
+def resident_kb(args, cars):
+    """Resident memory, kB, of a fresh process holding VectorEnv(cars) after a few steps."""
+    out = subprocess.run([sys.executable, "-c", RESIDENT, str(cars), args.track], check=True,
+                         capture_output=True, text=True).stdout
+    return int(out)
 
 
 def record_actions(args):
@@ -137,7 +206,7 @@ def vector_replay(args, actions, cars, threads=1, timer=clock):
     env = redeze.VectorEnv(cars, args.track, frame_ms=args.frame_ms, seed=[1] * cars, on_contact="continue",
                            num_threads=threads)
     env.reset()
-    batches = [np.tile(np.array(a, dtype=np.float32), (cars, 1)) for a in actions]
+    batches = [np.tile(np.array(a, dtype=np.float32), (cars, 1)) for a in actions[: args.vector_frames]]
     step = env.step
     start = timer()
     for batch in batches:
@@ -170,8 +239,11 @@ def busy_processes(count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--frames", type=int, default=1500)
+    parser.add_argument("--frames", type=int, default=20000, help="frames of the one-car measures")
+    parser.add_argument("--vector-frames", type=int, default=1500, help="frames of the many-car measures")
+    parser.add_argument("--process-frames", type=int, default=200, help="frames of the process-per-car baseline")
     parser.add_argument("--cars", type=int, default=64)
+    parser.add_argument("--memory-cars", type=int, default=1024)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--track", default="default")
     parser.add_argument("--frame-ms", type=int, default=16)
@@ -196,13 +268,18 @@ def main():
     for _ in range(args.rounds):
         for name, measure in measures.items():
             best[name] = max(best[name], measure())
+    # Once: each starts its own processes, and memory is no race.
+    best[f"{args.cars} processes over pipes"] = processes_per_car(args, actions, args.cars)
+    memory_one, memory_many = resident_kb(args, 1), resident_kb(args, args.memory_cars)
 
     reference = best["C++ session loop"]
-    print(f"{args.frames} frames of {args.frame_ms} ms on '{args.track}', best of {args.rounds} rounds")
+    print(f"{args.frames} frames of {args.frame_ms} ms on '{args.track}' ({args.vector_frames} for many cars, "
+          f"{args.process_frames} for the processes), best of {args.rounds} rounds, "
+          f"{len(os.sched_getaffinity(0))} CPUs allowed of {os.cpu_count()}")
     for name, rate in best.items():
         if "busy" in name:
             continue
-        unit = "steps/s per car" if "(" in name or "sessions" in name else "steps/s"
+        unit = "steps/s per car" if "(" in name or "sessions" in name or "processes" in name else "steps/s"
         print(f"  {name:28s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
     own = best["session's own step"]
     overhead_us = 1e6 / best["Env.step"] - 1e6 / own
@@ -210,12 +287,19 @@ def main():
           f"({1e6 / own:.2f} us, the same frames stepped in C++); "
           f"{100.0 * best['Env.step'] / best['redeze-headless']:.1f} % of redeze-headless's frames per second")
     vector, alone = best[f"VectorEnv({args.cars}).step"], best[f"C++ {args.cars} sessions"]
-    print(f"  VectorEnv({args.cars}) steps its cars at {100.0 * vector / alone:.1f} % of the rate of the same "
-          f"{args.cars} sessions stepped by C++ alone")
     one, two = best[f"VectorEnv({args.cars}), 1 thread"], best[f"VectorEnv({args.cars}), 2 threads"]
+    print(f"  VectorEnv({args.cars}, num_threads=1) per car: {100.0 * one / reference:.1f} % of the C++ session "
+          f"loop over wall time ({100.0 * vector / reference:.1f} % over CPU time); "
+          f"{100.0 * vector / alone:.1f} % of the same {args.cars} sessions stepped in turn by C++ alone")
     cores = best["two busy processes"] / best["one busy process"]
     print(f"  VectorEnv({args.cars}) with 2 threads: {two / one:.2f} times the rate with 1 (wall time); "
           f"two busy processes ran {cores:.2f} times as fast as one: the machine gave {cores:.2f} cores")
+    processes = best[f"{args.cars} processes over pipes"]
+    print(f"  VectorEnv({args.cars}), 1 thread: {one / processes:.1f} times the steps per second of one process "
+          f"per car over pipes ({processes:.0f} per car); 2 threads: {two / processes:.1f} times")
+    per_car = (memory_many - memory_one) / (args.memory_cars - 1)
+    print(f"  resident memory: VectorEnv(1) {memory_one / 1024:.1f} MB, VectorEnv({args.memory_cars}) "
+          f"{memory_many / 1024:.1f} MB: {per_car:.0f} kB per car")
     return 0
 
 
