@@ -1,6 +1,7 @@
 #include "python/Cgym_fleet.h"
 
 #include <algorithm>
+#include <utility>
 
 Cgym_fleet::Cgym_fleet(const std::vector<session_options>& options, const gym_rules& rules,
                        std::size_t threads)
@@ -70,6 +71,7 @@ bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t
         sent[i] = 1;
     }
     pending_count += count;
+    reporting = collecting_now && reporter;
     pool->submit(ids, count, collecting_now);
     return true;
 }
@@ -152,7 +154,11 @@ void Cgym_fleet::step_car(std::size_t i)
         done = car.step(commands[2 * i], commands[2 * i + 1]);
     }
     if (done)
+    {
         step_errors[i].clear();
+        if (reporting)
+            reporter(i);
+    }
     else
         step_errors[i] = "car " + std::to_string(i) + " could not " + doing + ": " + car.error();
 }

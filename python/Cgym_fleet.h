@@ -2,6 +2,7 @@
 #define REDEZE_PYTHON_CGYM_FLEET_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,15 @@ public:
     // with error(), and no car sent, when an id is out of range, given twice,
     // or names a car sent and not yet received. collecting_now: the caller
     // receives them at once (a synchronous step) and steps cars itself
-    // meanwhile (Cstep_pool::submit).
+    // meanwhile (Cstep_pool::submit); then each car is also reported, right
+    // after its step on the thread that stepped it, to the report function.
     bool send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now = false);
+    // Called with a car's number after each of its steps (or autoresets) of
+    // a send collecting_now, on the thread that stepped it; one car's calls
+    // never overlap, different cars' may. For writing each car's results
+    // where the caller will read them while the car's memory is still in
+    // that thread's cache, and in parallel.
+    void on_reported(std::function<void(std::size_t)> report) { reporter = std::move(report); }
     // Waits for count of the cars sent to be done, first done first, and
     // gives their ids in increasing order. False with error() when fewer
     // than count cars are sent and not yet received; nothing waited for then.
@@ -89,6 +97,10 @@ private:
     std::size_t pending_count = 0;
     std::vector<std::size_t> ready;
     std::string failure;
+    std::function<void(std::size_t)> reporter;
+    // The latest send was collecting_now (written by the caller before the
+    // cars go, read by the threads stepping them).
+    bool reporting = false;
     // Last: destroyed (its workers joined) before the cars.
     std::unique_ptr<Cstep_pool> pool;
 };

@@ -16,33 +16,33 @@ constexpr std::chrono::microseconds collector_poll{50};
 // finds the workers awake, as EnvPool's spinning semaphore does; short
 // enough that a caller who thinks for milliseconds loses little.
 constexpr std::chrono::microseconds worker_poll{200};
+// How long a thread tries the pool's lock before it blocks on it.
+constexpr std::chrono::microseconds lock_poll{20};
+
+// Polls ready() for at most span; true when it became ready. Between two
+// tries the thread yields its core: where the threads outnumber the cores
+// the thread that has the work to do gets it.
+template <typename Ready>
+bool poll(std::chrono::microseconds span, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (!ready())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // Takes the pool's lock, trying for a while before blocking: it is held for
 // a few queue operations at a time, and a thread that blocks on it sleeps in
-// the kernel and costs a wake-up (tens of microseconds) where a few hundred
-// nanoseconds of trying would have done.
+// the kernel and costs a wake-up (tens of microseconds) where a microsecond
+// of trying would have done.
 void take(std::unique_lock<std::mutex>& guard)
 {
-    for (int tries = 0; tries < 4000; ++tries)
-    {
-        if (guard.try_lock())
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
-    }
-    take(guard);
-}
-
-// Polls ready() for at most span, giving the core away between polls.
-template <typename Ready>
-void poll(std::chrono::microseconds span, Ready ready)
-{
-    const auto until = std::chrono::steady_clock::now() + span;
-    while (!ready() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    if (!poll(lock_poll, [&] { return guard.try_lock(); }))
+        guard.lock();
 }
 }  // namespace
 
@@ -83,8 +83,13 @@ void Cstep_pool::submit(const std::size_t* new_jobs, std::size_t count, bool col
 void Cstep_pool::wake(std::size_t count)
 {
     const std::size_t room = threads() > running ? threads() - running : 0;
-    count = std::min({count, jobs.size(), room, idle});
-    for (std::size_t i = 0; i < count; ++i)
+    count = std::min({count, jobs.size(), room});
+    // Workers still polling take jobs by themselves; a notification would
+    // wake a sleeping one for nothing, and costs its sender a system call
+    // (about ten microseconds on a virtual machine, where it interrupts
+    // another virtual processor).
+    count = count > polling ? count - polling : 0;
+    for (std::size_t i = 0; i < std::min(count, idle); ++i)
         queued.notify_one();
 }
 
@@ -97,7 +102,7 @@ void Cstep_pool::collect(std::size_t count, std::vector<std::size_t>& done)
         if (!jobs.empty() && running < threads())
         {
             collecting = true;
-            run_one(guard, false);
+            run_some(guard, false, caller_jobs);
             collecting = false;
             continue;
         }
@@ -120,26 +125,35 @@ void Cstep_pool::collect(std::size_t count, std::vector<std::size_t>& done)
     wake(jobs.size());
 }
 
-void Cstep_pool::run_one(std::unique_lock<std::mutex>& guard, bool from_back)
+void Cstep_pool::run_some(std::unique_lock<std::mutex>& guard, bool from_back,
+                          std::vector<std::size_t>& taken)
 {
-    std::size_t job;
-    if (from_back)
+    // A share of the queue, not one job: each visit to the lock moves its
+    // cache lines between the cores, which cost a tenth of a car's step when
+    // made for every car; a shrinking share still ends the queue evenly.
+    const std::size_t share = std::max<std::size_t>(1, jobs.size() / (2 * threads()));
+    taken.clear();
+    for (std::size_t k = 0; k < share; ++k)
     {
-        job = jobs.back();
-        jobs.pop_back();
-    }
-    else
-    {
-        job = jobs.front();
-        jobs.pop_front();
+        if (from_back)
+        {
+            taken.push_back(jobs.back());
+            jobs.pop_back();
+        }
+        else
+        {
+            taken.push_back(jobs.front());
+            jobs.pop_front();
+        }
     }
     queued_count.store(jobs.size(), std::memory_order_release);
     ++running;
     guard.unlock();
-    work(job);
+    for (std::size_t job : taken)
+        work(job);
     take(guard);
     --running;
-    done_jobs.push_back(job);
+    done_jobs.insert(done_jobs.end(), taken.begin(), taken.end());
     done_count.store(done_jobs.size(), std::memory_order_release);
 }
 
@@ -149,15 +163,18 @@ void Cstep_pool::run()
     {
         return stopping || (!jobs.empty() && running < threads());
     };
+    std::vector<std::size_t> taken;
     std::unique_lock<std::mutex> guard(lock, std::defer_lock);
     take(guard);
     for (;;)
     {
         if (!can_start())
         {
+            ++polling;
             guard.unlock();
             poll(worker_poll, [&] { return queued_count.load(std::memory_order_acquire) != 0; });
             take(guard);
+            --polling;
         }
         // Queued jobs are finished before stopping: no car is left half sent.
         ++idle;
@@ -165,7 +182,7 @@ void Cstep_pool::run()
         --idle;
         if (jobs.empty())
             return;
-        run_one(guard, collecting);
+        run_some(guard, collecting, taken);
         // Only the completion the collector waits for wakes it, not each one.
         // (A collector asleep with jobs queued has every thread's place taken
         // by workers, which run those jobs next.)

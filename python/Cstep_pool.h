@@ -51,8 +51,11 @@ public:
 
 private:
     void run();
-    // Runs the front job with the lock held on entry and on return.
-    void run_one(std::unique_lock<std::mutex>& guard, bool from_back);
+    // Runs a share of the queued jobs, from its front (the caller) or its
+    // back (the workers, while the caller collects: each thread keeps
+    // stepping mostly the same cars, whose memory stays in its core's
+    // cache), with the lock held on entry and on return.
+    void run_some(std::unique_lock<std::mutex>& guard, bool from_back, std::vector<std::size_t>& taken);
     // Wakes workers for the queued jobs that no one runs, up to the limit.
     void wake(std::size_t count);
 
@@ -65,12 +68,14 @@ private:
     std::condition_variable finished;
     std::deque<std::size_t> jobs;
     std::deque<std::size_t> done_jobs;
-    // The caller is running a job of those it collects.
+    // The caller is running jobs of those it collects, and the list of them.
     bool collecting = false;
+    std::vector<std::size_t> caller_jobs;
     // Jobs running now, the caller's among them.
     std::size_t running = 0;
-    // Workers waiting for a job.
+    // Workers asleep waiting for a job, and workers polling for one.
     std::size_t idle = 0;
+    std::size_t polling = 0;
     // How many done jobs the collector waits for; 0 when it does not wait.
     std::size_t wanted = 0;
     // done_jobs.size() and jobs.size(), for the short polls without the lock.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "python/Cgym_car.h"
 #include "python/Cgym_fleet.h"
 
 namespace py = pybind11;
@@ -73,19 +74,21 @@ void Cvector_batch::add_column(const char* key, Read read)
 void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids)
 {
     for (std::size_t row = 0; row < ids.size(); ++row)
-    {
-        const Cgym_car& car = fleet.car(ids[row]);
-        car.observation(observation_data + 5 * row);
-        reward_data[row] = car.reward();
-        terminated_data[row] = car.terminated();
-        truncated_data[row] = car.truncated();
-        env_id_data[row] = static_cast<std::int32_t>(ids[row]);
-        const frame_record& s = car.session().state();
-        for (const column& c : columns)
-            c.write(row, s);
-        for (const episode_column& c : episode_columns)
-            std::memcpy(c.row_data + row * c.item_size, c.car_data + ids[row] * c.item_size, c.item_size);
-    }
+        fill_row(row, fleet.car(ids[row]), ids[row]);
+}
+
+void Cvector_batch::fill_row(std::size_t row, const Cgym_car& car, std::size_t car_id)
+{
+    car.observation(observation_data + 5 * row);
+    reward_data[row] = car.reward();
+    terminated_data[row] = car.terminated();
+    truncated_data[row] = car.truncated();
+    env_id_data[row] = static_cast<std::int32_t>(car_id);
+    const frame_record& s = car.session().state();
+    for (const column& c : columns)
+        c.write(row, s);
+    for (const episode_column& c : episode_columns)
+        std::memcpy(c.row_data + row * c.item_size, c.car_data + car_id * c.item_size, c.item_size);
 }
 
 void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)

@@ -11,6 +11,7 @@
 
 #include "session/frame_record.h"
 
+class Cgym_car;
 class Cgym_fleet;
 
 // The arrays one receive of redeze.VectorEnv fills, one row per car
@@ -27,6 +28,8 @@ public:
     // Row k from car ids[k] (ids.size() == rows()), none of them in flight.
     // Only writes into the arrays' memory: runs without the GIL.
     void fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids);
+    // Row `row` from car `car`; as fill, and different rows from different threads at once.
+    void fill_row(std::size_t row, const Cgym_car& car, std::size_t car_id);
 
     // (observations, rewards, terminated, truncated, infos) and
     // (observations, infos), GIL held. copy: new arrays holding the rows;

@@ -87,6 +87,9 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
     for (std::size_t i = 0; i < cars; ++i)
         options.push_back(options_of(archive, frame_ms, seeds[i], telemetry[i], trace[i]));
     fleet = std::make_unique<Cgym_fleet>(options, rules, threads);
+    // A synchronous step's rows are the cars in order: each is written by
+    // the thread that stepped the car, right after its step.
+    fleet->on_reported([this](std::size_t i) { step_rows.fill_row(i, fleet->car(i), i); });
     call_released(*fleet, [&] { return fleet->start(); });
     if (batch_size != cars)
         recv_rows = std::make_unique<Cvector_batch>(batch_size);
@@ -175,13 +178,7 @@ py::tuple Cvector_fleet::step(py::handle actions)
         throw std::runtime_error("step() with " + std::to_string(f.pending()) +
                                  " cars in flight: recv() them first, or reset()");
     call_released(f,
-                  [&]
-                  {
-                      if (!f.send(all_cars.data(), a.data(), cars, true) || !f.receive(cars, received))
-                          return false;
-                      step_rows.fill(f, received);
-                      return true;
-                  });
+                  [&] { return f.send(all_cars.data(), a.data(), cars, true) && f.receive(cars, received); });
     return step_rows.step_result(copies);
 }
 
