@@ -3,7 +3,8 @@
 The package lives in BUILD/python/redeze, so the build folder is two levels
 above this file; the environment variable REDEZE_BUILD_DIR names another.
 Tracks are BUILD/tracks/NAME.pk3; BUILD/sim.pk3 is the default track's
-archive as the windowed program mounts it.
+archive as the windowed program mounts it. A package installed with pip
+(pyproject.toml) holds its archives in redeze/tracks beside this file.
 """
 
 import os
@@ -18,8 +19,13 @@ def build_folder():
     )
 
 
+INSTALLED_TRACKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tracks")
+
+
 def tracks_folder():
-    """The folder of the track archives, BUILD/tracks."""
+    """The folder of the track archives: BUILD/tracks, or the installed package's own."""
+    if not os.environ.get("REDEZE_BUILD_DIR") and os.path.isdir(INSTALLED_TRACKS):
+        return INSTALLED_TRACKS
     return os.path.join(build_folder(), "tracks")
 
 
