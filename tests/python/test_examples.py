@@ -34,3 +34,21 @@ def test_the_tuning_script_prints_before_and_after():
     assert lines[0].startswith("before: 5/5 valid laps, best ")
     assert lines[-2].startswith("tuned gains: kp=")
     assert lines[-1].startswith("after:  ") and "valid laps, best" in lines[-1]
+
+
+def test_the_policy_trainer_runs_and_draws_its_curve(tmp_path):
+    # Two short updates on a few cars: the smoke test of a training run.
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "train_policy.py"), "--updates", "2", "--envs", "4",
+         "--steps", "32", "--curve", str(tmp_path / "curve.png"), "--save", str(tmp_path / "policy.npz")],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert [line.split()[:2] for line in lines[:2]] == [["update", "1"], ["update", "2"]]
+    assert lines[-1].startswith("not solved after 2 updates, ")
+    assert (tmp_path / "curve.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    evaluated = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "train_policy.py"), "--evaluate",
+         str(tmp_path / "policy.npz"), "--tracks", "narrows"], capture_output=True, text=True, timeout=300)
+    assert evaluated.returncode == 0, evaluated.stderr
+    assert evaluated.stdout.startswith("narrows: ")
