@@ -11,6 +11,7 @@
 
 #include "app/stop_request.h"
 #include "runner/headless_options.h"
+#include "runner/headless_race.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
 #include "session/run_rule.h"
@@ -70,8 +71,13 @@ int main(int argc, char** argv)
         return headless_exit_bad_arguments;
     }
 
+    if (options.list_grid)
+        return list_headless_grid(options, archive, program_name);
+
     // Ctrl+C and SIGTERM end the run between frames, with its summary.
     install_stop_handlers();
+    if (!options.race.cars.empty())
+        return run_headless_race(options, archive, program_name);
 
     // Start-up: the windowed program's, on the null driver.
     Csession session(session_options_for(options, archive, options.frame_ms));
@@ -83,11 +89,7 @@ int main(int argc, char** argv)
 
     // Frame loop: frame k at time k * frame_ms, no waiting, until the laps
     // are done or something ends the run.
-    run_limits limits;
-    limits.laps = options.laps;
-    limits.time_limit_ms = headless_time_limit_ms(options);
-    limits.lap_timeout_s = options.lap_timeout;
-    limits.stop_on_contact = options.stop_on_contact;
+    const run_limits limits = headless_run_limits(options);
     const auto wall_start = std::chrono::steady_clock::now();
     bool step_failed = false;
     std::optional<run_end> ended;

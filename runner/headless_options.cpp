@@ -57,6 +57,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
     reader.add_option("--lap-timeout", "a positive number of simulated seconds up to 4000000",
                       [&options](const std::string& value)
                       { return read_seconds(value, options.lap_timeout); });
+    add_race_options(reader, options.race);
+    reader.add_flag("--list-grid", [&options] { options.list_grid = true; });
     reader.add_option("--results",
                       [&options](const std::string& value, std::string& error)
                       {
@@ -72,7 +74,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
     const command_line read = reader.read(argc, argv, error);
     if (read != command_line::run)
         return read;
-    if (!check_driving_options(options, error))
+    if (!check_driving_options(options, error) || !check_race_options(options.race, options, error))
         return headless_parse::error;
     if (options.laps == 0 && options.seconds == 0)
         options.laps = headless_default_laps;
@@ -89,6 +91,16 @@ u32 headless_time_limit_ms(const headless_options& options)
     if (options.seconds > 0)
         return static_cast<u32>(std::floor(options.seconds * 1000));
     return options.laps * headless_minutes_per_lap_allowed * 60 * 1000;
+}
+
+run_limits headless_run_limits(const headless_options& options)
+{
+    run_limits limits;
+    limits.laps = options.laps;
+    limits.time_limit_ms = headless_time_limit_ms(options);
+    limits.lap_timeout_s = options.lap_timeout;
+    limits.stop_on_contact = options.stop_on_contact;
+    return limits;
 }
 
 std::string headless_archive_path(const headless_options& options, const std::string& argv0,
@@ -162,6 +174,27 @@ std::string headless_usage(const std::string& program)
            "  --lap-timeout S   a lap, or the wait for the first passage through the arch,\n"
            "                    longer than S simulated seconds (default 60) ends the run\n"
            "                    with exit 2.\n"
+           "  --car [LIB][:name=value,...]\n"
+           "                    a car of a race, once per car (up to 8): the built-in\n"
+           "                    autopilot where LIB is empty (--car=), else the plug-in\n"
+           "                    LIB with the parameters after ':'. Car 1 starts at the\n"
+           "                    start pose, the others on the grid behind it (see\n"
+           "                    --list-grid). Car n's lidar seed is --seed + (n - 1) *\n"
+           "                    2654435769 (mod 2^32), its files the --telemetry and\n"
+           "                    --trace names with \".carN\" before the extension (car 1\n"
+           "                    keeps them). The race ends when a car has completed\n"
+           "                    --laps laps and every other car has passed the arch once\n"
+           "                    more, or at the time allowed. The summary lists the cars\n"
+           "                    in their final order; --results writes each car's laps,\n"
+           "                    contacts, finish, gap and overtakes.\n"
+           "  --car-contact solid|ghost|stop\n"
+           "                    what two cars touching does: solid (default) holds the\n"
+           "                    car that runs into another where it was, stopped (its lap\n"
+           "                    is then invalid); ghost: the cars neither see nor touch\n"
+           "                    each other; stop ends the race with exit 3.\n"
+           "  --list-grid       the start poses of the race's cars (of 8 without --car)\n"
+           "                    on the track, one line each, and exit (1 when the grid\n"
+           "                    does not fit the track).\n"
            "  --list-tracks     the names of the tracks, one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
@@ -181,11 +214,13 @@ std::string headless_usage(const std::string& program)
            "Exit codes:\n"
            "  0   the laps were completed (or the simulated time was run)\n"
            "  1   start-up failed (archive, settings, a track mesh, autopilot library,\n"
-           "      output files), the autopilot threw an exception, or an output file\n"
-           "      could not be written (a full disk): one line on standard error says which\n"
+           "      output files, a race's grid that does not fit), the autopilot threw an\n"
+           "      exception, or an output file could not be written (a full disk): one\n"
+           "      line on standard error says which (and which car, in a race)\n"
            "  2   the laps were not completed in the simulated time allowed, or a lap\n"
            "      took longer than --lap-timeout\n"
-           "  3   the car touched a wall with --on-contact stop\n"
+           "  3   the car touched a wall with --on-contact stop, or two cars of a\n"
+           "      race touched with --car-contact stop\n"
            "  64  bad arguments\n"
            "  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the summary is printed and\n"
            "      the files are written out with whole lines first\n";

@@ -6,7 +6,9 @@
 #include <irrTypes.h>
 
 #include "session/Coption_reader.h"
+#include "session/car_spec.h"
 #include "session/option_values.h"
+#include "session/run_rule.h"
 
 // What the headless runner (redeze-headless) was asked to do; an empty
 // archive means the default lookup (see headless_archive_path).
@@ -25,6 +27,10 @@ struct headless_options : driving_options
     bool stop_on_contact = false;
     // Longest a lap (or the wait for the first passage) may take, simulated s.
     double lap_timeout = 60;
+    // A race's cars (--car, --car-contact); no cars: one car, as ever.
+    race_command_line race;
+    // --list-grid: print the grid's start poses instead of running.
+    bool list_grid = false;
 };
 
 // What the command line asks the runner for (session/Coption_reader.h).
@@ -34,7 +40,7 @@ using headless_parse = command_line;
 const int headless_exit_done = 0;
 const int headless_exit_startup_failed = 1;
 const int headless_exit_laps_not_done = 2;  // also a lap that took longer than --lap-timeout
-const int headless_exit_contact = 3;
+const int headless_exit_contact = 3;        // also a car-car contact with --car-contact stop
 const int headless_exit_bad_arguments = 64;
 
 // Laps asked for without a time: this many minutes of simulated time per lap.
@@ -54,6 +60,10 @@ std::string headless_usage(const std::string& program);
 // asked for, or 10 minutes per lap when only laps were asked for. A frame
 // whose time would pass this is not made.
 irr::u32 headless_time_limit_ms(const headless_options& options);
+
+// What ends the run (session/run_rule.h): --laps, the time limit above,
+// --lap-timeout, --on-contact.
+run_limits headless_run_limits(const headless_options& options);
 
 // The archive to mount: --archive when given; else the named --track's in
 // the tracks folder beside the program (session/track_lookup.h); else

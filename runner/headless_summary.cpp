@@ -12,12 +12,17 @@ std::string seconds_text(double seconds)
 
 std::string number(const char* format, double value)
 {
+    return formatted_number(format, value);
+}
+}  // namespace
+
+std::string formatted_number(const char* format, double value)
+{
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped.
 std::string json_string(const std::string& text)
 {
     std::string quoted = "\"";
@@ -32,7 +37,6 @@ std::string json_string(const std::string& text)
     }
     return quoted + "\"";
 }
-}  // namespace
 
 lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool valid_only)
 {

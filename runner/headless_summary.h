@@ -40,6 +40,11 @@ lap_statistics statistics_of_laps(const std::vector<session_lap>& laps, bool val
 // Simulated time per unit of real time; 0 when no real time was measured.
 double speed_up(double simulated_seconds, double wall_seconds);
 
+// value in a printf format ("%.3f").
+std::string formatted_number(const char* format, double value);
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string json_string(const std::string& text);
+
 // value with three decimals ("%.3f"): times in s with their milliseconds,
 // positions in mm, as the runner's lines show them.
 std::string three_decimals(double value);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
+#include "session/Cprefixed_stream.h"
 #include "session/race_grid.h"
-#include "world/Ctrack.h"
 #include "world/car_contact.h"
 
 Crace::Crace(race_options options) : settings(std::move(options)) {}
@@ -40,31 +41,41 @@ bool Crace::start()
             return false;
         }
 
-    // The grid, on the track the cars will share; an archive the cache
-    // cannot read is left to car 1's start-up, which says why.
-    for (const session_options& car : settings.cars)
-        poses.push_back(car.start);
-    if (settings.grid)
-        if (const std::shared_ptr<const Ctrack> track = Csession::shared_track(settings.cars[0].archive))
-        {
-            const std::shared_ptr<const Ccentre_line> line = Ctrack::centre_line_of(track);
-            poses = race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n), line.get());
-            if (!race_grid::fits(poses, track->walls(), failure))
-                return false;
-            for (std::size_t i = 0; i < n; ++i)
-                settings.cars[i].start = poses[i];
-        }
-
+    // Car 1 first, where its options put it; the others on the grid behind
+    // it, checked against the track car 1 has loaded. Every car of one
+    // archive says the same at start-up: car 1 says it. In a race of
+    // several cars, each car's lines (its laps) then go to the console
+    // behind its name.
     for (std::size_t i = 0; i < n; ++i)
     {
-        sessions.emplace_back(new Csession(settings.cars[i]));
+        if (i == 1 && settings.grid)
+        {
+            const Csession& first = *sessions[0];
+            poses =
+                race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n), first.centre_line().get());
+            if (!race_grid::fits(poses, first.judged_walls(), failure))
+                return false;
+            for (std::size_t k = 1; k < n; ++k)
+                settings.cars[k].start = poses[k];
+        }
+        session_options car = settings.cars[i];
+        car.console = car.console && i == 0;
+        sessions.emplace_back(new Csession(car));
         if (!sessions.back()->start())
         {
             failed = i;
             failure = car_name(i) + ": " + sessions.back()->error();
             return false;
         }
+        if (n > 1 && settings.cars[i].console)
+        {
+            consoles.emplace_back(new Cprefixed_stream(std::cout, "car " + std::to_string(i + 1) + ": "));
+            sessions.back()->console_to(*consoles.back());
+        }
     }
+    poses.clear();
+    for (const session_options& car : settings.cars)
+        poses.push_back(car.start);
 
     sights.assign(n, {});
     if (settings.contact != car_contact_mode::ghost && n > 1)
@@ -224,7 +235,7 @@ bool Crace::behind(std::size_t a, std::size_t b, const std::vector<frame_record>
     return a_towards > b_towards;
 }
 
-void Crace::judge(const std::vector<frame_record>& before)
+void Crace::judge()
 {
     const std::size_t n = sessions.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -280,7 +291,7 @@ bool Crace::step(const std::vector<commands>& car_commands)
             failed = i;
             failure = car_name(i) + ": " + sessions[i]->error();
         }
-    judge(before);
+    judge();
     running = recorded;
     return recorded;
 }

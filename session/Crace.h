@@ -8,6 +8,7 @@
 
 #include <irrTypes.h>
 
+#include "session/Cprefixed_stream.h"
 #include "session/Crace_judge.h"
 #include "session/Crace_standings.h"
 #include "session/Csession.h"
@@ -117,12 +118,15 @@ public:
 private:
     void sight();
     void settle_contacts(const std::vector<frame_record>& before);
-    void judge(const std::vector<frame_record>& before);
+    void judge();
     car_result live_result(std::size_t i) const;
     bool behind(std::size_t a, std::size_t b, const std::vector<frame_record>& before) const;
     std::string car_name(std::size_t i) const;
 
     race_options settings;
+    // Each car's console lines behind its name (a race of several cars);
+    // declared before the sessions, which write to them until they go.
+    std::vector<std::unique_ptr<Cprefixed_stream>> consoles;
     std::vector<std::unique_ptr<Csession>> sessions;
     std::vector<track_layout::car_pose> poses;
     // Each car's view of the others' bodies (step 1).

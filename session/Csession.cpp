@@ -120,13 +120,6 @@ Csession::~Csession()
         std::fclose(trace);
 }
 
-std::shared_ptr<const Ctrack> Csession::shared_track(const std::string& archive)
-{
-    std::lock_guard<std::mutex> lock(device_lifecycle());
-    std::string unread;
-    return Ctrack_cache::process().track(archive, unread);
-}
-
 bool Csession::start()
 {
     if (app_)
@@ -456,6 +449,12 @@ bool Csession::finish()
             failure = app_->telemetry_error;
     }
     return written;
+}
+
+void Csession::console_to(std::ostream& out)
+{
+    if (app_)
+        app_->options.console = &out;
 }
 
 bool Csession::snapshot(session_snapshot& out)

@@ -24,7 +24,6 @@ class Capp;
 class Cautopilot;
 class Cbasic_autopilot;
 class Cguarded_autopilot;
-class Ctrack;
 class Cwindow_keys;
 
 // What a caller sees after each step: the frame's record.
@@ -53,12 +52,6 @@ public:
     ~Csession();
     Csession(const Csession&) = delete;
     Csession& operator=(const Csession&) = delete;
-
-    // The track of the archive at path as every session without a window
-    // on it shares it (session/Ctrack_cache.h), loaded under the sessions'
-    // engine lock; null when the file cannot be read (a session's start-up
-    // then says why).
-    static std::shared_ptr<const Ctrack> shared_track(const std::string& archive);
 
     // Loads the plug-in, mounts the archive, builds the track and the car,
     // opens the sinks and switches the autopilot on at time 0. False with
@@ -138,12 +131,20 @@ public:
     // Whether laps are judged on progress along a centre line (the archive
     // has a well-formed centre_line.txt) or on contacts alone.
     bool has_centre_line() const { return line != nullptr; }
+    // The centre line, null without one; the walls the judge tests the car
+    // against (both the track's, shared with the other sessions on it).
+    const std::shared_ptr<const Ccentre_line>& centre_line() const { return line; }
+    const Cwall_contact& judged_walls() const { return *walls; }
     // The centre line's length, mm; 0 without one.
     double centre_line_length() const { return line ? line->length() : 0; }
     // Why there is no centre line ("" when there is one): the archive has no
     // such member, or the member's one-line fault.
     const std::string& centre_line_note() const { return line_note; }
     const session_options& options() const { return settings; }
+    // Where the application's console lines (laps, a telemetry failure) go
+    // from now on; out must outlive the session's frames. A race puts each
+    // car's lines behind its name.
+    void console_to(std::ostream& out);
     const std::string& error() const { return failure; }
     bool started() const { return app_ != nullptr; }
 

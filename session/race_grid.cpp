@@ -12,7 +12,8 @@ namespace
 // The heading (degrees, as car_pose keeps it) of a car facing (dx, dz).
 float heading_facing(double dx, double dz)
 {
-    return static_cast<float>(std::atan2(-dz, -dx) * 180.0 / 3.14159265358979323846);
+    // + 0: never -0 (along +X's line, atan2 of -0).
+    return static_cast<float>(std::atan2(-dz, -dx) * 180.0 / 3.14159265358979323846 + 0.0);
 }
 
 // The line's point at progress s (mm, any value: taken modulo the length)

@@ -18,6 +18,7 @@
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/trace_line.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 using irr::f32;
@@ -256,18 +257,8 @@ struct run_result
 // Runs redeze-headless with arguments in folder (as working folder).
 run_result run_headless(const Ctemp_dir& folder, const std::string& arguments)
 {
-    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_HEADLESS_PROGRAM "\" " +
-                                arguments + " > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    run_result result;
-#ifdef _WIN32
-    result.exit_code = status;
-#else
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    result.out = read_file_bytes(folder.path() + "/stdout.txt");
-    result.err = read_file_bytes(folder.path() + "/stderr.txt");
-    return result;
+    const program_result r = run_program(folder, REDEZE_HEADLESS_PROGRAM, arguments);
+    return run_result{r.exit_code, r.out, r.err};
 }
 
 std::vector<std::string> lines_of(const std::string& text)

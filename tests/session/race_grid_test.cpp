@@ -7,7 +7,6 @@
 #include "session/Csession.h"
 #include "session/race_options.h"
 #include "session/track_lookup.h"
-#include "world/Ctrack.h"
 
 using track_layout::car_pose;
 
@@ -20,15 +19,19 @@ TEST(RaceGrid, EightCarsFitOnEveryTrack)
     ASSERT_GE(names.size(), 4u);
     for (const std::string& name : names)
     {
-        const std::shared_ptr<const Ctrack> track = Csession::shared_track(folder + "/" + name + ".pk3");
-        ASSERT_TRUE(track) << name;
-        const std::shared_ptr<const Ccentre_line> line = Ctrack::centre_line_of(track);
+        session_options options;
+        options.archive = folder + "/" + name + ".pk3";
+        options.telemetry.clear();
+        options.console = false;
+        Csession session(options);
+        ASSERT_TRUE(session.start()) << name << ": " << session.error();
+        const std::shared_ptr<const Ccentre_line>& line = session.centre_line();
         ASSERT_TRUE(line) << name;
         const std::vector<car_pose> grid =
             race_grid::poses(track_layout::start_pose, max_race_cars, line.get());
         ASSERT_EQ(grid.size(), max_race_cars);
         std::string error;
-        EXPECT_TRUE(race_grid::fits(grid, track->walls(), error)) << name << ": " << error;
+        EXPECT_TRUE(race_grid::fits(grid, session.judged_walls(), error)) << name << ": " << error;
         // Car 1 where a car alone starts; the others behind it along the
         // line, alternately right and left of it, facing along it (within a
         // few centimetres where the line bends: a place off the line projects
