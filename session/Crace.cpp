@@ -96,15 +96,46 @@ bool Crace::start()
             back += line_mm;
         start_behind_mm[i] = back;
     }
+    begin();
+    return true;
+}
+
+void Crace::begin()
+{
+    const std::size_t n = sessions.size();
     referee.reset(new Crace_judge(n));
     frozen.assign(n, {});
+    touching.clear();
+    touched_now = false;
     table.reset(new Crace_standings(n, settings.laps, line_mm > 0));
     std::vector<Crace_standings::car_frame> at_start(n);
     for (std::size_t i = 0; i < n; ++i)
         at_start[i].progress_mm = progress_mm(i);
     table->frame(0, at_start);
     failed = n;
+    failure.clear();
     running = true;
+}
+
+bool Crace::reset(const std::vector<irr::u32>& seeds)
+{
+    if (sessions.empty())
+    {
+        failure = "the race is not started";
+        return false;
+    }
+    running = false;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+    {
+        const bool reset = i < seeds.size() ? sessions[i]->reset(seeds[i]) : sessions[i]->reset();
+        if (!reset)
+        {
+            failed = i;
+            failure = car_name(i) + ": " + sessions[i]->error();
+            return false;
+        }
+    }
+    begin();
     return true;
 }
 
@@ -307,6 +338,12 @@ bool Crace::finish()
                 failure = car_name(i) + ": " + sessions[i]->error();
         }
     return written;
+}
+
+bool Crace::in_car_contact(std::size_t i) const
+{
+    return std::any_of(touching.begin(), touching.end(),
+                       [i](const Crace_judge::touch& t) { return t.a == i || t.b == i; });
 }
 
 Crace::car_result Crace::live_result(std::size_t i) const

@@ -86,6 +86,11 @@ public:
     // it does not fit) and starts each car in turn (its plug-in, its files);
     // false with error() before any frame, naming the car that failed.
     bool start();
+    // Back to where start() left the race: every car reset on its grid place
+    // (Csession::reset), car i with seeds[i] when given (else its seed as
+    // before), the judgement and standings cleared. False with error()
+    // naming the car whose reset failed.
+    bool reset(const std::vector<irr::u32>& seeds = {});
     // One race frame (above). commands: for each car driven by its caller
     // (session_driver::caller), indexed by car; missing entries are zeros,
     // other cars ignore theirs. False when a car's frame failed (error()
@@ -108,6 +113,9 @@ public:
     const std::vector<Crace_judge::episode>& contacts() const { return referee->episodes(); }
     // Two cars touched in the latest frame (in stop mode: the race is over).
     bool cars_touched() const { return touched_now; }
+    // Car i is in a contact with another car: it touched one in the latest
+    // frame, or stays close to one it touched before (the episode goes on).
+    bool in_car_contact(std::size_t i) const;
     // The car whose frame failed, or the race's size when none did.
     std::size_t failed_car() const { return failed; }
     const std::string& error() const { return failure; }
@@ -116,6 +124,8 @@ public:
     double progress_mm(std::size_t i) const;
 
 private:
+    // The race's own state as at its start (after start() or reset()).
+    void begin();
     void sight();
     void settle_contacts(const std::vector<frame_record>& before);
     void judge();

@@ -340,4 +340,40 @@ TEST(Race, EightCarsFromTheGridNeverOverlap)
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_GT(race.progress_mm(i), 10000) << "car " << i + 1;
 }
+
+// A reset race writes what a fresh one writes: every car back on its grid
+// place, its noise restarted, the judgement cleared.
+TEST(Race, AResetRaceRunsAsAFreshOne)
+{
+    Ctemp_dir folder;
+    race_options options;
+    for (int car = 1; car <= 3; ++car)
+    {
+        options.cars.push_back(car_options(folder, car, session_driver::basic));
+        options.cars.back().seed = race_car_seed(4, car);
+    }
+    std::vector<std::string> fresh;
+    {
+        Crace race(options);
+        ASSERT_TRUE(race.start()) << race.error();
+        for (int frame = 0; frame < 300; ++frame)
+            ASSERT_TRUE(race.step()) << race.error();
+        ASSERT_TRUE(race.finish()) << race.error();
+        for (const session_options& car : options.cars)
+            fresh.push_back(read_file_bytes(car.telemetry) + read_file_bytes(car.trace));
+    }
+    Crace race(options);
+    ASSERT_TRUE(race.start()) << race.error();
+    for (int frame = 0; frame < 200; ++frame)
+        ASSERT_TRUE(race.step()) << race.error();
+    ASSERT_TRUE(race.reset()) << race.error();
+    EXPECT_TRUE(race.contacts().empty());
+    for (int frame = 0; frame < 300; ++frame)
+        ASSERT_TRUE(race.step()) << race.error();
+    ASSERT_TRUE(race.finish()) << race.error();
+    for (std::size_t i = 0; i < options.cars.size(); ++i)
+        EXPECT_EQ(read_file_bytes(options.cars[i].telemetry) + read_file_bytes(options.cars[i].trace),
+                  fresh[i])
+            << "car " << i + 1;
+}
 }  // namespace
