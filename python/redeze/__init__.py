@@ -2,6 +2,7 @@
 
     Env          one car, Gymnasium's conventions (reset, step, spaces)
     VectorEnv    n cars stepped by one call with batched arrays
+    RaceEnv      a race of up to 8 cars, PettingZoo's parallel API conventions
     Session      the session itself, driven by the basic autopilot or a plug-in
     basic_law    the basic autopilot's law in Python, bit for bit
     track_names  the build's tracks
@@ -12,9 +13,10 @@ there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
 
 from redeze.basic_law import basic_law
 from redeze.env import Env
+from redeze.race_env import RaceEnv
 from redeze.session import Session
 from redeze.spaces import Box
 from redeze.tracks import build_folder, track_names
 from redeze.vector_env import VectorEnv
 
-__all__ = ["Env", "VectorEnv", "Session", "Box", "basic_law", "track_names", "build_folder"]
+__all__ = ["Env", "VectorEnv", "RaceEnv", "Session", "Box", "basic_law", "track_names", "build_folder"]
