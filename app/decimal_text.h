@@ -27,6 +27,17 @@ constexpr std::size_t max_unsigned_chars = 10;
 // Returns one past the last character written (no terminating zero).
 char* write_fixed(char* out, double value, int decimals);
 
+// write_fixed's bytes for a single-precision value with 1 to 6 decimals, in
+// 64-bit integer arithmetic: such a value times 10^decimals is exact in 44
+// bits, so rounding it half to even is printf's rounding. Several times
+// faster than write_fixed, for the files that write a line per frame.
+template <int decimals>
+char* write_fixed_float(char* out, float value);
+extern template char* write_fixed_float<1>(char*, float);
+extern template char* write_fixed_float<3>(char*, float);
+extern template char* write_fixed_float<4>(char*, float);
+extern template char* write_fixed_float<6>(char*, float);
+
 // Writes value as printf("%u") does; out has room for max_unsigned_chars.
 // Returns one past the last character written.
 char* write_unsigned(char* out, irr::u32 value);

@@ -13,23 +13,27 @@ std::size_t write_trace_line(char* out, const frame_record& s, bool has_centre_l
 {
     // printf's bytes ("%.3f" and so on) in the "C" locale, without printf.
     char* p = write_unsigned(out, s.time_ms);
-    const auto field = [&p](double value, int decimals)
+    // The single-precision fields through the fast path of the same bytes.
+    const auto field = [&p](float value)
     {
         *p++ = ',';
-        p = write_fixed(p, value, decimals);
+        p = write_fixed_float<3>(p, value);
     };
-    field(s.x, 3);
-    field(s.z, 3);
-    field(s.heading_degrees, 4);
-    field(s.speed, 3);
-    field(s.left, 3);
-    field(s.right, 3);
-    field(s.front, 3);
-    field(s.top, 3);
+    field(s.x);
+    field(s.z);
+    *p++ = ',';
+    p = write_fixed_float<4>(p, s.heading_degrees);
+    field(s.speed);
+    field(s.left);
+    field(s.right);
+    field(s.front);
+    field(s.top);
     if (has_centre_line)
     {
-        field(s.progress_mm, 1);
-        field(s.lateral_mm, 1);
+        *p++ = ',';
+        p = write_fixed(p, s.progress_mm, 1);
+        *p++ = ',';
+        p = write_fixed(p, s.lateral_mm, 1);
     }
     else
     {

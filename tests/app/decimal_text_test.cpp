@@ -161,4 +161,58 @@ TEST(DecimalText, SameBytesAsPrintfForRandomValues)
         ASSERT_EQ(std::string(buffer, write_unsigned(buffer, value)), expected);
     }
 }
+// The single-precision way against the general one: ties (dyadic values
+// with few bits), signs of zero, subnormals, the non-finite and the largest
+// floats, then random bit patterns and values in the files' ranges.
+TEST(DecimalText, TheFloatWayWritesTheSameBytes)
+{
+    const auto both = [](float value)
+    {
+        char a[max_fixed_chars], b[max_fixed_chars];
+        EXPECT_EQ(std::string(a, write_fixed_float<1>(a, value)), std::string(b, write_fixed(b, value, 1)))
+            << value;
+        EXPECT_EQ(std::string(a, write_fixed_float<3>(a, value)), std::string(b, write_fixed(b, value, 3)))
+            << value;
+        EXPECT_EQ(std::string(a, write_fixed_float<4>(a, value)), std::string(b, write_fixed(b, value, 4)))
+            << value;
+        EXPECT_EQ(std::string(a, write_fixed_float<6>(a, value)), std::string(b, write_fixed(b, value, 6)))
+            << value;
+        return !::testing::Test::HasFailure();
+    };
+    for (float value : {0.f,
+                        -0.f,
+                        0.0005f,
+                        0.0015f,
+                        0.0025f,
+                        -0.0005f,
+                        0.125f,
+                        2.5f,
+                        0.05f,
+                        0.00005f,
+                        1e-45f,
+                        -1e-45f,
+                        1.17549435e-38f,
+                        8796093022207.f,
+                        8796093022208.f,
+                        1e13f,
+                        FLT_MAX,
+                        -FLT_MAX,
+                        std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN(),
+                        8599.708f,
+                        -5000.f,
+                        4294967295.f})
+        ASSERT_TRUE(both(value));
+    std::mt19937 random(20261216);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const u32 bits = static_cast<u32>(random());
+        ASSERT_TRUE(both(static_cast<float>(float_from_bits(bits))));
+        // Dyadic values with few significant bits end in ties.
+        ASSERT_TRUE(
+            both(std::ldexp(static_cast<float>(bits % 4096) - 2048.f, static_cast<int>(bits % 32) - 24)));
+        ASSERT_TRUE(both(static_cast<float>(static_cast<double>(bits) / 4294967296.0 * 24000.0 - 12000.0)));
+    }
+}
 }  // namespace
