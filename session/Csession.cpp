@@ -1,8 +1,8 @@
 #include "session/Csession.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
@@ -12,7 +12,9 @@
 #include "session/Cwindow_keys.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
+#include "session/replay_record.h"
 #include "session/trace_line.h"
+#include "session/track_fingerprint.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
@@ -75,37 +77,6 @@ void restart_lidar(Clidar_animator* lidar, u32 seed, unsigned sensor)
     lidar->noise = Clidar_noise();
 }
 
-// FNV-1a over the border mesh's vertex positions: two archives with other
-// walls get other fingerprints.
-std::uint64_t walls_fingerprint(scene::IMeshSceneNode* border)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash](f32 value)
-    {
-        unsigned char bytes[sizeof value];
-        std::memcpy(bytes, &value, sizeof value);
-        for (unsigned char b : bytes)
-        {
-            hash ^= b;
-            hash *= 1099511628211ull;
-        }
-    };
-    scene::IMesh* mesh = border ? border->getMesh() : nullptr;
-    if (!mesh)
-        return hash;
-    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
-    {
-        const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
-        for (u32 v = 0; v < buffer->getVertexCount(); ++v)
-        {
-            const core::vector3df& p = buffer->getPosition(v);
-            add(p.X);
-            add(p.Y);
-            add(p.Z);
-        }
-    }
-    return hash;
-}
 }  // namespace
 
 Csession::Csession(const session_options& options) : settings(options), silent(new std::ostream(nullptr)) {}
@@ -116,8 +87,6 @@ Csession::~Csession()
         std::lock_guard<std::mutex> lock(device_lifecycle());
         app_.reset();
     }
-    if (trace)
-        std::fclose(trace);
 }
 
 bool Csession::start()
@@ -158,7 +127,7 @@ bool Csession::start()
     }
     }
 
-    if (!settings.trace.empty() && !open_trace())
+    if (!open_sinks())
         return false;
 
     std::ostream& console = settings.console ? std::cout : *silent;
@@ -259,6 +228,11 @@ bool Csession::start()
         line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
 
     start_judging();
+    if (!open_replay())
+    {
+        stopped = true;
+        return false;
+    }
     switch_autopilot_on();
     read_state();
     stopped = !failure.empty();
@@ -307,12 +281,7 @@ bool Csession::reset()
         failure = app.telemetry_error;
         return false;
     }
-    if (trace)
-    {
-        std::fclose(trace);
-        trace = nullptr;
-    }
-    if (!settings.trace.empty() && !open_trace())
+    if (!open_sinks() || !open_replay())
         return false;
 
     start_judging();
@@ -428,20 +397,19 @@ bool Csession::record_frame()
         failure = app_->telemetry_error;
         return false;
     }
-    return !trace || write_trace();
+    return write_sinks();
 }
 
 bool Csession::finish()
 {
     bool written = true;
-    if (trace)
-    {
-        written = std::fflush(trace) == 0 && !std::ferror(trace);
-        written = std::fclose(trace) == 0 && written;
-        trace = nullptr;
-        if (!written && failure.empty())
-            failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
-    }
+    for (Cline_file* file : {&trace, &replay})
+        if (!file->close())
+        {
+            written = false;
+            if (failure.empty())
+                failure = file->error();
+        }
     if (app_ && !app_->close_telemetry())
     {
         written = false;
@@ -695,31 +663,62 @@ void Csession::read_state()
     current.lap_progress_mm = judge.lap_progress_mm();
 }
 
-bool Csession::open_trace()
+bool Csession::open_sinks()
 {
-    trace = std::fopen(settings.trace.c_str(), "wb");
-    if (!trace)
+    kept.clear();
+    if (!settings.trace.empty() && !trace.open(settings.trace, trace_header()))
     {
-        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
-        return false;
-    }
-    std::setvbuf(trace, nullptr, _IOFBF, 1 << 16);
-    if (std::fputs(trace_header().c_str(), trace) < 0)
-    {
-        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
+        failure = trace.error();
         return false;
     }
     return true;
 }
 
-bool Csession::write_trace()
+std::string Csession::replay_header_bytes() const
 {
-    char text[max_trace_line_chars];
-    const std::size_t length = write_trace_line(text, current, has_centre_line());
-    if (std::fwrite(text, 1, length, trace) != length)
+    replay_header_fields header;
+    header.frame_ms = settings.frame_ms;
+    header.seed = settings.seed;
+    header.track = fingerprint;
+    header.has_centre_line = has_centre_line();
+    header.label = std::filesystem::path(settings.archive).filename().string();
+    return replay_header(header);
+}
+
+bool Csession::open_replay()
+{
+    if (settings.replay.empty())
+        return true;
+    if (!replay.open(settings.replay, replay_header_bytes()))
     {
-        failure = "cannot write the trace file '" + settings.trace + "': " + std::strerror(errno);
+        failure = replay.error();
         return false;
+    }
+    return true;
+}
+
+bool Csession::write_sinks()
+{
+    if (settings.keep_frames)
+    {
+        kept.resize(kept.size() + replay_record_bytes);
+        write_replay_record(kept.data() + kept.size() - replay_record_bytes, current);
+    }
+    char text[max_trace_line_chars];
+    if (trace.is_open() && !trace.write(text, write_trace_line(text, current, has_centre_line())))
+    {
+        failure = trace.error();
+        return false;
+    }
+    if (replay.is_open())
+    {
+        unsigned char record[replay_record_bytes];
+        write_replay_record(record, current);
+        if (!replay.write(record, sizeof record))
+        {
+            failure = replay.error();
+            return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "app/lap_event.h"
 #include "session/Clap_judge.h"
+#include "session/Cline_file.h"
 #include "session/frame_record.h"
 #include "session/session_options.h"
 #include "session/session_snapshot.h"
@@ -126,6 +127,12 @@ public:
 
     // The latest frame's record.
     const frame_record& state() const { return current; }
+    // With session_options::keep_frames, every frame since start() or
+    // reset() as the replay file's records (session/replay_record.h), oldest
+    // first; empty otherwise. The file's header for this session: the two
+    // together are the replay file of the episode.
+    const std::vector<unsigned char>& kept_records() const { return kept; }
+    std::string replay_header_bytes() const;
     // Completed laps since start() or reset(), oldest first, as judged.
     const std::vector<session_lap>& laps() const { return judge.laps(); }
     // Whether laps are judged on progress along a centre line (the archive
@@ -160,8 +167,10 @@ private:
     void judge_frame(const lap_event& lap);
     // In a window: the contact and the laps' validity over the panel.
     void show_judgement();
-    bool write_trace();
-    bool open_trace();
+    // The files written frame by frame, and the kept frames (session_options).
+    bool open_sinks();
+    bool open_replay();
+    bool write_sinks();
     void switch_autopilot_on();
 
     session_options settings;
@@ -171,7 +180,9 @@ private:
     std::unique_ptr<Cbasic_autopilot> basic_autopilot;
     std::unique_ptr<Cguarded_autopilot> plugin_autopilot;
     std::unique_ptr<Cwindow_keys> window_keys;
-    std::FILE* trace = nullptr;
+    Cline_file trace{"trace"};
+    Cline_file replay{"replay"};
+    std::vector<unsigned char> kept;
     frame_record current;
     // The judgement: walls and centre line of the mounted track (shared,
     // read-only, with the other sessions on the same archive), the car's

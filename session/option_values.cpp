@@ -51,7 +51,7 @@ std::string printable(const std::string& text)
 void add_driving_options(Coption_reader& reader, driving_options& options)
 {
     for (const char* name : {"--autopilot", "--autopilot-parameters", "--archive", "--track", "--seed",
-                             "--telemetry", "--trace"})
+                             "--telemetry", "--trace", "--record"})
         reader.add_option(name, [name, &options](const std::string& value, std::string& error)
                           { return read_driving_option(name, value, options, error); });
 }
@@ -81,6 +81,8 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
         options.telemetry = value;
     else if (name == "--trace")
         options.trace = value;
+    else if (name == "--record")
+        options.record = value;
     else if (name == "--autopilot")
         options.autopilot = value;
     else if (name == "--track")
@@ -113,6 +115,7 @@ session_options session_options_for(const driving_options& options, const std::s
     session.seed = options.seed;
     session.telemetry = options.telemetry;
     session.trace = options.trace;
+    session.replay = options.record;
     if (!options.autopilot.empty())
     {
         session.driver = session_driver::plugin;

@@ -14,7 +14,7 @@ class Coption_reader;
 
 // The options both programs take for what drives the car, on which track,
 // and where its files go: --autopilot, --autopilot-parameters, --archive,
-// --track, --seed, --telemetry, --trace. Each program's options derive
+// --track, --seed, --telemetry, --trace, --record. Each program's options derive
 // from this.
 struct driving_options
 {
@@ -31,6 +31,8 @@ struct driving_options
     std::string telemetry = "telemetry_file.csv";
     // Per-frame trace file; empty for none.
     std::string trace;
+    // Per-frame replay file (session/replay_record.h); empty for none.
+    std::string record;
 };
 
 // Adds driving_options' options to a program's table, each read into

@@ -34,6 +34,13 @@ struct session_options
     // CSV line per frame, session/trace_line.h); empty for none.
     std::string telemetry;
     std::string trace;
+    // The replay file (session/replay_record.h: every frame's pose, readings,
+    // commands and judgement, exactly); empty for none.
+    std::string replay;
+    // Keep every frame in memory as a replay file's record (80 bytes a
+    // frame; Csession::kept_records): for a caller that draws the run or
+    // saves it later.
+    bool keep_frames = false;
     // Where the car starts (and where F2 and reset() put it back); a race
     // places its cars on its grid (session/race_grid.h).
     track_layout::car_pose start = track_layout::start_pose;

@@ -30,6 +30,11 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
         error = "--trace needs --step-ms";
         return window_parse::error;
     }
+    if (!options.record.empty() && options.step_ms == 0)
+    {
+        error = "--record needs --step-ms";
+        return window_parse::error;
+    }
     return window_parse::run;
 }
 
@@ -88,6 +93,8 @@ std::string window_usage(const std::string& program)
            "  --telemetry FILE  the telemetry file (default telemetry_file.csv).\n"
            "  --trace FILE      one CSV line per step, as redeze-headless --trace writes\n"
            "                    it; needs --step-ms.\n"
+           "  --record FILE     the replay file of the run (see redeze-headless --help);\n"
+           "                    needs --step-ms.\n"
            "  --list-tracks     the names of the tracks, one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
