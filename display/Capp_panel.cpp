@@ -34,14 +34,14 @@ void Capp::create_panel()
     // 110, times from 110 to 210.
     speed_unit_text = add_text(guienv, L"Km/h", 1700, 20, 1800, 120);
     speed_value_text = add_text(guienv, L"--", 1500, 20, 1700, 120);
-    lap_name_text_1 = add_text(guienv, L"Lap --", 10, 10, 110, 46);
-    lap_name_text_2 = add_text(guienv, L"Lap --", 10, 46, 110, 82);
-    lap_name_text_3 = add_text(guienv, L"Lap --", 10, 82, 110, 118);
+    lap_name_text_1 = add_text(guienv, panel_no_lap_name, 10, 10, 110, 46);
+    lap_name_text_2 = add_text(guienv, panel_no_lap_name, 10, 46, 110, 82);
+    lap_name_text_3 = add_text(guienv, panel_no_lap_name, 10, 82, 110, 118);
     best_name_text = add_text(guienv, L"Best ", 10, 118, 110, 154);
-    lap_time_text_1 = add_text(guienv, L"---s", 110, 10, 210, 46);
-    lap_time_text_2 = add_text(guienv, L"---s", 110, 46, 210, 82);
-    lap_time_text_3 = add_text(guienv, L"---s", 110, 82, 210, 118);
-    best_time_text = add_text(guienv, L"---s", 110, 118, 210, 154);
+    lap_time_text_1 = add_text(guienv, panel_no_time, 110, 10, 210, 46);
+    lap_time_text_2 = add_text(guienv, panel_no_time, 110, 46, 210, 82);
+    lap_time_text_3 = add_text(guienv, panel_no_time, 110, 82, 210, 118);
+    best_time_text = add_text(guienv, panel_no_time, 110, 118, 210, 154);
 
     speed_unit_text->setOverrideFont(font_small);
     speed_value_text->setOverrideFont(font_large);

@@ -57,14 +57,20 @@ panel_time_text format_best_time(f32 seconds)
     return format_time(seconds, "s  ");
 }
 
+core::stringw lap_name(u32 lap_number)
+{
+    core::stringw name = L"Lap ";
+    name += lap_number;
+    return name;
+}
+
 bool lap_row(const core::array<f32>& lap_times, u32 row, core::stringw& name, panel_time_text& time)
 {
     const u32 laps = lap_times.size();
     if (row >= laps)
         return false;
     const u32 lap_number = laps - row;
-    name = L"Lap ";
-    name += lap_number;
+    name = lap_name(lap_number);
     time = format_lap_time(lap_times[lap_number - 1]);
     return true;
 }

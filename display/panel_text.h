@@ -29,6 +29,13 @@ panel_time_text format_lap_time(irr::f32 seconds);
 // The best lap time in seconds as "%.2fs  " (two trailing blanks), with a '.'.
 panel_time_text format_best_time(irr::f32 seconds);
 
+// What a lap row and the best time show before their first lap.
+constexpr const wchar_t* panel_no_lap_name = L"Lap --";
+constexpr const wchar_t* panel_no_time = L"---s";
+
+// A lap row's name: "Lap " and the lap's number, counted from 1.
+irr::core::stringw lap_name(irr::u32 lap_number);
+
 // Row 0 is the newest lap of lap_times (seconds, oldest first), row 1 the
 // one before, and so on; each is named after its lap number counted from 1.
 // False, and name and time untouched, when fewer than row + 1 laps are
