@@ -82,6 +82,7 @@ Capp::Capp(const Capp_options& options)
       options(options),
       telemetry_error(),
       missing_track_meshes(),
+      frame_drawn(),
       scene_animated(false),
       owned_collision_manager(nullptr)
 {

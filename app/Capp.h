@@ -1,6 +1,7 @@
 #ifndef REDEZE_APP_CAPP_H
 #define REDEZE_APP_CAPP_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ public:
     // Track meshes that build_track could not load (file names in the
     // archive); their pieces are absent.
     std::vector<std::string> missing_track_meshes;
+    // Called in each drawn frame once everything is drawn, before the
+    // picture is shown: a caller that reads the picture back (a video) finds
+    // it whole in the back buffer then. Empty: nothing is called.
+    std::function<void()> frame_drawn;
 
 private:
     // The frame loop's two kinds of frame (app/Capp_step.cpp), after the

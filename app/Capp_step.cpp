@@ -248,6 +248,8 @@ void Capp::draw_scene()
     draw_command_gauges(steering_command, throttle_command);
     draw_acceleration_gauge(robot_animator->acceleration, robot_animator->yaw_rate * robot_animator->speed);
     guienv->drawAll();
+    if (frame_drawn)
+        frame_drawn();
     driver->endScene();
 }
 

@@ -15,6 +15,7 @@
 #include "session/plugin_autopilot.h"
 #include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
+#include "window/Creplay_window.h"
 #include "window/Cstep_scheduler.h"
 #include "window/window_options.h"
 
@@ -190,6 +191,10 @@ int main(int argc, char** argv)
     case window_parse::run:
         break;
     }
+    install_stop_handlers();
+    if (!options.replay.empty())
+        return Creplay_window(options, argv0).run();
+
     const std::string archive = window_archive_path(options, argv0, error);
     if (archive.empty())
     {
@@ -203,7 +208,6 @@ int main(int argc, char** argv)
         return window_exit_bad_arguments;
     }
 
-    install_stop_handlers();
     if (options.step_ms > 0)
         return run_fixed_step(options, archive);
     return run_variable_step(options, archive);

@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     track.start_x = 8600.f;
     track.start_y = 25.f;
     track.start_z = -5000.f;
+    // The track of a replay file's header, without its centre line.
+    track.fingerprint = run.track;
     run.has_centre_line = false;
     Creplay replay;
     check(replay.build(run, track, error));

@@ -17,12 +17,76 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                       [&options](const std::string& value)
                       { return read_whole_number(value, 1, window_max_step_ms, options.step_ms); });
     reader.add_flag("--autostart", [&options] { options.autostart = true; });
+    bool camera = false, fps = false;
+    const auto add_file = [&reader](const char* name, std::string& file)
+    {
+        reader.add_option(name,
+                          [name, &file](const std::string& value, std::string& error)
+                          {
+                              if (value.empty())
+                              {
+                                  error = std::string("option ") + name + " needs a file name";
+                                  return false;
+                              }
+                              file = value;
+                              return true;
+                          });
+    };
+    add_file("--replay", options.replay);
+    add_file("--video", options.video);
+    reader.add_option("--camera", "overview or onboard",
+                      [&options, &camera](const std::string& value)
+                      {
+                          camera = true;
+                          options.onboard_camera = value == "onboard";
+                          return value == "overview" || value == "onboard";
+                      });
+    reader.add_option("--fps",
+                      "a whole number of frames per second from 1 to " + std::to_string(window_max_fps),
+                      [&options, &fps](const std::string& value)
+                      {
+                          fps = true;
+                          return read_whole_number(value, 1, window_max_fps, options.fps);
+                      });
 
     const command_line read = reader.read(argc, argv, error);
     if (read != command_line::run)
         return read;
     if (!check_driving_options(options, error))
         return window_parse::error;
+    if (options.replay.empty())
+    {
+        for (const char* given :
+             {camera ? "--camera" : "", fps ? "--fps" : "", options.video.empty() ? "" : "--video"})
+            if (*given)
+            {
+                error = std::string(given) + " needs --replay";
+                return window_parse::error;
+            }
+    }
+    else
+    {
+        // A replay drives nothing and records nothing: what it plays is the file's.
+        const window_options defaults;
+        const char* refused = options.step_ms                           ? "--step-ms"
+                              : options.autostart                       ? "--autostart"
+                              : !options.autopilot.empty()              ? "--autopilot"
+                              : options.seed != defaults.seed           ? "--seed"
+                              : options.telemetry != defaults.telemetry ? "--telemetry"
+                              : !options.trace.empty()                  ? "--trace"
+                              : !options.record.empty()                 ? "--record"
+                                                                        : "";
+        if (*refused)
+        {
+            error = std::string(refused) + " is not for --replay (the replay plays what the file recorded)";
+            return window_parse::error;
+        }
+        if (fps && options.video.empty())
+        {
+            error = "--fps needs --video";
+            return window_parse::error;
+        }
+    }
     // The trace is written by the fixed-step simulation; frames of the
     // variable step have no period to trace.
     if (!options.trace.empty() && options.step_ms == 0)
@@ -95,6 +159,24 @@ std::string window_usage(const std::string& program)
            "                    it; needs --step-ms.\n"
            "  --record FILE     the replay file of the run (see redeze-headless --help);\n"
            "                    needs --step-ms.\n"
+           "  --replay FILE     play back a run recorded by redeze-headless --record (or\n"
+           "                    --trace), Python's env.save_replay or this window's\n"
+           "                    --record: the same scene, cameras, panel, gauges and lidar\n"
+           "                    views, the car at each frame's recorded pose. On the track\n"
+           "                    it was recorded on (the build's track named in a replay\n"
+           "                    file, else sim.pk3), or --track / --archive. Keys: Space\n"
+           "                    pauses and plays on, Left / Right one frame back or\n"
+           "                    forward, - / + the speed (x1/4 to x8), Home the start, End\n"
+           "                    the end, C the next wall contact; F5, F10, F11 and the\n"
+           "                    mouse as usual.\n"
+           "  --video OUT.mp4   with --replay: play the run once into an MP4 video (H.264,\n"
+           "                    1800 x 1000) and exit: frame j shows the recorded frame at\n"
+           "                    j / fps s of simulated time, whatever the machine's speed.\n"
+           "                    Needs ffmpeg; without a display run it under Xvfb\n"
+           "                    (scripts/video does).\n"
+           "  --camera overview|onboard\n"
+           "                    with --replay: the camera to start with (default overview).\n"
+           "  --fps N           with --video: frames per second (1 to 240, default 60).\n"
            "  --list-tracks     the names of the tracks, one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
@@ -108,5 +190,9 @@ std::string window_usage(const std::string& program)
            "  1   start-up failed (archive, settings, autopilot library, output files:\n"
            "      \"Init failed!\" or one line on standard error says which), or the\n"
            "      autopilot threw an exception, or an output file could not be written\n"
-           "  64  bad arguments (one line on standard error; no window is opened)\n";
+           "  64  bad arguments (one line on standard error; no window is opened)\n"
+           "With --replay: 1 also for a replay file that cannot be read, is damaged or is\n"
+           "of another track, and, with --video, for ffmpeg missing or failing or an\n"
+           "output that cannot be written (one line each, no window opened for a bad\n"
+           "file; no video file is left behind).\n";
 }

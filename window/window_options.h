@@ -21,6 +21,17 @@ struct window_options : driving_options
     irr::u32 step_ms = 0;
     // Switch the autopilot on at start (as F3 does), at time 0 with --step-ms.
     bool autostart = false;
+
+    // --replay: the replay file or trace to play back instead of driving;
+    // empty for a run of the simulation.
+    std::string replay;
+    // --video: write the replay as this MP4 file and end, instead of
+    // playing it in the window; empty for none.
+    std::string video;
+    // --camera: the camera the replay starts with (the video's camera).
+    bool onboard_camera = false;
+    // --fps: the video's frames per second of simulated time.
+    irr::u32 fps = 60;
 };
 
 // What the command line asks the windowed program for
@@ -34,6 +45,8 @@ const int window_exit_bad_arguments = 64;
 
 // Largest --step-ms, as the runner's --frame-ms.
 const irr::u32 window_max_step_ms = 1000;
+// Largest --fps.
+const irr::u32 window_max_fps = 240;
 
 // Reads argv[1..argc-1]. "--name value" and "--name=value" are both
 // accepted. On error, error holds one line saying what is wrong.

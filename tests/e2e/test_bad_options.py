@@ -27,6 +27,14 @@ BAD = [
     (["--archive", "missing.pk3"], "no file 'missing.pk3'"),
     (["--track", "a", "--archive", "sim.pk3"], "either --track or --archive"),
     (["--autopilot-parameters", "gain=1"], "needs --autopilot"),
+    (["--video", "out.mp4"], "--video needs --replay"),
+    (["--camera", "onboard"], "--camera needs --replay"),
+    (["--replay", "run.replay", "--step-ms", "16"], "--step-ms is not for --replay"),
+    (["--replay", "run.replay", "--seed", "3"], "--seed is not for --replay"),
+    (["--replay", "run.replay", "--fps", "30"], "--fps needs --video"),
+    (["--replay", "run.replay", "--camera", "top"], "--camera wants overview or onboard"),
+    (["--replay", "run.replay", "--video", "out.mp4", "--fps", "0"], "--fps wants"),
+    (["--replay", ""], "option --replay needs a file name"),
 ]
 
 FAILED_START = [

@@ -106,6 +106,17 @@ TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
         {{"--track="}, "needs a track name"},
         {{"--track", "fast", "--archive", "a.pk3"}, "either --track or --archive"},
         {{"--autopilot-parameters", "a=1"}, "needs --autopilot"},
+        {{"--video", "v.mp4"}, "--video needs --replay"},
+        {{"--fps", "30"}, "--fps needs --replay"},
+        {{"--replay", "r", "--fps", "30"}, "--fps needs --video"},
+        {{"--replay", "r", "--camera", "side"}, "--camera wants overview or onboard, not 'side'"},
+        {{"--replay", "r", "--video", "v.mp4", "--fps", "241"}, "--fps wants"},
+        {{"--replay", "r", "--autostart"}, "--autostart is not for --replay"},
+        {{"--replay", "r", "--autopilot", "x.so"}, "--autopilot is not for --replay"},
+        {{"--replay", "r", "--telemetry", "t.csv"}, "--telemetry is not for --replay"},
+        {{"--replay", "r", "--trace", "t.csv"}, "--trace is not for --replay"},
+        {{"--replay", "r", "--step-ms", "16", "--record", "x"}, "--step-ms is not for --replay"},
+        {{"--record", "r.replay"}, "--record needs --step-ms"},
         {{"--frame-ms", "16"}, "unknown option '--frame-ms'"},
         {{"--laps", "3"}, "unknown option '--laps'"},
         {{"autostart"}, "unexpected argument 'autostart'"},
@@ -124,6 +135,25 @@ TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.arguments[0] << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(WindowArguments, AReplayAndItsVideo)
+{
+    window_options o;
+    std::string error;
+    ASSERT_EQ(parse({"--replay", "run.replay", "--track", "fast"}, o, error), window_parse::run) << error;
+    EXPECT_EQ(o.replay, "run.replay");
+    EXPECT_EQ(o.video, "");
+    EXPECT_FALSE(o.onboard_camera);
+    ASSERT_EQ(
+        parse({"--replay=run.csv", "--video", "out.mp4", "--camera", "onboard", "--fps", "25"}, o, error),
+        window_parse::run)
+        << error;
+    EXPECT_EQ(o.video, "out.mp4");
+    EXPECT_TRUE(o.onboard_camera);
+    EXPECT_EQ(o.fps, 25u);
+    ASSERT_EQ(parse({"--step-ms", "16", "--record", "r.replay"}, o, error), window_parse::run) << error;
+    EXPECT_EQ(o.record, "r.replay");
 }
 
 TEST(WindowArguments, TracksByNameBesideTheProgram)

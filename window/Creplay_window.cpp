@@ -1,0 +1,356 @@
+#include "window/Creplay_window.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "app/Capp.h"
+#include "app/decimal_text.h"
+#include "app/stop_request.h"
+#include "session/Creplay_scene.h"
+#include "session/null_application.h"
+#include "session/option_values.h"
+#include "session/replay_file.h"
+#include "session/track_lookup.h"
+#include "window/Cvideo_pipe.h"
+
+using namespace irr;
+
+namespace
+{
+// Without a new frame to show, the window is still drawn this often (µs),
+// so that the camera follows the mouse.
+const std::uint64_t idle_redraw_us = 40000;
+
+void report_error(const std::string& message)
+{
+    std::cout << std::flush;
+    std::cerr << "redeze: " << printable(message) << std::endl;
+}
+
+std::string millimetres(f32 value)
+{
+    std::string text;
+    append_fixed(text, value, 0);
+    return text;
+}
+
+// The recorded readings and what the file holds, under the player's status.
+std::string readings_of(const Creplay& replay, std::size_t k)
+{
+    const frame_record& f = replay.frame(k);
+    return "   readings " + millimetres(f.left) + " / " + millimetres(f.right) + " / " +
+           millimetres(f.front) + " / " + millimetres(f.top) + " mm" +
+           (replay.has_commands() ? "" : "   (a trace: no commands)");
+}
+
+bool is_minus(const SEvent::SKeyInput& key)
+{
+    return key.Key == KEY_MINUS || key.Key == KEY_SUBTRACT || key.Char == L'-';
+}
+
+bool is_plus(const SEvent::SKeyInput& key)
+{
+    return key.Key == KEY_PLUS || key.Key == KEY_ADD || key.Char == L'+' || key.Char == L'=';
+}
+}  // namespace
+
+Creplay_window::Creplay_window(const window_options& given, const std::string& argv0)
+    : options(given), program_path(argv0)
+{
+}
+
+Creplay_window::~Creplay_window()
+{
+    scene.reset();
+    app.reset();
+}
+
+int Creplay_window::run()
+{
+    std::string error;
+    if (!load(error))
+    {
+        report_error(error);
+        return window_exit_failed;
+    }
+    if (!options.video.empty() &&
+        (!Cvideo_pipe::ffmpeg_found(error) || !Cvideo_pipe::writable(options.video, error)))
+    {
+        report_error(error);
+        return window_exit_failed;
+    }
+    if (!open_window())
+        return window_exit_failed;
+    return options.video.empty() ? play() : write_video();
+}
+
+std::string Creplay_window::archive_for(const recorded_run& run, std::string& error) const
+{
+    if (!options.archive.empty() || !options.track.empty())
+        return named_archive(options.archive, options.track, program_path, error);
+    // A replay file names the archive it was recorded on: the build's
+    // track of that name, else the first track, as without options.
+    const std::string folder = tracks_folder_for(program_path);
+    const std::string name = run.label.size() > 4 ? run.label.substr(0, run.label.size() - 4) : "";
+    if (run.label != "sim.pk3" && run.label.size() > 4 &&
+        run.label.compare(run.label.size() - 4, 4, ".pk3") == 0)
+        for (const std::string& track : track_names(folder))
+            if (track == name)
+                return (std::filesystem::path(folder) / run.label).string();
+    return "sim.pk3";
+}
+
+bool Creplay_window::load(std::string& error)
+{
+    recorded_run run;
+    std::string warning;
+    if (!read_recorded_run(options.replay, run, error, warning))
+        return false;
+    if (!warning.empty())
+        report_error("warning: " + warning);
+    archive = archive_for(run, error);
+    if (archive.empty())
+        return false;
+    std::error_code unreadable;
+    if (!std::filesystem::is_regular_file(archive, unreadable))
+    {
+        error = "replay '" + options.replay + "': no track archive '" + archive + "' to play it on";
+        return false;
+    }
+
+    // The track's facts from an application without a window, so that a
+    // replay of another track is refused before one opens.
+    std::ostream silent(nullptr);
+    Capp_options probe_options = null_application_options(archive);
+    probe_options.telemetry = "";
+    probe_options.render = false;
+    probe_options.console = &silent;
+    Capp probe(probe_options);
+    if (!probe.init())
+    {
+        error = "replay '" + options.replay + "': the track archive '" + archive + "' does not start";
+        return false;
+    }
+    const Creplay_scene facts(probe);
+    if (!replay.build(std::move(run), facts.track(), error))
+    {
+        error = "replay '" + options.replay + "': " + error +
+                "; play it on its track with --track NAME or --archive FILE";
+        return false;
+    }
+    player.reset(new Creplay_player(replay.size(), replay.frame_ms()));
+    return true;
+}
+
+bool Creplay_window::open_window()
+{
+    Capp_options window_options;
+    window_options.archive = archive.c_str();
+    window_options.telemetry = "";
+    app.reset(new Capp(window_options));
+    if (!app->init())
+    {
+        std::cout << "Init failed!\n" << std::endl;
+        return false;
+    }
+    app->set_autopilot(nullptr);
+    app->autopilot_active = false;
+    app->device->setEventReceiver(this);
+    if (options.onboard_camera)
+        app->smgr->setActiveCamera(app->onboard_camera);
+    scene.reset(new Creplay_scene(*app));
+    // The player's line at the window's foot.
+    status_text =
+        app->guienv->addStaticText(L"", core::recti(10, 955, 1790, 995), false, false, nullptr, -1, false);
+    status_text->setOverrideColor(video::SColor(255, 255, 255, 255));
+    if (app->font_small)
+        status_text->setOverrideFont(app->font_small);
+    std::cout << "replay: " << options.replay << ", " << replay.size() - 1 << " frames of "
+              << replay.frame_ms() << " ms on " << archive << std::endl;
+    return true;
+}
+
+void Creplay_window::show(std::size_t k, const std::string& status)
+{
+    scene->show(replay, k);
+    status_text->setText(core::stringw((status + readings_of(replay, k)).c_str()).c_str());
+    app->draw_frame();
+}
+
+void Creplay_window::report(const std::string& what)
+{
+    std::cout << "replay: " << what << (what.empty() ? "" : ": ") << player->status() << std::endl;
+}
+
+int Creplay_window::play()
+{
+    using clock = std::chrono::steady_clock;
+    clock::time_point last = clock::now();
+    clock::time_point drawn = last;
+    std::size_t shown = replay.size();  // none yet
+    std::string shown_status;
+    while (app->device->run())
+    {
+        if (stop_requested())
+            app->device->closeDevice();
+        const clock::time_point now = clock::now();
+        player->advance(static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()));
+        last = now;
+        const std::string status = "REPLAY  " + player->status();
+        if (player->frame() != shown || status != shown_status ||
+            now - drawn >= std::chrono::microseconds(idle_redraw_us))
+        {
+            show(player->frame(), status);
+            shown = player->frame();
+            shown_status = status;
+            drawn = now;
+        }
+        else
+            app->device->sleep(1, false);
+    }
+    return window_exit_closed;
+}
+
+int Creplay_window::write_video()
+{
+    const video::IVideoDriver* driver = app->driver;
+    const core::dimension2d<u32> size = driver->getScreenSize();
+    Cvideo_pipe video;
+    if (!video.start(options.video, size.Width, size.Height, options.fps))
+    {
+        report_error(video.error());
+        return window_exit_failed;
+    }
+    // Video frame j at j / fps s of simulated time shows the latest
+    // recorded frame by then; the last video frame is at or before the run's end.
+    const std::uint64_t end_ms = std::uint64_t(replay.size() - 1) * replay.frame_ms();
+    const std::uint64_t count = end_ms * options.fps / 1000 + 1;
+    // The picture read back from the back buffer once it is drawn and
+    // before it is shown (what the front buffer holds after that is the
+    // window system's), top row first.
+    std::vector<unsigned char> rgb(std::size_t(size.Width) * size.Height * 3);
+    std::vector<unsigned char> row(std::size_t(size.Width) * 3);
+    bool read_back = false;
+    // Until this function returns: the hook reads its locals.
+    struct hook_guard
+    {
+        Capp& app;
+        ~hook_guard() { app.frame_drawn = nullptr; }
+    } guard{*app};
+    app->frame_drawn = [&]
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height), GL_RGB,
+                     GL_UNSIGNED_BYTE, rgb.data());
+        read_back = glGetError() == GL_NO_ERROR;
+        for (u32 y = 0; y < size.Height / 2; ++y)
+        {
+            unsigned char* top = &rgb[std::size_t(y) * row.size()];
+            unsigned char* bottom = &rgb[std::size_t(size.Height - 1 - y) * row.size()];
+            std::copy(top, top + row.size(), row.begin());
+            std::copy(bottom, bottom + row.size(), top);
+            std::copy(row.begin(), row.end(), bottom);
+        }
+    };
+    for (std::uint64_t j = 0; j < count; ++j)
+    {
+        if (!app->device->run() || stop_requested())
+        {
+            video.abandon();
+            report_error(
+                "the video was not finished (the window was closed or the program stopped); no video "
+                "written");
+            return window_exit_failed;
+        }
+        const std::size_t k =
+            static_cast<std::size_t>(j * 1000 / (std::uint64_t(options.fps) * replay.frame_ms()));
+        std::string seconds;
+        append_fixed(seconds, k * replay.frame_ms() / 1000.0, 3);
+        show(k, "frame " + std::to_string(k) + " of " + std::to_string(replay.size() - 1) + ", " + seconds +
+                    " s");
+
+        if (!video.write(rgb.data()))
+        {
+            video.abandon();
+            report_error(video.error());
+            return window_exit_failed;
+        }
+    }
+    if (!video.finish())
+    {
+        report_error(video.error());
+        return window_exit_failed;
+    }
+    std::string seconds;
+    append_fixed(seconds, static_cast<double>(count) / options.fps, 3);
+    std::cout << "video: " << options.video << ", " << count << " frames of " << size.Width << " x "
+              << size.Height << " at " << options.fps << " fps (" << seconds << " s)" << std::endl;
+    return window_exit_closed;
+}
+
+bool Creplay_window::OnEvent(const SEvent& event)
+{
+    if (event.EventType != EET_KEY_INPUT_EVENT || !player)
+        return app ? app->OnEvent(event) : false;
+    const SEvent::SKeyInput& key = event.KeyInput;
+    if (key.Key == KEY_F2 || key.Key == KEY_F3 || key.Key == KEY_F4)
+        return true;
+    if (!key.PressedDown || !options.video.empty())
+        return app->OnEvent(event);
+    switch (key.Key)
+    {
+    case KEY_SPACE:
+        player->toggle_pause();
+        report(player->paused() ? "paused" : "playing");
+        return true;
+    case KEY_LEFT:
+        player->step(-1);
+        report("back");
+        return true;
+    case KEY_RIGHT:
+        player->step(1);
+        report("forward");
+        return true;
+    case KEY_HOME:
+        player->home();
+        report("start");
+        return true;
+    case KEY_END:
+        player->jump(replay.size() - 1);
+        report("end");
+        return true;
+    case KEY_KEY_C:
+    {
+        const std::size_t k = replay.next_contact(player->frame());
+        if (k == replay.size())
+        {
+            report("no wall contact after this frame");
+            return true;
+        }
+        player->jump(k);
+        report("wall contact");
+        return true;
+    }
+    default:
+        break;
+    }
+    if (is_minus(key))
+    {
+        player->slower();
+        report("speed " + player->speed_text());
+        return true;
+    }
+    if (is_plus(key))
+    {
+        player->faster();
+        report("speed " + player->speed_text());
+        return true;
+    }
+    return app->OnEvent(event);
+}
