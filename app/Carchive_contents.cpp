@@ -164,7 +164,64 @@ std::string inflate_member(zip_t* archive, u64 index, u64 size, std::vector<char
     return "";
 }
 
+// The rules every member's name and size must meet, whatever holds the
+// member (a zip file's directory, or members made in memory): a relative
+// name, within the caps alone and with the others, not the name of another
+// as a lookup sees it. "" when it meets them; total grows by its size.
+std::string entry_fault(const member_entry& entry, bool ignore_case, bool ignore_paths,
+                        std::map<std::string, std::string>& names, u64& total)
+{
+    const std::string bad_name = name_fault(entry.name);
+    if (!bad_name.empty())
+        return member_fault(entry.name, bad_name);
+    if (entry.size > Carchive_contents::member_cap)
+        return member_fault(entry.name, "inflates to " + std::to_string(entry.size) + " bytes, over the " +
+                                            mib(Carchive_contents::member_cap) + " cap per member");
+    total += entry.size;
+    if (total > Carchive_contents::archive_cap)
+        return member_fault(entry.name, "the members inflate to more than the " +
+                                            mib(Carchive_contents::archive_cap) + " cap in all");
+    if (!entry.folder)
+    {
+        const auto added = names.emplace(lookup_key(entry.name, ignore_case, ignore_paths), entry.name);
+        if (!added.second)
+            return member_fault(entry.name, "same name as '" + printable(added.first->second) + "'");
+    }
+    return "";
+}
+
 }  // namespace
+
+std::shared_ptr<const Carchive_contents> Carchive_contents::from_members(std::vector<member> members,
+                                                                         bool ignore_case, bool ignore_paths,
+                                                                         std::string& error)
+{
+    error.clear();
+    std::map<std::string, std::string> names;
+    u64 total = 0;
+    for (member& m : members)
+    {
+        m.folder = is_folder(m.name);
+        const std::string fault =
+            entry_fault(member_entry{m.name, static_cast<u64>(m.bytes.size()), m.folder}, ignore_case,
+                        ignore_paths, names, total);
+        if (!fault.empty())
+        {
+            error = fault;
+            return nullptr;
+        }
+    }
+    return std::shared_ptr<const Carchive_contents>(
+        new Carchive_contents(std::move(members), ignore_case, ignore_paths));
+}
+
+const Carchive_contents::member* Carchive_contents::find(const std::string& name) const
+{
+    for (const member& m : members_)
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
 
 std::shared_ptr<const Carchive_contents> Carchive_contents::check(const std::vector<char>& bytes,
                                                                   bool ignore_case, bool ignore_paths,
@@ -247,27 +304,11 @@ std::shared_ptr<const Carchive_contents> Carchive_contents::check(const std::vec
             error = member_fault(entry.name, "no size");
             return nullptr;
         }
-        if (entry.size > member_cap)
+        const std::string fault = entry_fault(entry, ignore_case, ignore_paths, names, total);
+        if (!fault.empty())
         {
-            error = member_fault(entry.name, "inflates to " + std::to_string(entry.size) +
-                                                 " bytes, over the " + mib(member_cap) + " cap per member");
+            error = fault;
             return nullptr;
-        }
-        total += entry.size;
-        if (total > archive_cap)
-        {
-            error = member_fault(entry.name,
-                                 "the members inflate to more than the " + mib(archive_cap) + " cap in all");
-            return nullptr;
-        }
-        if (!entry.folder)
-        {
-            const auto added = names.emplace(lookup_key(entry.name, ignore_case, ignore_paths), entry.name);
-            if (!added.second)
-            {
-                error = member_fault(entry.name, "same name as '" + printable(added.first->second) + "'");
-                return nullptr;
-            }
         }
         entries.push_back(entry);
     }

@@ -67,10 +67,20 @@ public:
     static std::shared_ptr<const Carchive_contents> check(const std::vector<char>& bytes, bool ignore_case,
                                                           bool ignore_paths, std::string& error);
 
+    // Members made in memory (a generated track's), judged by the rules
+    // above that concern names and sizes: relative names, the caps, no two
+    // of one name for a file list with these flags. Null with the fault in
+    // error. Each member's folder flag is set from its name.
+    static std::shared_ptr<const Carchive_contents> from_members(std::vector<member> members,
+                                                                 bool ignore_case, bool ignore_paths,
+                                                                 std::string& error);
+
     Carchive_contents(const Carchive_contents&) = delete;
     Carchive_contents& operator=(const Carchive_contents&) = delete;
 
     const std::vector<member>& members() const { return members_; }
+    // The member stored under exactly this name, or null.
+    const member* find(const std::string& name) const;
     // The file-list flags check() judged the names for.
     bool ignore_case() const { return ignore_case_; }
     bool ignore_paths() const { return ignore_paths_; }

@@ -1,9 +1,7 @@
-// redeze_assetgen: writes the generated members of the track archives.
-//   <out_dir> <ttf_path>      fonts, textures, meshes and centre line of
-//                             sim.pk3 (the default track) into out_dir
-//   --tracks <dir>            each catalogued track's own members (meshes and
-//                             centre line) into <dir>/NAME/, and the names, one
-//                             a line, into <dir>/tracks.txt
+// redeze_assetgen: writes the generated members every track archive shares.
+//   <out_dir> <ttf_path>      the fonts and textures into out_dir (the track's
+//                             own members are redeze-track's: the build makes
+//                             each track archive with it)
 //   --layout-json <file>      world/track_layout.h as JSON, for scripts
 // Any failure ends the program with a message on standard error and exit
 // code 1, so the build stops there.
@@ -12,11 +10,8 @@
 #include "assets/concrete_texture.h"
 #include "assets/font_rasteriser.h"
 #include "assets/png_writer.h"
-#include "assets/track_catalogue.h"
 #include "assets/track_layout_json.h"
-#include "assets/track_meshes.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -90,61 +85,26 @@ bool write_text(const std::string& path, const std::string& text)
     return static_cast<bool>(out);
 }
 
-bool write_track(const std::string& out_dir, const track_entry& track)
-{
-    if (write_track_members(out_dir, Ctrack_design(track.layout), track.name))
-        return true;
-    std::cerr << "redeze_assetgen: cannot write the track members of '" << track.name << "' into " << out_dir
-              << '\n';
-    return false;
-}
-
-bool write_tracks(const std::string& dir)
-{
-    std::string names;
-    for (const track_entry& track : track_catalogue())
-    {
-        const std::string track_dir = dir + "/" + track.name;
-        std::error_code error;
-        std::filesystem::create_directories(track_dir, error);
-        if (error)
-        {
-            std::cerr << "redeze_assetgen: cannot create " << track_dir << ": " << error.message() << '\n';
-            return false;
-        }
-        if (!write_track(track_dir, track))
-            return false;
-        names += std::string(track.name) + "\n";
-    }
-    return write_text(dir + "/tracks.txt", names);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc == 3 && mode == "--tracks")
-        return write_tracks(argv[2]) ? 0 : 1;
     if (argc == 3 && mode == "--layout-json")
         return write_text(argv[2], track_layout_json()) ? 0 : 1;
     if (argc != 3 || mode.compare(0, 2, "--") == 0)
     {
         std::cerr << "usage: redeze_assetgen <out_dir> <ttf_path>\n"
-                     "         writes the fonts, textures, track meshes and centre line of sim.pk3\n"
-                     "         into out_dir, rasterising the fonts from the TrueType file ttf_path\n"
-                     "       redeze_assetgen --tracks <dir>\n"
-                     "         writes each track's meshes and centre line into <dir>/NAME/\n"
-                     "         and the track names into <dir>/tracks.txt\n"
+                     "         writes the fonts and textures every track archive holds into out_dir,\n"
+                     "         rasterising the fonts from the TrueType file ttf_path\n"
                      "       redeze_assetgen --layout-json <file>\n"
                      "         writes the track nodes' placements and the start pose as JSON\n";
         return 1;
     }
     const std::string out_dir = argv[1];
     const std::string ttf_path = argv[2];
-
-    if (!write_font(out_dir, "font20.png", ttf_path, small_font_pixels) ||
-        !write_font(out_dir, "font68.png", ttf_path, large_font_pixels) || !write_textures(out_dir))
-        return 1;
-    return write_track(out_dir, track_catalogue().front()) ? 0 : 1;
+    return write_font(out_dir, "font20.png", ttf_path, small_font_pixels) &&
+                   write_font(out_dir, "font68.png", ttf_path, large_font_pixels) && write_textures(out_dir)
+               ? 0
+               : 1;
 }

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <charconv>
 
-#include "assets/track_meshes.h"
+#include "design/track_members.h"
 #include "world/track_layout.h"
 
 namespace
@@ -36,7 +36,11 @@ std::string track_layout_json()
     out += node("white_line", track_mesh_files::white_line, white_line, line_id) + ",\n";
     out += node("arch", track_mesh_files::arch, arch, arch_id) + ",\n";
     out += node("green_line", track_mesh_files::cross_line, green_line, line_id) + ",\n";
-    out += node("red_line", track_mesh_files::cross_line, red_line, line_id) + "\n";
+    // The red line shows the green line's mesh, or its own when the archive
+    // holds one (world/track_pieces.h).
+    std::string red = node("red_line", track_mesh_files::cross_line, red_line, line_id);
+    red.insert(red.size() - 1, std::string(", \"own_mesh\": \"") + track_mesh_files::red_line + "\"");
+    out += red + "\n";
     out += "  },\n";
     out += "  \"start\": {\"x\": " + number(start_x) + ", \"y\": " + number(start_y) +
            ", \"z\": " + number(start_z) + ", \"roll_degrees\": " + number(start_roll_degrees) +

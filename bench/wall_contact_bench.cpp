@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 #include "world/Cwall_contact.h"
 #include "world/track_layout.h"

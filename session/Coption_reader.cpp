@@ -39,6 +39,12 @@ const Coption_reader::option* Coption_reader::find(const std::string& name) cons
     return nullptr;
 }
 
+bool Coption_reader::takes_value(const std::string& name) const
+{
+    const option* const o = find(name);
+    return o && o->takes_value;
+}
+
 command_line Coption_reader::read(int argc, const char* const* argv, std::string& error) const
 {
     for (int i = 1; i < argc; ++i)

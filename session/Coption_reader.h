@@ -43,6 +43,9 @@ public:
     // Reads argv[1..argc-1].
     command_line read(int argc, const char* const* argv, std::string& error) const;
 
+    // Whether name ("--laps") is an option of the table that takes a value.
+    bool takes_value(const std::string& name) const;
+
 private:
     struct option
     {

@@ -11,13 +11,20 @@
 #   3  display/    cameras, lidar views, gauges, the panel
 #   4  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   5  session/    a Capp stepped by its caller
-#   6  runner/ window/ python/
-#                  the programs (redeze-headless, redeze, the Python module),
-#                  side by side: none includes another's headers
+#   5  session/ design/
+#                  a Capp stepped by its caller; and the tracks as designed
+#                  (descriptions, checks, generator, meshes, archives): pure
+#                  arithmetic on the track facts of world/, which the
+#                  programs share and the simulator's own layers never
+#                  need; side by side, neither includes the other
+#   6  runner/ window/ python/ track/
+#                  the programs (redeze-headless, redeze, the Python module,
+#                  redeze-track), side by side: none includes another's
+#                  headers
 #   7  assets/ examples/
-#                  the archive generator (the track facts of world/) and the
-#                  example plug-in (the interface of sim/)
+#                  the archive generator (the track facts of world/, the
+#                  designs of design/) and the example plug-in (the
+#                  interface of sim/)
 #   8  tests/      may include everything below, assets and examples too
 #   9  bench/ fuzz/
 #                  may include the tests' support files as well
@@ -50,7 +57,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "sim" "world" "input" "display" "app" "session" "runner|window|python"
+  "sim" "world" "input" "display" "app" "session|design" "runner|window|python|track"
   "assets|examples" "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -27,7 +27,9 @@ function(clean_tree root)
   fixture_file(${root} runner/r.h "#include \"session/s.h\"")
   fixture_file(${root} window/o.h "#include \"session/s.h\"")
   fixture_file(${root} app/main.cpp "#include \"window/o.h\"" "#include \"session/s.h\"")
-  fixture_file(${root} python/m.cpp "#include <pybind11/pybind11.h>" "#include \"session/s.h\"")
+  fixture_file(${root} design/g.h "#include \"world/w.h\"")
+  fixture_file(${root} python/m.cpp "#include <pybind11/pybind11.h>" "#include \"session/s.h\"" "#include \"design/g.h\"")
+  fixture_file(${root} track/k.cpp "#include \"session/s.h\"" "#include \"design/g.h\"")
   fixture_file(${root} assets/t.h "#include \"world/w.h\"")
   fixture_file(${root} examples/e.cpp "#include \"sim/a.h\"")
   fixture_file(${root} tests/support/s.h "#include \"assets/t.h\"" "#include \"examples/e.h\"")
@@ -69,6 +71,10 @@ set(cases
   "display/x.cpp|#include \"app/Capp.h\"|reaches up from display/"
   "display/Capp_x.cpp|#include \"session/s.h\"|reaches up from app/"
   "session/x.cpp|#include \"runner/r.h\"|reaches up from session/"
+  "session/x.cpp|#include \"design/g.h\"|reaches across from session/ to design/"
+  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 1) to design/ (layer 5)"
+  "design/x.cpp|#include \"track/k.h\"|reaches up from design/"
+  "track/x.cpp|#include \"python/m.h\"|reaches across from track/ to python/"
   "runner/x.cpp|#include \"window/o.h\"|reaches across from runner/ to window/"
   "python/x.cpp|#include \"runner/r.h\"|reaches across from python/ to runner/"
   "app/main.cpp|#include \"runner/r.h\"|reaches across from window/ to runner/"

@@ -67,26 +67,26 @@ scene::ISceneNode* Capp::build_track()
     for (std::size_t i = 0; i < track_pieces::count; ++i)
     {
         const track_pieces::piece& piece = track_pieces::all[i];
-        if (!piece.same_mesh_as_previous)
+        const char* file = Ctrack::mesh_file_of(filesystem, i);
+        if (!piece.same_mesh_as_previous || file != piece.mesh_file)
         {
             if (shared)
             {
                 mesh = Ctrack::create_mesh(shared, i);
                 if (mesh)
                 {
-                    smgr->getMeshCache()->addMesh(piece.mesh_file, mesh);
+                    smgr->getMeshCache()->addMesh(file, mesh);
                     mesh->drop();
                 }
             }
             else
-                mesh = Ctrack::load_mesh(smgr, piece.mesh_file);
+                mesh = Ctrack::load_mesh(smgr, file);
             // The piece is left out and the program goes on; said once so
             // that nobody drives a track that is not all there unawares.
             if (!mesh)
             {
-                missing_track_meshes.push_back(piece.mesh_file);
-                *options.console << "track: mesh '" << piece.mesh_file << "' is missing or unreadable"
-                                 << std::endl;
+                missing_track_meshes.push_back(file);
+                *options.console << "track: mesh '" << file << "' is missing or unreadable" << std::endl;
             }
         }
         finish_piece(*this, i, mesh, Ctrack::index_of(shared, i));

@@ -63,6 +63,12 @@ scene::IAnimatedMesh* Ctrack::load_mesh(scene::ISceneManager* smgr, const char* 
     return mesh;
 }
 
+const char* Ctrack::mesh_file_of(io::IFileSystem* files, std::size_t piece)
+{
+    const track_pieces::piece& p = track_pieces::all[piece];
+    return p.own_mesh_file && files->existFile(p.own_mesh_file) ? p.own_mesh_file : p.mesh_file;
+}
+
 Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count)
 {
     std::vector<scene::IAnimatedMesh*> loaded;
@@ -70,9 +76,10 @@ Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count)
     for (std::size_t i = 0; i < track_pieces::count; ++i)
     {
         const track_pieces::piece& piece = track_pieces::all[i];
-        if (!piece.same_mesh_as_previous || meshes.empty())
+        const char* file = mesh_file_of(smgr->getFileSystem(), i);
+        if (!piece.same_mesh_as_previous || meshes.empty() || file != piece.mesh_file)
         {
-            scene::IAnimatedMesh* mesh = load_mesh(smgr, piece.mesh_file);
+            scene::IAnimatedMesh* mesh = load_mesh(smgr, file);
             loaded.push_back(mesh);
             meshes.push_back(mesh ? copy_mesh(mesh) : Ctrack::mesh());
         }

@@ -80,6 +80,12 @@ public:
     static std::shared_ptr<const Cwall_contact> walls_of(const std::shared_ptr<const Ctrack>& track);
     static std::shared_ptr<const Ccentre_line> centre_line_of(const std::shared_ptr<const Ctrack>& track);
 
+    // The member that holds track_pieces::all[piece]'s mesh in the archive
+    // mounted on files: the piece's own mesh file when it has one and the
+    // archive holds it, else its mesh_file (the very pointer, so that callers
+    // can tell the two apart).
+    static const char* mesh_file_of(irr::io::IFileSystem* files, std::size_t piece);
+
     // The archive member's mesh as build_track takes it: our loader's, or
     // null. When our loader refuses a file (too short for its triangle
     // count), the scene manager falls back on the engine's own STL reader,

@@ -50,6 +50,12 @@ struct car_pose
 // The car's start pose, as above; a race's first car starts here too.
 constexpr car_pose start_pose{start_x, start_z, 0.f};
 
+// The car seen from above as the wall contact judges it (world/Capp_robot.cpp
+// builds it): the wheels reach this far ahead of and behind the body's
+// origin, and to either side of it, mm.
+constexpr double car_half_length_mm = 124;
+constexpr double car_half_width_mm = 90;
+
 // Node IDs: a lidar ray sees a node whose ID shares a bit with its mask.
 constexpr int border_id = 1;
 constexpr int arch_id = 2;

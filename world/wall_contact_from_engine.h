@@ -4,6 +4,7 @@
 #include <irrlicht.h>
 
 #include "world/Cwall_contact.h"
+#include "world/track_layout.h"
 
 // The engine side of Cwall_contact: walls from a scene node's mesh, the car's
 // footprint from its body node's transformation.
@@ -11,8 +12,8 @@
 // The car as built (world/Capp_robot.cpp) seen from above: the 230 x 90 mm
 // body and the wheels, which reach 124 mm ahead of and behind the body's
 // origin and 90 mm to either side of it. Body frame, mm.
-constexpr double car_half_length_mm = 124;
-constexpr double car_half_width_mm = 90;
+constexpr double car_half_length_mm = track_layout::car_half_length_mm;
+constexpr double car_half_width_mm = track_layout::car_half_width_mm;
 
 // Walls from every triangle (index triple) of every buffer of the node's
 // mesh, in world coordinates through the node's absolute transformation,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "session/Csession.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/temp_dir.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include "assets/Ctrack_design.h"
-#include "assets/Ctrack_mesh.h"
+#include "design/Ctrack_design.h"
+#include "design/Ctrack_mesh.h"
 #include "tests/support/null_engine.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 
@@ -203,7 +203,7 @@ TEST_F(TrackArchive, TopLidarMeetsTheArchWhileApproachingAndSideRaysIgnoreIt)
     EXPECT_EQ(cast({2900 + 90, 61, -5000}, up_forward, 2, hit, triangle), nodes[arch]);
     EXPECT_EQ(cast({4000 + 90, 61, -5000}, up_forward, 2, hit, triangle), nullptr);
     // Mask 1 sees the border only: straight through the arch's posts.
-    const f32 post_z = static_cast<f32>(design.arch_parts()[1].min_z + 10);
+    const f32 post_z = static_cast<f32>(design.arch_parts()[1].bounds().min_z + 10);
     EXPECT_EQ(cast({3500, 35, post_z}, {-1, 0, 0}, 1, hit, triangle, 1000), nullptr);
     EXPECT_EQ(cast({3500, 35, post_z}, {-1, 0, 0}, 2, hit, triangle, 1000), nodes[arch]);
 }

@@ -10,9 +10,8 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include "assets/Ctrack_design.h"
-#include "assets/centre_line_text.h"
-#include "assets/track_catalogue.h"
+#include "design/Ctrack_design.h"
+#include "design/centre_line_text.h"
 #include "tests/support/null_engine.h"
 #include "tests/support/track_checks.h"
 
@@ -46,7 +45,7 @@ std::string member(io::IFileSystem* files, const char* name)
 TEST(TrackArchives, EachHoldsEveryMemberAndItsOwnCentreLine)
 {
     std::string previous_border;
-    for (const track_entry& entry : track_catalogue())
+    for (const track_entry& entry : builtin_tracks())
     {
         ref<IrrlichtDevice> device(quiet_null_device(ELL_ERROR));
         ASSERT_TRUE(device);
@@ -68,6 +67,6 @@ TEST(TrackArchives, DefaultTrackArchiveIsSimPk3)
 {
     const std::string sim = file_bytes(std::string(REDEZE_BUILD_DIR) + "/sim.pk3");
     ASSERT_FALSE(sim.empty());
-    EXPECT_TRUE(sim == file_bytes(track_archive(track_catalogue().front().name)));
+    EXPECT_TRUE(sim == file_bytes(track_archive(builtin_tracks().front().name)));
 }
 }  // namespace

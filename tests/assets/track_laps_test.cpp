@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Ctrack_design.h"
-#include "assets/track_catalogue.h"
+#include "design/Ctrack_design.h"
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/track_checks.h"
@@ -132,13 +131,7 @@ TEST_P(TrackLaps, BasicAutopilotLapsWithoutTouchingAWallAt16Ms)
     EXPECT_LE(*longest / *shortest, 1.05f) << describe(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, TrackLaps, ::testing::ValuesIn(track_catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, TrackLaps, ::testing::ValuesIn(builtin_tracks()),
                          [](const ::testing::TestParamInfo<track_entry>& info)
-                         {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         { return track_test_name(info.param.name); });
 }  // namespace

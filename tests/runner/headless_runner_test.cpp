@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
 #include "session/trace_line.h"

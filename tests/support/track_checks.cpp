@@ -1,6 +1,16 @@
 #include "tests/support/track_checks.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
+
+#include <gtest/gtest.h>
+
+#include "design/track_description.h"
+#include "design/track_plan.h"
 
 using point = Ctrack_design::point;
 
@@ -49,4 +59,46 @@ int ring_crossings(const std::vector<std::vector<point>>& rings)
 void PrintTo(const track_entry& entry, std::ostream* out)
 {
     *out << entry.name;
+}
+
+const std::vector<track_entry>& builtin_tracks()
+{
+    static const std::vector<track_entry> tracks = []
+    {
+        std::vector<track_entry> found;
+        std::vector<std::filesystem::path> files;
+        for (const auto& file :
+             std::filesystem::directory_iterator(std::string(REDEZE_SOURCE_DIR) + "/assets/tracks"))
+            if (file.path().extension() == ".json")
+                files.push_back(file.path());
+        std::sort(
+            files.begin(), files.end(),
+            [](const std::filesystem::path& a, const std::filesystem::path& b)
+            { return std::make_pair(a.stem() != "default", a) < std::make_pair(b.stem() != "default", b); });
+        for (const std::filesystem::path& path : files)
+        {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            track_description description;
+            track_plan plan;
+            std::string error;
+            if (!read_track_description(text, description, error) || !plan_track(description, plan, error))
+            {
+                ADD_FAILURE() << path << ": " << error;
+                continue;
+            }
+            found.push_back({plan.name, plan.description, plan.layout});
+        }
+        return found;
+    }();
+    return tracks;
+}
+
+std::string track_test_name(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return out;
 }

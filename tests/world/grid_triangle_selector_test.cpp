@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "sim/Clidar_animator.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/null_engine.h"

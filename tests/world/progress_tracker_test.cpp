@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "world/Ccentre_line.h"
 #include "world/Cprogress_tracker.h"
 

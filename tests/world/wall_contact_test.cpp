@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/null_engine.h"
 #include "world/Cwall_contact.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/Ctrack_design.h"
-#include "assets/Ctrack_mesh.h"
-#include "assets/centre_line_text.h"
-#include "assets/track_catalogue.h"
+#include "design/Ctrack_design.h"
+#include "design/Ctrack_mesh.h"
+#include "design/centre_line_text.h"
+#include "design/track_members.h"
 #include "tests/support/track_checks.h"
 #include "world/track_layout.h"
 
@@ -39,31 +39,28 @@ double loop_distance(double a, double b, double length)
 
 std::string test_name(const ::testing::TestParamInfo<track_entry>& info)
 {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return track_test_name(info.param.name);
 }
 
-TEST(TrackCatalogue, NamesAreUniqueValidAndTheDefaultComesFirst)
+// The built-in tracks are description files, assets/tracks/NAME.json, each
+// named after its archive; the default comes first and is the track that
+// Ctrack_design() describes, to the last sample.
+TEST(BuiltinTracks, NamesAreUniqueValidAndTheDefaultComesFirst)
 {
     std::set<std::string> names;
-    for (const track_entry& entry : track_catalogue())
+    for (const track_entry& entry : builtin_tracks())
     {
         EXPECT_TRUE(valid_track_name(entry.name)) << entry.name;
         EXPECT_TRUE(names.insert(entry.name).second) << "twice: " << entry.name;
-        EXPECT_EQ(find_track(entry.name), &entry);
-        EXPECT_GT(std::string(entry.character).size(), 10u) << entry.name;
+        EXPECT_GT(entry.character.size(), 10u) << entry.name;
     }
     EXPECT_GE(names.size(), 4u);
-    ASSERT_FALSE(track_catalogue().empty());
-    EXPECT_STREQ(track_catalogue().front().name, "default");
-    EXPECT_EQ(find_track("no-such-track"), nullptr);
+    ASSERT_FALSE(builtin_tracks().empty());
+    EXPECT_EQ(builtin_tracks().front().name, "default");
+    for (const char* name : {"default", "technical", "fast", "narrows"})
+        EXPECT_EQ(names.count(name), 1u) << name;
 
-    // sim.pk3 is made from the first entry: it must be the track that
-    // Ctrack_design() describes, to the last sample.
-    const Ctrack_design listed(track_catalogue().front().layout);
+    const Ctrack_design listed(builtin_tracks().front().layout);
     const Ctrack_design standard;
     ASSERT_EQ(listed.samples().size(), standard.samples().size());
     for (std::size_t i = 0; i < listed.samples().size(); ++i)
@@ -73,14 +70,14 @@ TEST(TrackCatalogue, NamesAreUniqueValidAndTheDefaultComesFirst)
     }
 }
 
-class CatalogueTrack : public ::testing::TestWithParam<track_entry>
+class BuiltinTrack : public ::testing::TestWithParam<track_entry>
 {
 protected:
-    CatalogueTrack() : design(GetParam().layout) {}
+    BuiltinTrack() : design(GetParam().layout) {}
     const Ctrack_design design;
 };
 
-TEST_P(CatalogueTrack, LoopClosesSmoothlyAtItsStartingWidth)
+TEST_P(BuiltinTrack, LoopClosesSmoothlyAtItsStartingWidth)
 {
     const Ctrack_design& d = design;
     const Ctrack_design::sample end = d.at(d.length() - 1e-9);
@@ -112,7 +109,7 @@ TEST_P(CatalogueTrack, LoopClosesSmoothlyAtItsStartingWidth)
 }
 
 // The basic autopilot's limits (track_laps_test drives it round every track).
-TEST_P(CatalogueTrack, RadiiAndWidthsSuitTheBasicAutopilot)
+TEST_P(BuiltinTrack, RadiiAndWidthsSuitTheBasicAutopilot)
 {
     EXPECT_GE(design.min_radius(), 1200);
     EXPECT_GE(2 * design.min_half_width(), 1000);
@@ -133,7 +130,7 @@ TEST_P(CatalogueTrack, RadiiAndWidthsSuitTheBasicAutopilot)
     }
 }
 
-TEST_P(CatalogueTrack, WallLinesNeverCross)
+TEST_P(BuiltinTrack, WallLinesNeverCross)
 {
     const Ctrack_design& d = design;
     const std::vector<std::vector<point>> rings = {d.wall_line(1, 0), d.wall_line(-1, 0),
@@ -142,7 +139,7 @@ TEST_P(CatalogueTrack, WallLinesNeverCross)
     EXPECT_EQ(ring_crossings(rings), 0);
 }
 
-TEST_P(CatalogueTrack, StartPoseHeadsMinusXOnAStraightWithTheGreenLineJustAhead)
+TEST_P(BuiltinTrack, StartPoseHeadsMinusXOnAStraightWithTheGreenLineJustAhead)
 {
     const Ctrack_design& d = design;
     const Ctrack_design::projection start = d.project(track_layout::start_x, track_layout::start_z);
@@ -165,7 +162,7 @@ TEST_P(CatalogueTrack, StartPoseHeadsMinusXOnAStraightWithTheGreenLineJustAhead)
     }
 }
 
-TEST_P(CatalogueTrack, ArchStandsAcrossOneStraightAndIsEnteredFromThatLegOnly)
+TEST_P(BuiltinTrack, ArchStandsAcrossOneStraightAndIsEnteredFromThatLegOnly)
 {
     const Ctrack_design& d = design;
     const point centre = d.arch_centre();
@@ -200,7 +197,7 @@ TEST_P(CatalogueTrack, ArchStandsAcrossOneStraightAndIsEnteredFromThatLegOnly)
     // corridor far above the car.
     for (std::size_t k = 0; k < 2; ++k)
     {
-        const Ctrack_design::box& post = d.arch_parts()[k];
+        const Ctrack_design::box post = d.arch_parts()[k].bounds();
         for (const point& p : footprint_grid(post.min_x, post.min_z, post.max_x, post.max_z, 10))
         {
             EXPECT_FALSE(d.inside_corridor(p.x, p.z)) << p.x << ", " << p.z;
@@ -210,12 +207,14 @@ TEST_P(CatalogueTrack, ArchStandsAcrossOneStraightAndIsEnteredFromThatLegOnly)
     EXPECT_GT(d.arch_parts()[2].min_y, 200);
 }
 
-TEST_P(CatalogueTrack, GreenAndRedLinesLieAcrossTheCorridorOrClearOfIt)
+TEST_P(BuiltinTrack, GreenAndRedLinesLieAcrossTheCorridorOrClearOfIt)
 {
     // One mesh, "ligne.STL", built across the corridor at the green line and
-    // shown again under the red line's node, shifted by the nodes' offset.
+    // shown again under the red line's node, shifted by the nodes' offset:
+    // no built-in track needs a red line of its own.
     const Ctrack_design& d = design;
-    const Ctrack_mesh strip = Ctrack_mesh::cross_line(d, track_layout::green_line.x, 0);
+    EXPECT_TRUE(finish_line_shares_mesh(d));
+    const Ctrack_mesh strip = Ctrack_mesh::cross_line(d.start_line(), 0);
     double min_x = 1e9, max_x = -1e9, min_z = 1e9, max_z = -1e9;
     for (const Ctrack_mesh::triangle& t : strip.triangles)
         for (const Ctrack_mesh::vec3& v : {t.a, t.b, t.c})
@@ -258,6 +257,6 @@ TEST_P(CatalogueTrack, GreenAndRedLinesLieAcrossTheCorridorOrClearOfIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueTrack, ::testing::ValuesIn(track_catalogue()), test_name);
+INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinTrack, ::testing::ValuesIn(builtin_tracks()), test_name);
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include "assets/Ctrack_design.h"
-#include "assets/Ctrack_mesh.h"
+#include "design/Ctrack_design.h"
+#include "design/Ctrack_mesh.h"
 #include "tests/support/track_checks.h"
 
 namespace
@@ -263,8 +263,8 @@ TEST(TrackDesign, ArchBoxCoversTheCorridorWhereTheRedLineIs)
     // Posts stand outside the walls, the beam high above the car.
     const double wall_back = d.half_width() + d.wall_thickness();
     ASSERT_EQ(d.arch_parts().size(), 3u);
-    EXPECT_LT(d.arch_parts()[0].max_z, Ctrack_design::start_z - wall_back);
-    EXPECT_GT(d.arch_parts()[1].min_z, Ctrack_design::start_z + wall_back);
+    EXPECT_LT(d.arch_parts()[0].bounds().max_z, Ctrack_design::start_z - wall_back);
+    EXPECT_GT(d.arch_parts()[1].bounds().min_z, Ctrack_design::start_z + wall_back);
     EXPECT_GT(d.arch_parts()[2].min_y, 200);
 }
 
@@ -276,8 +276,8 @@ TEST(TrackDesign, TopLidarSeesTheBeamOnlyWhileTheCarApproachesTheArch)
     const auto sees_arch = [&](double car_x)
     {
         const vec3 origin{car_x + 90, 61, Ctrack_design::start_z};
-        for (const Ctrack_design::box& part : track().arch_parts())
-            if (ray_hits(part, origin, up_forward, 6000))
+        for (const Ctrack_design::oriented_box& part : track().arch_parts())
+            if (ray_hits(part.bounds(), origin, up_forward, 6000))
                 return true;
         return false;
     };
@@ -389,9 +389,15 @@ TEST(TrackDesign, PaintedLinesLieFlatAlongTheTrackAndFaceUp)
 TEST(TrackDesign, StartAndFinishLinesSpanTheCorridor)
 {
     const Ctrack_design& d = track();
-    for (const double x : {Ctrack_design::green_line_x, Ctrack_design::arch_x})
+    struct row
     {
-        const Ctrack_mesh line = Ctrack_mesh::cross_line(d, x, 2);
+        const Ctrack_design::oriented_box& strip;
+        double x;
+    } const rows[] = {{d.start_line(), Ctrack_design::green_line_x}, {d.finish_line(), Ctrack_design::arch_x}};
+    for (const row& r : rows)
+    {
+        const double x = r.x;
+        const Ctrack_mesh line = Ctrack_mesh::cross_line(r.strip, 2);
         double min_z = 1e9, max_z = -1e9, min_x = 1e9, max_x = -1e9;
         for (const Ctrack_mesh::triangle& t : line.triangles)
         {
@@ -490,7 +496,8 @@ std::vector<Ctrack_mesh::triangle> load_like_the_engine(const std::vector<unsign
 TEST(TrackMesh, StlFileLandsWhereDesignedUnderItsNode)
 {
     Ctrack_mesh mesh;
-    mesh.add_box({100, 0, -300, 400, 50, -200});
+    // x 100 to 400, y 0 to 50, z -300 to -200.
+    mesh.add_box({{0, 0}, {1, 0}, {0, 1}, 100, 400, -300, -200, 0, 50});
     mesh.add_quad({0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}, {0, 1, 0});
     struct placement
     {

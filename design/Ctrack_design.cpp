@@ -1,4 +1,4 @@
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 
 #include <algorithm>
 #include <cassert>
@@ -150,19 +150,20 @@ Ctrack_design::Ctrack_design(const layout& l)
     : origin_(l.origin),
       origin_heading_(radians(l.heading_degrees)),
       half_width_(l.half_width_mm),
+      turn_sign_(1),
       wall_height_(wall_height_mm),
       wall_thickness_(wall_thickness_mm),
       length_(0)
 {
-    std::vector<std::size_t> closing_pieces;
+    double total_turn = 0;
     for (const piece& p : l.pieces)
     {
-        if (p.turn_degrees == 0 && p.length_mm == closing)
-            closing_pieces.push_back(pieces_.size());
         add_piece(p);
+        total_turn += p.turn_degrees;
     }
-    close_loop(closing_pieces);
-    finish(l.arch_at);
+    turn_sign_ = total_turn < 0 ? -1 : 1;
+    close_loop(l);
+    finish(l);
 }
 
 Ctrack_design::Ctrack_design(const std::vector<piece>& pieces, point origin, double heading_degrees,
@@ -171,58 +172,94 @@ Ctrack_design::Ctrack_design(const std::vector<piece>& pieces, point origin, dou
 {
 }
 
-void Ctrack_design::add_piece(const piece& p)
+namespace
 {
-    piece added = p;
+// A piece as the design keeps it: an arc's length set from its radius and
+// turn, a closing straight 0 long until the loop is closed.
+Ctrack_design::piece added_piece(const Ctrack_design::piece& p)
+{
+    Ctrack_design::piece added = p;
     if (p.turn_degrees != 0)
         added.length_mm = p.radius_mm * radians(std::fabs(p.turn_degrees));
-    else if (p.length_mm == closing)
-        added.length_mm = 0;  // until close_loop
-    pieces_.push_back(added);
+    else if (p.length_mm == Ctrack_design::closing)
+        added.length_mm = 0;
+    return added;
 }
 
-void Ctrack_design::close_loop(const std::vector<std::size_t>& closing_pieces)
+bool is_closing(const Ctrack_design::piece& p)
 {
-    assert(closing_pieces.empty() || closing_pieces.size() == 2);
+    return p.turn_degrees == 0 && p.length_mm == Ctrack_design::closing;
+}
+}  // namespace
+
+bool Ctrack_design::closing_lengths(const layout& l, double& first_mm, double& second_mm)
+{
+    std::vector<std::size_t> closing_pieces;
+    std::vector<piece> added;
+    for (const piece& p : l.pieces)
+    {
+        if (is_closing(p))
+            closing_pieces.push_back(added.size());
+        added.push_back(added_piece(p));
+    }
+    if (closing_pieces.size() != 2)
+        return false;
+    // With both closing straights still 0 long the loop ends at `end`; the
+    // straights' directions do not depend on their lengths, so the gap to
+    // the origin is a 2x2 linear system (Cramer's rule).
+    const point origin = l.origin;
+    const double origin_heading = radians(l.heading_degrees);
+    point end = origin;
+    double heading = origin_heading;
+    for (const piece& p : added)
+        advance(end, heading, p, p.length_mm);
+    double dir[2][2];
+    for (int k = 0; k < 2; ++k)
+    {
+        point p = origin;
+        double h = origin_heading;
+        for (std::size_t i = 0; i < closing_pieces[k]; ++i)
+            advance(p, h, added[i], added[i].length_mm);
+        dir[k][0] = std::cos(h);
+        dir[k][1] = std::sin(h);
+    }
+    const double gap_x = origin.x - end.x;
+    const double gap_z = origin.z - end.z;
+    const double det = dir[0][0] * dir[1][1] - dir[1][0] * dir[0][1];
+    if (std::fabs(det) <= 1e-6)
+        return false;
+    first_mm = (gap_x * dir[1][1] - dir[1][0] * gap_z) / det;
+    second_mm = (dir[0][0] * gap_z - gap_x * dir[0][1]) / det;
+    return true;
+}
+
+void Ctrack_design::add_piece(const piece& p)
+{
+    pieces_.push_back(added_piece(p));
+}
+
+void Ctrack_design::close_loop(const layout& l)
+{
+    std::vector<std::size_t> closing_pieces;
+    for (std::size_t i = 0; i < l.pieces.size(); ++i)
+        if (is_closing(l.pieces[i]))
+            closing_pieces.push_back(i);
+    assert((closing_pieces.empty() || closing_pieces.size() == 2) && "none or two closing straights");
     if (closing_pieces.size() == 2)
     {
-        // With both closing straights still 0 long the loop ends at `end`;
-        // the straights' directions do not depend on their lengths, so the
-        // gap to the origin is a 2x2 linear system (Cramer's rule).
-        point end;
-        double heading;
-        walk(end, heading);
-        double dir[2][2];
-        for (int k = 0; k < 2; ++k)
-        {
-            point p = origin_;
-            double h = origin_heading_;
-            for (std::size_t i = 0; i < closing_pieces[k]; ++i)
-                advance(p, h, pieces_[i], pieces_[i].length_mm);
-            dir[k][0] = std::cos(h);
-            dir[k][1] = std::sin(h);
-        }
-        const double gap_x = origin_.x - end.x;
-        const double gap_z = origin_.z - end.z;
-        const double det = dir[0][0] * dir[1][1] - dir[1][0] * dir[0][1];
-        assert(std::fabs(det) > 1e-6 && "closing straights must not be parallel");
-        pieces_[closing_pieces[0]].length_mm = (gap_x * dir[1][1] - dir[1][0] * gap_z) / det;
-        pieces_[closing_pieces[1]].length_mm = (dir[0][0] * gap_z - gap_x * dir[0][1]) / det;
+        double first, second;
+        const bool solved = closing_lengths(l, first, second);
+        assert(solved && "closing straights must not be parallel");
+        (void)solved;
+        pieces_[closing_pieces[0]].length_mm = first;
+        pieces_[closing_pieces[1]].length_mm = second;
     }
     length_ = 0;
     for (const piece& p : pieces_)
         length_ += p.length_mm;
 }
 
-void Ctrack_design::walk(point& position, double& heading) const
-{
-    position = origin_;
-    heading = origin_heading_;
-    for (const piece& p : pieces_)
-        advance(position, heading, p, p.length_mm);
-}
-
-void Ctrack_design::finish(point arch_at)
+void Ctrack_design::finish(const layout& l)
 {
     samples_.clear();
     double done = 0;
@@ -238,29 +275,94 @@ void Ctrack_design::finish(point arch_at)
                 samples_.push_back(at(done + p.length_mm * k / steps));
         done += p.length_mm;
     }
-    inner_wall_ = wall_line(1, 0);
-    outer_wall_ = wall_line(-1, 0);
+    inner_wall_ = wall_line(turn_sign_, 0);
+    outer_wall_ = wall_line(-turn_sign_, 0);
 
-    // The arch's boxes across the straight it stands on: along the straight
-    // (`a`) it is arch_depth deep, across it (`c`) it reaches past both walls.
-    const sample at_arch = at(project(arch_at.x, arch_at.z).progress_mm);
-    arch_centre_ = at_arch.position;
-    const bool along_x = std::fabs(at_arch.dir_x) >= std::fabs(at_arch.dir_z);
-    const double a = along_x ? arch_centre_.x : arch_centre_.z;
-    const double c = along_x ? arch_centre_.z : arch_centre_.x;
-    const double post_in = at_arch.half_width_mm + wall_thickness_ + arch_post_gap;
+    // The arch's boxes across the centre line: along it arch_depth deep,
+    // across it reaching past both walls.
+    arch_centre_ = at(project(l.arch_at.x, l.arch_at.z).progress_mm).position;
+    const double arch_half_width = at(project(l.arch_at.x, l.arch_at.z).progress_mm).half_width_mm;
+    const double post_in = arch_half_width + wall_thickness_ + arch_post_gap;
     const double post_out = post_in + arch_post_width;
-    const double a0 = a - arch_depth / 2;
-    const double a1 = a + arch_depth / 2;
-    const auto make_box = [&](double y0, double c0, double y1, double c1)
-    {
-        return along_x ? box{a0, y0, c0, a1, y1, c1} : box{c0, y0, a0, c1, y1, a1};
-    };
+    const double half_depth = arch_depth / 2;
     arch_parts_ = {
-        make_box(0, c - post_out, arch_height, c - post_in),
-        make_box(0, c + post_in, arch_height, c + post_out),
-        make_box(arch_height - arch_beam_depth, c - post_in, arch_height, c + post_in),
+        across_track(l.arch_at, half_depth, -post_out, -post_in, 0, arch_height),
+        across_track(l.arch_at, half_depth, post_in, post_out, 0, arch_height),
+        across_track(l.arch_at, half_depth, -post_in, post_in, arch_height - arch_beam_depth, arch_height),
     };
+
+    const auto cross_line = [this](point at_point)
+    {
+        const double half_width = at(project(at_point.x, at_point.z).progress_mm).half_width_mm;
+        return across_track(at_point, cross_line_width / 2, -half_width, half_width, 0, 0);
+    };
+    start_line_ = cross_line(l.start_line_at);
+    finish_line_ = cross_line(l.finish_line_at);
+}
+
+Ctrack_design::oriented_box Ctrack_design::across_track(point at_point, double half_along, double across0,
+                                                        double across1, double y0, double y1) const
+{
+    const sample s = at(project(at_point.x, at_point.z).progress_mm);
+    // The along-track and across-track directions, each turned to point into
+    // x >= 0 or z >= 0: whichever is nearer +X is the first axis, so that a
+    // box across a straight along X or Z comes out axis-aligned.
+    double rx, rz;
+    right_of(s.dir_x, s.dir_z, rx, rz);
+    const bool along_first = std::fabs(s.dir_x) >= std::fabs(s.dir_z);
+    point along{s.dir_x, s.dir_z};
+    point across{rx, rz};
+    if (along_first ? along.x < 0 : along.z < 0)
+        along = {-along.x, -along.z};
+    if (along_first ? across.z < 0 : across.x < 0)
+        across = {-across.x, -across.z};
+    oriented_box b;
+    b.centre = s.position;
+    b.min_y = y0;
+    b.max_y = y1;
+    if (along_first)
+    {
+        b.axis1 = along;
+        b.axis2 = across;
+        b.min1 = -half_along;
+        b.max1 = half_along;
+        b.min2 = across0;
+        b.max2 = across1;
+    }
+    else
+    {
+        b.axis1 = across;
+        b.axis2 = along;
+        b.min1 = across0;
+        b.max1 = across1;
+        b.min2 = -half_along;
+        b.max2 = half_along;
+    }
+    return b;
+}
+
+Ctrack_design::point Ctrack_design::oriented_box::corner(bool high1, bool high2) const
+{
+    const double a = high1 ? max1 : min1;
+    const double b = high2 ? max2 : min2;
+    return {centre.x + a * axis1.x + b * axis2.x, centre.z + a * axis1.z + b * axis2.z};
+}
+
+Ctrack_design::box Ctrack_design::oriented_box::bounds() const
+{
+    box b{centre.x, min_y, centre.z, centre.x, max_y, centre.z};
+    bool first = true;
+    for (const bool high1 : {false, true})
+        for (const bool high2 : {false, true})
+        {
+            const point p = corner(high1, high2);
+            b.min_x = first ? p.x : std::min(b.min_x, p.x);
+            b.max_x = first ? p.x : std::max(b.max_x, p.x);
+            b.min_z = first ? p.z : std::min(b.min_z, p.z);
+            b.max_z = first ? p.z : std::max(b.max_z, p.z);
+            first = false;
+        }
+    return b;
 }
 
 double Ctrack_design::max_half_width() const
@@ -313,7 +415,36 @@ Ctrack_design::sample Ctrack_design::at(double progress_mm) const
         width = end_width;
         done += p.length_mm;
     }
-    return {position, std::cos(heading), std::sin(heading), s, width};
+    return {position, std::cos(heading), std::sin(heading), s, width, heading};
+}
+
+Ctrack_design::sample Ctrack_design::loop_end() const
+{
+    point position = origin_;
+    double heading = origin_heading_;
+    double width = half_width_;
+    for (const piece& p : pieces_)
+    {
+        advance(position, heading, p, p.length_mm);
+        if (p.end_half_width_mm > 0)
+            width = p.end_half_width_mm;
+    }
+    return {position, std::cos(heading), std::sin(heading), length_, width, heading};
+}
+
+std::size_t Ctrack_design::piece_at(double progress_mm) const
+{
+    double s = std::fmod(progress_mm, length_);
+    if (s < 0)
+        s += length_;
+    double done = 0;
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+    {
+        done += pieces_[i].length_mm;
+        if (s <= done)
+            return i;
+    }
+    return pieces_.empty() ? 0 : pieces_.size() - 1;
 }
 
 std::vector<Ctrack_design::point> Ctrack_design::offset_line(double offset_mm) const
@@ -409,15 +540,16 @@ Ctrack_design::projection Ctrack_design::project(double x, double z) const
 
 Ctrack_design::box Ctrack_design::arch_bounds() const
 {
-    box b = arch_parts_.front();
-    for (const box& part : arch_parts_)
+    box b = arch_parts_.front().bounds();
+    for (const oriented_box& part : arch_parts_)
     {
-        b.min_x = std::min(b.min_x, part.min_x);
-        b.min_y = std::min(b.min_y, part.min_y);
-        b.min_z = std::min(b.min_z, part.min_z);
-        b.max_x = std::max(b.max_x, part.max_x);
-        b.max_y = std::max(b.max_y, part.max_y);
-        b.max_z = std::max(b.max_z, part.max_z);
+        const box p = part.bounds();
+        b.min_x = std::min(b.min_x, p.min_x);
+        b.min_y = std::min(b.min_y, p.min_y);
+        b.min_z = std::min(b.min_z, p.min_z);
+        b.max_x = std::max(b.max_x, p.max_x);
+        b.max_y = std::max(b.max_y, p.max_y);
+        b.max_z = std::max(b.max_z, p.max_z);
     }
     return b;
 }

@@ -1,4 +1,4 @@
-#include "assets/Ctrack_mesh.h"
+#include "design/Ctrack_mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,17 +80,25 @@ void Ctrack_mesh::add_quad(const vec3& p0, const vec3& p1, const vec3& p2, const
     }
 }
 
-void Ctrack_mesh::add_box(const Ctrack_design::box& b)
+void Ctrack_mesh::add_box(const Ctrack_design::oriented_box& b)
 {
-    const vec3 lo{b.min_x, b.min_y, b.min_z};
-    const vec3 hi{b.max_x, b.max_y, b.max_z};
+    // Corners by axis ends (0 low, 1 high) and height.
+    const auto at = [&b](bool high1, bool high2, double y)
+    {
+        const Ctrack_design::point p = b.corner(high1, high2);
+        return vec3{p.x, y, p.z};
+    };
+    const double lo = b.min_y;
+    const double hi = b.max_y;
+    const vec3 out1{b.axis1.x, 0, b.axis1.z};
+    const vec3 out2{b.axis2.x, 0, b.axis2.z};
     // Two faces per axis, each wound to face away from the box.
-    add_quad({lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}, {-1, 0, 0});
-    add_quad({hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, {1, 0, 0});
-    add_quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0});
-    add_quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0});
-    add_quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {0, 0, -1});
-    add_quad({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 0, 1});
+    add_quad(at(0, 0, lo), at(0, 0, hi), at(0, 1, hi), at(0, 1, lo), {-out1.x, 0, -out1.z});
+    add_quad(at(1, 0, lo), at(1, 0, hi), at(1, 1, hi), at(1, 1, lo), out1);
+    add_quad(at(0, 0, lo), at(1, 0, lo), at(1, 1, lo), at(0, 1, lo), {0, -1, 0});
+    add_quad(at(0, 0, hi), at(1, 0, hi), at(1, 1, hi), at(0, 1, hi), {0, 1, 0});
+    add_quad(at(0, 0, lo), at(1, 0, lo), at(1, 0, hi), at(0, 0, hi), {-out2.x, 0, -out2.z});
+    add_quad(at(0, 1, lo), at(1, 1, lo), at(1, 1, hi), at(0, 1, hi), out2);
 }
 
 Ctrack_mesh Ctrack_mesh::border(const Ctrack_design& design)
@@ -156,22 +164,22 @@ Ctrack_mesh Ctrack_mesh::painted_line(const Ctrack_design& design, double offset
     return mesh;
 }
 
-Ctrack_mesh Ctrack_mesh::cross_line(const Ctrack_design& design, double x_mm, double y_mm)
+Ctrack_mesh Ctrack_mesh::cross_line(const Ctrack_design::oriented_box& strip, double y_mm)
 {
     Ctrack_mesh mesh;
-    const double x0 = x_mm - Ctrack_design::cross_line_width / 2;
-    const double x1 = x_mm + Ctrack_design::cross_line_width / 2;
-    const double half_width = design.half_width_at(design.progress(x_mm, Ctrack_design::start_z));
-    const double z0 = Ctrack_design::start_z - half_width;
-    const double z1 = Ctrack_design::start_z + half_width;
-    mesh.add_quad({x0, y_mm, z0}, {x1, y_mm, z0}, {x1, y_mm, z1}, {x0, y_mm, z1}, {0, 1, 0});
+    const auto at = [&](bool high1, bool high2)
+    {
+        const Ctrack_design::point p = strip.corner(high1, high2);
+        return vec3{p.x, y_mm, p.z};
+    };
+    mesh.add_quad(at(false, false), at(true, false), at(true, true), at(false, true), {0, 1, 0});
     return mesh;
 }
 
 Ctrack_mesh Ctrack_mesh::arch(const Ctrack_design& design)
 {
     Ctrack_mesh mesh;
-    for (const Ctrack_design::box& part : design.arch_parts())
+    for (const Ctrack_design::oriented_box& part : design.arch_parts())
         mesh.add_box(part);
     return mesh;
 }

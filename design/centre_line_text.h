@@ -1,9 +1,9 @@
-#ifndef REDEZE_ASSETS_CENTRE_LINE_TEXT_H
-#define REDEZE_ASSETS_CENTRE_LINE_TEXT_H
+#ifndef REDEZE_DESIGN_CENTRE_LINE_TEXT_H
+#define REDEZE_DESIGN_CENTRE_LINE_TEXT_H
 
 #include <string>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 
 // The archive member "centre_line.txt": the track's centre line as a closed
 // polyline, for judging progress and lateral offset at run time.

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/Ctrack_design.h"
-#include "assets/centre_line_text.h"
-#include "assets/track_catalogue.h"
+#include "design/Ctrack_design.h"
+#include "design/centre_line_text.h"
 #include "tests/support/track_checks.h"
 #include "world/track_layout.h"
 
@@ -209,14 +208,7 @@ TEST_P(CentreLineOfTrack, FollowsTheDesignInTheDrivingDirectionInChordsOfAtMost3
     EXPECT_NEAR(turn, -360, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, CentreLineOfTrack, ::testing::ValuesIn(track_catalogue()),
-                         [](const ::testing::TestParamInfo<track_entry>& info)
-                         {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, CentreLineOfTrack, ::testing::ValuesIn(builtin_tracks()),
+                         [](const ::testing::TestParamInfo<track_entry>& info) { return track_test_name(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,10 @@
-#ifndef REDEZE_ASSETS_CTRACK_MESH_H
-#define REDEZE_ASSETS_CTRACK_MESH_H
+#ifndef REDEZE_DESIGN_CTRACK_MESH_H
+#define REDEZE_DESIGN_CTRACK_MESH_H
 
 #include <string>
 #include <vector>
 
-#include "assets/Ctrack_design.h"
+#include "design/Ctrack_design.h"
 
 // A triangle soup of one track piece, built in world coordinates (mm, floor at
 // y = 0, y up, the engine's left-handed frame), and its binary STL file as the
@@ -38,16 +38,17 @@ public:
     // (> 0 to the driver's right), at height y_mm, seen from above.
     static Ctrack_mesh painted_line(const Ctrack_design& design, double offset_mm, double width_mm,
                                     double y_mm);
-    // A flat strip across the start straight's corridor (along z = start_z),
-    // from wall to wall, centred on x_mm, at height y_mm, seen from above.
-    static Ctrack_mesh cross_line(const Ctrack_design& design, double x_mm, double y_mm);
+    // A flat strip across the corridor, from wall to wall (the design's
+    // start_line() or finish_line()), at height y_mm, seen from above.
+    static Ctrack_mesh cross_line(const Ctrack_design::oriented_box& strip, double y_mm);
     // The arch's posts and beam as closed boxes seen from outside.
     static Ctrack_mesh arch(const Ctrack_design& design);
 
     // Adds the quad p0-p1-p2-p3 (a planar loop) as two triangles, wound so
     // that they are seen from the side of `towards`.
     void add_quad(const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, const vec3& towards);
-    void add_box(const Ctrack_design::box& b);
+    // The six faces of a box turned about Y, each seen from outside.
+    void add_box(const Ctrack_design::oriented_box& b);
 
     // The binary STL bytes (little-endian) for a node at node_position with
     // rotation (0, node_y_degrees, 0): the engine places a mesh point m at

@@ -1,5 +1,5 @@
-#ifndef REDEZE_ASSETS_CTRACK_DESIGN_H
-#define REDEZE_ASSETS_CTRACK_DESIGN_H
+#ifndef REDEZE_DESIGN_CTRACK_DESIGN_H
+#define REDEZE_DESIGN_CTRACK_DESIGN_H
 
 #include <vector>
 
@@ -14,8 +14,9 @@
 // over a piece). The default track: from the start the car runs towards -X
 // and both 180 degree turns go to its right, with a gentle S-bend on the way
 // back. "Right" and "left" below are always the driver's, looking along the
-// direction of travel; every track is a loop turning right overall, so its
-// inside is on the right and the inner wall is the right one.
+// direction of travel. A loop turning right overall (its pieces turn +360
+// degrees in all) has its inside on the right, and the inner wall is the
+// right one; a loop turning left, the left one.
 class Ctrack_design
 {
 public:
@@ -42,17 +43,27 @@ public:
     static constexpr double closing = -1;
 
     // Everything that makes a track: the centre line from its origin, the
-    // corridor's width there, and where the arch stands.
+    // corridor's width there, and where the arch and the lines stand.
     struct layout
     {
         point origin;               // first point of the first piece, mm
         double heading_degrees;     // direction of travel there: 0 = +X, 90 = +Z
         double half_width_mm;       // corridor half width at the origin, mm
         std::vector<piece> pieces;  // ending at the origin, heading as it started
-        // The arch stands over the centre-line point nearest this floor point,
-        // which must lie on a straight along X or Z, mm.
+        // The arch, the green (start) line and the red (finish) line stand
+        // across the centre line at its point nearest each of these floor
+        // points, mm.
         point arch_at{track_layout::arch.x, track_layout::start_z};
+        point start_line_at{track_layout::green_line.x, track_layout::start_z};
+        point finish_line_at{track_layout::red_line.x, track_layout::start_z};
     };
+
+    // The lengths (mm) the two closing straights of l need, in the order of
+    // its pieces, so that the loop ends where it began; false when l has not
+    // exactly two closing straights or they are parallel. The constructor
+    // gives them these lengths, which may come out negative: a track's
+    // checks refuse that (design/track_checks.h).
+    static bool closing_lengths(const layout& l, double& first_mm, double& second_mm);
 
     // A point sampled on the centre line, with the unit direction of travel.
     struct sample
@@ -62,6 +73,9 @@ public:
         double dir_z;
         double progress_mm;    // arc length from the start of the first piece
         double half_width_mm;  // the corridor's half width there
+        // The direction of travel as an angle, radians: the origin's heading
+        // less every turn since (a right turn lowers it); dir = (cos, sin).
+        double heading_radians;
     };
 
     // Where a floor point lies relative to the centre line.
@@ -76,6 +90,24 @@ public:
     {
         double min_x, min_y, min_z;
         double max_x, max_y, max_z;
+    };
+
+    // A box standing on the floor turned about Y: its floor corners are
+    // centre + a * axis1 + b * axis2 for a in [min1, max1], b in [min2, max2].
+    // The axes are perpendicular unit vectors, axis1 the one of the along-
+    // and across-track directions nearer +X (turned to point into x >= 0) and
+    // axis2 the other (into z >= 0): a box across a straight along X or Z is
+    // then axis-aligned, with its extents on X and Z in that order.
+    struct oriented_box
+    {
+        point centre;
+        point axis1, axis2;
+        double min1, max1, min2, max2;  // mm from the centre along each axis
+        double min_y, max_y;            // mm
+        // The floor corner at the low or high end of each axis.
+        point corner(bool high1, bool high2) const;
+        // The axis-aligned box around it.
+        box bounds() const;
     };
 
     // The default track, the one of sim.pk3.
@@ -107,6 +139,9 @@ public:
     // Widest and narrowest half width anywhere along the loop, mm.
     double max_half_width() const;
     double min_half_width() const;
+    // +1 for a loop that turns right overall, -1 for one that turns left: the
+    // side of the centre line its inside is on.
+    double turn_sign() const { return turn_sign_; }
     // Walls stand on the floor and reach this high, mm.
     double wall_height() const { return wall_height_; }
     // Walls are solid: the corridor face, a top and a back face this far out, mm.
@@ -119,6 +154,12 @@ public:
 
     // Position and direction at arc length s (taken modulo the length).
     sample at(double progress_mm) const;
+    // Where the last piece ends (progress is the loop's length): the origin
+    // again, heading as it started, when the loop closes.
+    sample loop_end() const;
+    // The index in pieces() of the piece that arc length s (modulo the
+    // length) lies on; the earlier piece where two meet.
+    std::size_t piece_at(double progress_mm) const;
 
     // The centre line sampled at the start of every piece and, on arcs, at
     // least every max_step_degrees of turn. Closed: the last sample is not
@@ -131,7 +172,8 @@ public:
     // width plus beyond_mm: the corridor face of a wall for 0, its back for
     // the wall's thickness.
     std::vector<point> wall_line(double side, double beyond_mm) const;
-    // Corridor faces of the two walls, as closed polylines (last point not repeated).
+    // Corridor faces of the two walls, as closed polylines (last point not
+    // repeated): the inner wall is on the loop's inside (turn_sign()).
     const std::vector<point>& inner_wall() const { return inner_wall_; }
     const std::vector<point>& outer_wall() const { return outer_wall_; }
 
@@ -144,20 +186,26 @@ public:
     // Distance to the nearer wall's corridor face; the car's clearance.
     double wall_clearance(double x, double z) const;
 
-    // The arch over a straight (the long one for the default track): two
-    // posts outside the walls joined by a top beam. Its overall box is the lap
-    // gate.
-    const std::vector<box>& arch_parts() const { return arch_parts_; }
+    // The arch across the centre line (the long straight for the default
+    // track): two posts outside the walls joined by a top beam, in this
+    // order: the post on axis2's low side, the other post, the beam. Its
+    // overall box is the lap gate.
+    const std::vector<oriented_box>& arch_parts() const { return arch_parts_; }
     box arch_bounds() const;
     // The arch's centre on the centre line, mm.
     point arch_centre() const { return arch_centre_; }
-    // The arch node's x, mm; every track of the catalogue puts its arch there
-    // on the start straight, where the red line is painted too.
+    // The arch node's x, mm; every built-in track puts its arch there on the
+    // start straight, where the red line is painted too.
     static constexpr double arch_x = track_layout::arch.x;
     // The green start line, x in mm.
     static constexpr double green_line_x = track_layout::green_line.x;
-    // Width of the green and red lines across the corridor (along x), mm.
+    // Width of the green and red lines along the track, mm.
     static constexpr double cross_line_width = 50;
+    // The green (start) and the red (finish) line: flat strips from wall to
+    // wall, cross_line_width along the track, centred on the centre line
+    // (heights: the mesh's; min_y = max_y = 0).
+    const oriented_box& start_line() const { return start_line_; }
+    const oriented_box& finish_line() const { return finish_line_; }
 
     // The black centre line and the white line beside it: lateral offset of
     // the middle of each ribbon (> 0 to the right) and its width, mm.
@@ -179,16 +227,20 @@ public:
     static constexpr double max_step_degrees = 3;
 
 private:
+    // The box across the centre line at its point nearest `at`: half_along
+    // mm to either side of it along the track, and across it from across0 to
+    // across1 mm on the box's axis that runs across (see oriented_box).
+    oriented_box across_track(point at, double half_along, double across0, double across1, double y0,
+                              double y1) const;
     void add_piece(const piece& p);
-    // Position and heading (radians) at the end of the pieces added so far.
-    void walk(point& position, double& heading) const;
-    // Solves the lengths of the two closing straights (piece indices).
-    void close_loop(const std::vector<std::size_t>& closing_pieces);
-    void finish(point arch_at);
+    // Gives the closing straights of l their lengths, and the loop its length.
+    void close_loop(const layout& l);
+    void finish(const layout& l);
 
     point origin_;
     double origin_heading_;  // radians; direction (cos, sin) in (x, z)
     double half_width_;
+    double turn_sign_;
     double wall_height_;
     double wall_thickness_;
     double length_;
@@ -197,7 +249,9 @@ private:
     std::vector<point> inner_wall_;
     std::vector<point> outer_wall_;
     point arch_centre_;
-    std::vector<box> arch_parts_;
+    std::vector<oriented_box> arch_parts_;
+    oriented_box start_line_;
+    oriented_box finish_line_;
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "assets/centre_line_text.h"
+#include "design/centre_line_text.h"
 
 #include <cassert>
 #include <charconv>

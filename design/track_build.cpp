@@ -1,0 +1,24 @@
+#include "design/track_build.h"
+
+bool build_track(const track_description& description, built_track& out, std::string& error)
+{
+    out = built_track();
+    if (!plan_track(description, out.plan, error))
+        return false;
+    out.design = std::make_shared<const Ctrack_design>(out.plan.layout);
+    out.report = check_track(out.plan, *out.design);
+    if (!out.report.sound())
+    {
+        error = out.report.faults.front();
+        return false;
+    }
+    out.members = track_members(*out.design, out.plan.name);
+    return true;
+}
+
+bool build_track_text(const std::string& text, built_track& out, std::string& error)
+{
+    out = built_track();
+    track_description description;
+    return read_track_description(text, description, error) && build_track(description, out, error);
+}

@@ -1,0 +1,186 @@
+#include "track/track_commands.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/Carchive_contents.h"
+#include "design/archive_writer.h"
+#include "design/json_reader.h"
+#include "design/track_build.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A file whole, if it is a regular file no larger than limit bytes.
+bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
+{
+    std::error_code fault;
+    if (!fs::exists(path, fault))
+    {
+        error = "no such file";
+        return false;
+    }
+    if (!fs::is_regular_file(path, fault))
+    {
+        error = "not a file";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(path, fault);
+    if (fault || size > limit)
+    {
+        error = fault ? "cannot be read: " + fault.message()
+                      : "larger than " + std::to_string(limit >> 20) + " MiB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!in || !in.read(&bytes[0], static_cast<std::streamsize>(size)) ||
+        in.gcount() != static_cast<std::streamsize>(size))
+    {
+        error = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The default template: sim.pk3 beside the program, else in the working folder.
+std::string default_template(const std::string& program_path)
+{
+    const fs::path beside = fs::path(program_path).parent_path() / "sim.pk3";
+    std::error_code fault;
+    if (!fs::path(program_path).parent_path().empty() && fs::is_regular_file(beside, fault))
+        return beside.string();
+    return "sim.pk3";
+}
+
+// The members every track archive shares, in their order, from a folder's
+// files or a template archive's members.
+bool common_members(const track_options& options, const std::string& program_path,
+                    std::vector<archive_member>& members, std::string& error)
+{
+    members.clear();
+    if (!options.common_folder.empty())
+    {
+        for (const std::string& name : common_member_names())
+        {
+            const std::string path = (fs::path(options.common_folder) / name).string();
+            std::string bytes;
+            if (!read_file(path, Carchive_contents::member_cap, bytes, error))
+            {
+                error = "'" + path + "': " + error;
+                return false;
+            }
+            members.push_back({name, std::move(bytes)});
+        }
+        return true;
+    }
+    const std::string path =
+        options.template_archive.empty() ? default_template(program_path) : options.template_archive;
+    std::string bytes;
+    if (!read_file(path, Carchive_contents::archive_cap, bytes, error))
+    {
+        error = "template archive '" + path + "': " + error +
+                (options.template_archive.empty() ? " (give one with --template)" : "");
+        return false;
+    }
+    std::string fault;
+    const std::shared_ptr<const Carchive_contents> contents =
+        Carchive_contents::check(std::vector<char>(bytes.begin(), bytes.end()), true, true, fault);
+    if (!contents)
+    {
+        error = "template archive '" + path + "': " + fault;
+        return false;
+    }
+    for (const std::string& name : common_member_names())
+    {
+        const Carchive_contents::member* m = contents->find(name);
+        if (!m)
+        {
+            error = "template archive '" + path + "' has no member '" + name + "'";
+            return false;
+        }
+        members.push_back({name, std::string(m->bytes.begin(), m->bytes.end())});
+    }
+    return true;
+}
+
+std::string mm(double value, int decimals = 0)
+{
+    char buffer[48];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, r.ptr);
+}
+
+// One line on what the track is.
+std::string summary(const built_track& track)
+{
+    const Ctrack_design& d = *track.design;
+    const double narrow = 2 * d.min_half_width(), wide = 2 * d.max_half_width();
+    std::string line = "track '" + track.plan.name + "': centre line " + mm(d.length() / 1000, 1) +
+                       " m, corridor " + (narrow == wide ? mm(wide) : mm(narrow) + " to " + mm(wide)) +
+                       " mm wide";
+    if (std::isfinite(d.min_radius()))
+        line += ", tightest bend " + mm(d.min_radius()) + " mm radius";
+    return line;
+}
+
+// The description file read and made into a track; false with the line to
+// print in error.
+bool built_description(const std::string& path, built_track& track, std::ostream& err, std::string& error)
+{
+    std::string text;
+    if (!read_file(path, json_limits::max_bytes, text, error))
+    {
+        error = "'" + path + "': " + error;
+        return false;
+    }
+    const bool built = build_track_text(text, track, error);
+    for (const std::string& warning : track.report.warnings)
+        err << "redeze-track: " << path << ": warning: " << warning << '\n';
+    if (!built)
+        error = path + ": " + error;
+    return built;
+}
+
+int fail(std::ostream& err, const std::string& error)
+{
+    err << "redeze-track: " << error << '\n';
+    return track_exit_bad_file;
+}
+}  // namespace
+
+int run_track_command(const track_options& options, const std::string& program_path, std::ostream& out,
+                      std::ostream& err)
+{
+    std::string error;
+    built_track track;
+    switch (options.what)
+    {
+    case track_options::command::check:
+        if (!built_description(options.description, track, err, error))
+            return fail(err, error);
+        out << options.description << ": " << summary(track) << ": sound\n";
+        return track_exit_done;
+    case track_options::command::build:
+    {
+        if (!built_description(options.description, track, err, error))
+            return fail(err, error);
+        std::vector<archive_member> members;
+        if (!common_members(options, program_path, members, error))
+            return fail(err, error);
+        members.insert(members.end(), track.members.begin(), track.members.end());
+        if (!write_archive(options.output, members, error))
+            return fail(err, error);
+        out << "wrote " << options.output << ": " << summary(track) << '\n';
+        return track_exit_done;
+    }
+    case track_options::command::random:
+        break;
+    }
+    return fail(err, "random tracks are not made yet");
+}
