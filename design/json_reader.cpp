@@ -164,6 +164,10 @@ private:
             {
                 if (at < text.size() && text[at] == '}')
                     return fail(at, "'}' after ',': trailing commas are not JSON");
+                if (at < text.size() && text[at] == '/')
+                    return fail(at, "comments are not JSON");
+                if (at < text.size() && text[at] == '\'')
+                    return fail(at, "keys take double quotes in JSON, not single ones");
                 return fail(at, "a key in double quotes was expected, not " + shown(at));
             }
             const std::size_t key_at = at;

@@ -181,6 +181,11 @@ private:
         return piece < plan.piece_names.size() ? plan.piece_names[piece] : unknown;
     }
     const std::string& name_at(double progress_mm) const { return name(d.piece_at(progress_mm)); }
+    // A piece's name inside a sentence: "at piece 9", "between points 7 and 8".
+    static std::string place(const std::string& name)
+    {
+        return name.compare(0, 5, "piece") == 0 ? "at " + name : name;
+    }
 
     void fault(const std::string& line) { report.faults.push_back(line); }
 
@@ -199,8 +204,7 @@ private:
         const Ctrack_design::sample end = d.loop_end();
         const double gap = std::hypot(end.position.x - d.origin().x, end.position.z - d.origin().z);
         if (gap > limits::closing_gap_mm)
-            fault(name(last) + ": the loop does not close: it ends " + mm(gap) + " mm from where " + name(0) +
-                  " begins");
+            fault(name(last) + ": the loop does not close: it ends " + mm(gap) + " mm from where it begins");
         else if (std::fabs(end.half_width_mm - d.half_width()) > limits::closing_gap_mm)
             fault(name(last) + ": the loop does not close smoothly: the corridor ends " +
                   mm(2 * end.half_width_mm) + " mm wide and begins " + mm(2 * d.half_width()) + " mm wide");
@@ -258,8 +262,8 @@ private:
                           crossing_found = true;
                           const std::string first = name_at(a.progress_mm),
                                             second = name_at(chords[j].progress_mm);
-                          fault(first + (first == second ? " crosses itself" : " crosses " + second) +
-                                ": the centre line crosses itself");
+                          fault(first + ": the centre line crosses itself here" +
+                                (first == second ? std::string() : " and " + place(second)));
                       });
         }
     }
@@ -351,13 +355,13 @@ private:
                 continue;
             const double gap = std::min(nearest[0], hw) + std::min(nearest[1], hw);
             const std::string other = name_at(nearest_progress[side]);
+            const std::string wall = other == name(piece) ? "its own wall" : "a wall " + place(other);
             if (gap < limits::min_gap_mm)
-                fault(name(piece) + ": the walls are " + mm(gap) + " mm apart where " +
-                      (other == name(piece) ? "its own wall" : "the wall of " + other) +
-                      " comes near, closer than the car's " + mm(limits::min_gap_mm) + " mm footprint");
+                fault(name(piece) + ": the walls are " + mm(gap) + " mm apart where " + wall +
+                      " reaches into the corridor, closer than the car's " + mm(limits::min_gap_mm) +
+                      " mm footprint");
             else
-                fault(name(piece) + ": " + (other == name(piece) ? "its own wall" : "the wall of " + other) +
-                      " reaches into its corridor: the walls cross");
+                fault(name(piece) + ": the walls cross: " + wall + " reaches into the corridor here");
             return false;
         }
         return true;
@@ -423,8 +427,8 @@ private:
                     const double progress = d.progress(x, z);
                     if (loop_distance(progress, arch_progress, d.length()) > own)
                     {
-                        fault("arch: its box, the lap gate, also covers " + name_at(progress) +
-                              ", so the car would pass the gate twice a lap");
+                        fault("arch: its box, the lap gate, also covers the corridor " +
+                              place(name_at(progress)) + ", so the car would pass the gate twice a lap");
                         return;
                     }
                 }

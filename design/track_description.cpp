@@ -17,7 +17,11 @@ namespace limits = description_limits;
 std::string number_text(double value)
 {
     char buffer[40];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Whole numbers as such (100000, not 1e+05), the rest in their shortest form.
+    const bool whole = std::fabs(value) < 1e15 && value == std::floor(value);
+    const std::to_chars_result r =
+        whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
+              : std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
 }
 

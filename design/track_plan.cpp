@@ -211,11 +211,11 @@ bool plan_track(const track_description& d, track_plan& out, std::string& error)
     };
     if (closing.size() == 1 || closing.size() > 2)
     {
-        error = line_of(closing[closing.size() == 1 ? 0 : 2]) +
-                out.piece_names[closing[closing.size() == 1 ? 0 : 2]] + ": " +
-                std::to_string(closing.size()) +
-                " closing straights; a loop takes none or exactly two (their lengths are solved so that it "
-                "closes)";
+        const std::size_t named = closing[closing.size() == 1 ? 0 : 2];
+        error = line_of(named) + out.piece_names[named] + ": " +
+                (closing.size() == 1 ? std::string("the only closing straight")
+                                     : "a closing straight of " + std::to_string(closing.size())) +
+                ": a loop takes none or exactly two (their lengths are solved so that it closes)";
         return false;
     }
     double first, second;
@@ -224,6 +224,15 @@ bool plan_track(const track_description& d, track_plan& out, std::string& error)
         error = line_of(closing[1]) + "pieces " + std::to_string(closing[0] + 1) + " and " +
                 std::to_string(closing[1] + 1) +
                 ": the closing straights are parallel, so no lengths of theirs close the loop";
+        return false;
+    }
+    if (closing.size() == 2 && (first < 0 || second < 0))
+    {
+        const std::size_t named = closing[first < 0 ? 0 : 1];
+        error = line_of(named) + out.piece_names[named] +
+                ": the loop cannot close: this closing straight would be " +
+                std::to_string(std::lround(first < 0 ? first : second)) +
+                " mm long (the pieces around it leave it no room)";
         return false;
     }
 

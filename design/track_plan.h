@@ -39,7 +39,8 @@ struct track_plan
 
 // Places a description in the world. False with one line in error for a
 // description that makes no loop to check: two points in one place,
-// closing straights other than none or two, or two that are parallel.
+// closing straights other than none or two, two that are parallel, or one
+// that would have to be of negative length.
 // Everything else about the track (does it close, cross itself, fit the
 // car) is track_checks.h's to judge on the design built from the plan.
 bool plan_track(const track_description& description, track_plan& out, std::string& error);

@@ -139,12 +139,15 @@ bool built_description(const std::string& path, built_track& track, std::ostream
         error = "'" + path + "': " + error;
         return false;
     }
-    const bool built = build_track_text(text, track, error);
+    // A refused description gets its one line alone, without the warnings.
+    if (!build_track_text(text, track, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
     for (const std::string& warning : track.report.warnings)
         err << "redeze-track: " << path << ": warning: " << warning << '\n';
-    if (!built)
-        error = path + ": " + error;
-    return built;
+    return true;
 }
 
 int fail(std::ostream& err, const std::string& error)

@@ -374,3 +374,50 @@ TEST(ArchiveContents, MountsInSeveralThreadsReadTheSameBytes)
 }
 
 }  // namespace
+
+namespace
+{
+TEST(ArchiveContents, MembersMadeInMemoryMeetTheArchivesNameRules)
+{
+    std::string error;
+    std::vector<Carchive_contents::member> good(2);
+    good[0].name = "a/";
+    good[1].name = "a/B.txt";
+    good[1].bytes = {'x'};
+    const std::shared_ptr<const Carchive_contents> made =
+        Carchive_contents::from_members(good, true, true, error);
+    ASSERT_TRUE(made) << error;
+    EXPECT_TRUE(made->members()[0].folder);
+    ASSERT_NE(made->find("a/B.txt"), nullptr);
+    EXPECT_EQ(made->find("a/B.txt")->bytes, std::vector<char>{'x'});
+    EXPECT_EQ(made->find("a/b.txt"), nullptr) << "find takes the stored name";
+
+    struct row
+    {
+        std::vector<std::string> names;
+        const char* error;
+    } const rows[] = {
+        {{""}, "member '': empty name"},
+        {{"/etc/passwd"}, "member '/etc/passwd': absolute name"},
+        {{"C:track.pk3"}, "member 'C:track.pk3': absolute name"},
+        {{"a/../b"}, "member 'a/../b': name with a '..' component"},
+        {{"Track.STL", "x/track.stl"}, "member 'x/track.stl': same name as 'Track.STL'"},
+    };
+    for (const row& r : rows)
+    {
+        std::vector<Carchive_contents::member> members;
+        for (const std::string& name : r.names)
+        {
+            members.emplace_back();
+            members.back().name = name;
+        }
+        EXPECT_FALSE(Carchive_contents::from_members(members, true, true, error));
+        EXPECT_EQ(error, r.error);
+    }
+    // Told apart by a list that keeps case and folders.
+    std::vector<Carchive_contents::member> two(2);
+    two[0].name = "Track.STL";
+    two[1].name = "x/track.stl";
+    EXPECT_TRUE(Carchive_contents::from_members(two, false, false, error)) << error;
+}
+}  // namespace

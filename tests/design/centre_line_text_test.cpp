@@ -209,6 +209,7 @@ TEST_P(CentreLineOfTrack, FollowsTheDesignInTheDrivingDirectionInChordsOfAtMost3
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CentreLineOfTrack, ::testing::ValuesIn(builtin_tracks()),
-                         [](const ::testing::TestParamInfo<track_entry>& info) { return track_test_name(info.param.name); });
+                         [](const ::testing::TestParamInfo<track_entry>& info)
+                         { return track_test_name(info.param.name); });
 
 }  // namespace

@@ -393,7 +393,8 @@ TEST(TrackDesign, StartAndFinishLinesSpanTheCorridor)
     {
         const Ctrack_design::oriented_box& strip;
         double x;
-    } const rows[] = {{d.start_line(), Ctrack_design::green_line_x}, {d.finish_line(), Ctrack_design::arch_x}};
+    } const rows[] = {{d.start_line(), Ctrack_design::green_line_x},
+                      {d.finish_line(), Ctrack_design::arch_x}};
     for (const row& r : rows)
     {
         const double x = r.x;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design/Ctrack_mesh.h"
 #include "session/Ctrack_cache.h"
 #include "session/null_application.h"
 #include "sim/Cbasic_autopilot.h"
@@ -313,5 +314,35 @@ TEST(SharedTrack, AMissingMeshIsMissingOnTheSharedTrackToo)
     EXPECT_EQ(shared->app->missing_track_meshes, own->app->missing_track_meshes);
     EXPECT_EQ(shared->app->missing_track_meshes, std::vector<std::string>{"arche.STL"});
     EXPECT_EQ(shared->app->lap_gate_node, nullptr);
+}
+
+TEST(SharedTrack, TheRedLineShowsItsOwnMeshWhenTheArchiveHoldsOne)
+{
+    // A strip across the start straight at x = 5000, in the red node's frame.
+    Ctrack_design::oriented_box strip{{5000, -5000}, {1, 0}, {0, 1}, -25, 25, -800, 800, 0, 0};
+    const track_layout::placement& red = track_layout::red_line;
+    const std::vector<unsigned char> stl =
+        Ctrack_mesh::cross_line(strip, 8).stl_bytes({red.x, red.y, red.z}, red.yaw_degrees, "red");
+    Ctemp_dir folder;
+    std::vector<zip_part> parts = deflated_members(std::string(REDEZE_BUILD_DIR) + "/pk3");
+    parts.push_back(deflated_part("ligne rouge.STL", std::string(stl.begin(), stl.end())));
+    const std::string archive = folder.write("own_red.pk3", build_zip_image(parts).bytes);
+
+    const auto centre_x = [](scene::ISceneNode* node)
+    {
+        node->updateAbsolutePosition();
+        return node->getTransformedBoundingBox().getCenter().X;
+    };
+    std::shared_ptr<const Ctrack> track = cached_track(archive);
+    ASSERT_TRUE(track);
+    for (const auto& app : {started_app(nullptr, archive), started_app(track, archive)})
+    {
+        EXPECT_TRUE(app->app->missing_track_meshes.empty());
+        EXPECT_NEAR(centre_x(app->app->red_line_node), 5000, 1e-2);
+        EXPECT_NEAR(centre_x(app->app->green_line_node), track_layout::green_line.x, 1e-2);
+    }
+    // Without one, the green line's mesh under the red node, 5900 mm on.
+    for (const auto& app : {started_app(nullptr), started_app(cached_track(built_archive()))})
+        EXPECT_NEAR(centre_x(app->app->red_line_node), track_layout::red_line.x, 1e-2);
 }
 }  // namespace

@@ -1,0 +1,227 @@
+// redeze-track as a user runs it: the built program on description files,
+// the archives it writes driven by the simulator's session.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "session/Csession.h"
+#include "tests/support/description_cases.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct run_result
+{
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs redeze-track with arguments in folder (the working folder); its
+// standard output and error go to files beside the folder, not into it.
+run_result run_track(const Ctemp_dir& folder, const std::string& arguments)
+{
+    const std::string out = folder.path() + ".stdout", err = folder.path() + ".stderr";
+    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_TRACK_PROGRAM "\" " + arguments +
+                                " > \"" + out + "\" 2> \"" + err + "\"";
+    const int status = std::system(command.c_str());
+    run_result result;
+#ifdef _WIN32
+    result.exit_code = status;
+#else
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = read_file_bytes(out);
+    result.err = read_file_bytes(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The names and bytes of the files in a folder.
+std::set<std::pair<std::string, std::string>> files_in(const std::string& folder)
+{
+    std::set<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files.insert({entry.path().filename().string(),
+                      entry.is_directory() ? "(a folder)" : read_file_bytes(entry.path().string())});
+    return files;
+}
+
+const std::string sim_pk3 = std::string("\"") + REDEZE_BUILD_DIR + "/sim.pk3\"";
+
+// The basic autopilot on the archive for at most `frames` 16 ms frames: the
+// laps it completed, all of them valid.
+int valid_laps(const std::string& archive, int frames)
+{
+    session_options options;
+    options.archive = archive;
+    options.console = false;
+    Csession session(options);
+    EXPECT_TRUE(session.start()) << archive << ": " << session.error();
+    if (!session.started())
+        return -1;
+    for (int i = 0; i < frames && session.laps().empty(); ++i)
+        EXPECT_TRUE(session.step()) << session.error();
+    int valid = 0;
+    for (const session_lap& lap : session.laps())
+        valid += lap.valid ? 1 : 0;
+    EXPECT_TRUE(session.has_centre_line()) << session.centre_line_note();
+    return valid;
+}
+
+TEST(TrackCommands, EveryBadDescriptionIsRefusedInOneLineAndNothingIsWritten)
+{
+    for (const description_case& c : bad_descriptions())
+    {
+        Ctemp_dir folder;
+        folder.write("in.json", c.text);
+        fs::create_directory(folder.path() + "/out");
+        folder.write("out/kept.pk3", "an archive from before");
+
+        const run_result check = run_track(folder, "check in.json");
+        EXPECT_EQ(check.exit_code, 1) << c.name;
+        EXPECT_EQ(check.out, "") << c.name;
+        const std::vector<std::string> lines = lines_of(check.err);
+        ASSERT_EQ(lines.size(), 1u) << c.name << ": " << check.err;
+        EXPECT_EQ(lines[0].rfind("redeze-track: in.json: ", 0), 0u) << c.name << ": " << lines[0];
+        EXPECT_NE(lines[0].find(c.fault), std::string::npos) << c.name << ": " << lines[0];
+
+        // The same line from build, and the folder it writes in as it was:
+        // no archive, no temporary file, the other archive unchanged.
+        const auto before = files_in(folder.path() + "/out");
+        for (const char* output : {"out/new.pk3", "out/kept.pk3"})
+        {
+            const run_result build =
+                run_track(folder, std::string("build in.json -o ") + output + " --template " + sim_pk3);
+            EXPECT_EQ(build.exit_code, 1) << c.name;
+            EXPECT_EQ(build.err, check.err) << c.name;
+            EXPECT_EQ(files_in(folder.path() + "/out"), before) << c.name;
+        }
+    }
+}
+
+TEST(TrackCommands, CheckSaysTheTrackIsSoundAndWritesNothing)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    const run_result r = run_track(folder, "check oval.json");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "oval.json: track 'oval': centre line 19.4 m, corridor 1400 mm wide, tightest bend 1500 mm "
+              "radius: sound\n");
+    EXPECT_EQ(files_in(folder.path()).size(), 1u);
+}
+
+TEST(TrackCommands, BuiltArchivesAreTheSameWhereverTheSharedMembersComeFromAndDriveValidLaps)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    folder.write("points.json", sound_points_description());
+    for (const char* name : {"oval", "points"})
+    {
+        const std::string json = std::string(name) + ".json";
+        const run_result from_archive =
+            run_track(folder, "build " + json + " -o " + name + ".pk3 --template " + sim_pk3);
+        ASSERT_EQ(from_archive.exit_code, 0) << from_archive.err;
+        EXPECT_EQ(lines_of(from_archive.out).size(), 1u) << from_archive.out;
+        EXPECT_EQ(from_archive.out.rfind("wrote " + std::string(name) + ".pk3: track '", 0), 0u)
+            << from_archive.out;
+        const run_result from_files = run_track(folder, "build " + json + " -o files.pk3 --common \"" +
+                                                            std::string(REDEZE_BUILD_DIR) + "/common\"");
+        ASSERT_EQ(from_files.exit_code, 0) << from_files.err;
+        const std::string archive = folder.path() + "/" + name + ".pk3";
+        EXPECT_TRUE(read_file_bytes(archive) == read_file_bytes(folder.path() + "/files.pk3")) << name;
+        EXPECT_EQ(valid_laps(archive, 1000), 1) << name;
+    }
+}
+
+TEST(TrackCommands, WarningsDoNotStopTheBuild)
+{
+    Ctemp_dir folder;
+    std::string text = sound_description();
+    for (std::size_t at; (at = text.find("\"radius_mm\": 1500")) != std::string::npos;)
+        text.replace(at, 17, "\"radius_mm\": 1000");
+    folder.write("tight.json", text);
+    const run_result r = run_track(folder, "build tight.json -o tight.pk3 --template " + sim_pk3);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0],
+              "redeze-track: tight.json: warning: piece 2: a bend of 1000 mm radius is tighter than the "
+              "basic autopilot follows (about 1080 mm at its cornering speed)");
+    EXPECT_EQ(lines[1].find("piece 4: a bend of 1000 mm"),
+              std::string("redeze-track: tight.json: warning: ").size());
+    EXPECT_TRUE(fs::is_regular_file(folder.path() + "/tight.pk3"));
+}
+
+TEST(TrackCommands, FilesThatCannotBeReadOrWrittenEndTheRunInOneLine)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    fs::create_directory(folder.path() + "/a folder.json");
+    fs::create_directory(folder.path() + "/out.pk3");
+    struct row
+    {
+        std::string arguments;
+        int exit_code;
+        std::string line;
+    } const rows[] = {
+        {"check missing.json", 1, "redeze-track: 'missing.json': no such file"},
+        {"check \"a folder.json\"", 1, "redeze-track: 'a folder.json': not a file"},
+        {"build oval.json -o new.pk3 --template missing.pk3", 1,
+         "redeze-track: template archive 'missing.pk3': no such file"},
+        {"build oval.json -o new.pk3 --template oval.json", 1,
+         "redeze-track: template archive 'oval.json': not a zip archive"},
+        {"build oval.json -o new.pk3 --common .", 1, "redeze-track: './kaz.xml': no such file"},
+        {"build oval.json -o out.pk3 --template " + sim_pk3, 1,
+         "redeze-track: cannot write 'out.pk3': it is a folder"},
+        {"build oval.json -o no/such/folder/new.pk3 --template " + sim_pk3, 1,
+         "redeze-track: cannot write 'no/such/folder/new.pk3': No such file or directory"},
+        {"build oval.json", 64, "redeze-track: build needs the archive to write: -o NAME.pk3"},
+        {"draw oval.json", 64, "redeze-track: unknown command 'draw'"},
+    };
+    const auto before = files_in(folder.path());
+    for (const row& r : rows)
+    {
+        const run_result result = run_track(folder, r.arguments);
+        EXPECT_EQ(result.exit_code, r.exit_code) << r.arguments;
+        EXPECT_EQ(result.err.substr(0, r.line.size()), r.line) << r.arguments;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.out, "") << r.arguments;
+        EXPECT_EQ(files_in(folder.path()), before) << r.arguments;
+    }
+}
+
+TEST(TrackCommands, HelpListsTheCommandsAndTheExitCodes)
+{
+    Ctemp_dir folder;
+    const run_result r = run_track(folder, "--help");
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* part : {"build FILE.json -o NAME.pk3", "check FILE.json", "random SEED -o NAME.pk3",
+                             "--template", "--common", "--difficulty", "Exit codes: 0"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+}  // namespace
