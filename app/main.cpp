@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         std::cout << window_usage(program_name);
         return window_exit_closed;
     case window_parse::list_tracks:
-        for (const std::string& name : track_names(tracks_folder_for(argv0)))
+        for (const std::string& name : track_names_in(track_folders_for(argv0)))
             std::cout << name << "\n";
         return window_exit_closed;
     case window_parse::error:

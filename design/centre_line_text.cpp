@@ -67,7 +67,7 @@ std::string centre_line_text(const Ctrack_design& design, const std::string& nam
 
     const bool widths = design.min_half_width() != design.max_half_width();
     std::string out;
-    out += "# REDeze track centre line, written by redeze_assetgen from the track's design.\n";
+    out += "# REDeze track centre line, written by redeze-track from the track's description.\n";
     out += "# World mm on the floor (x, z), in the driving direction from the start;\n";
     out += widths ? "# third column: the corridor's local half width, mm.\n"
                   : "# the corridor's half width is the same everywhere.\n";

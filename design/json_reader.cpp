@@ -176,10 +176,11 @@ private:
                 return false;
             for (const auto& member : out.members)
                 if (member.first == key)
-                    return fail(key_at, "the key \"" + key + "\" appears twice in one object");
+                    return fail(key_at, "the key \"" + json_shown(key) + "\" appears twice in one object");
             skip_blanks();
             if (at >= text.size() || text[at] != ':')
-                return fail(at, "':' was expected after the key \"" + key + "\", not " + shown(at));
+                return fail(at,
+                            "':' was expected after the key \"" + json_shown(key) + "\", not " + shown(at));
             ++at;
             skip_blanks();
             out.members.emplace_back(key, json_value());
@@ -452,7 +453,7 @@ private:
             return true;
         }
         default:
-            return fail(backslash, "\\" + std::string(1, e) + " is not a JSON escape");
+            return fail(backslash, "\\ followed by " + shown(at - 1) + " is not a JSON escape");
         }
     }
 
@@ -463,6 +464,16 @@ private:
     json_fault failure{0, ""};
 };
 }  // namespace
+
+std::string json_shown(const std::string& text)
+{
+    const std::size_t longest = 60;
+    std::string shown = text.substr(0, longest);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text.size() > longest ? shown + "..." : shown;
+}
 
 const json_value* json_value::find(const std::string& key) const
 {

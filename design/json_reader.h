@@ -58,6 +58,10 @@ constexpr std::size_t max_bytes = 4u << 20;
 constexpr int max_depth = 64;
 }  // namespace json_limits
 
+// A string of the file as a one-line message may quote it: control
+// characters as '?', and at most 60 bytes (then "...").
+std::string json_shown(const std::string& text);
+
 // Reads text as one JSON value. False with one line in error, e.g.
 // "line 3, column 14: ',' before '}': trailing commas are not JSON".
 bool read_json(const std::string& text, json_value& out, std::string& error);

@@ -96,7 +96,9 @@ private:
     {
         const auto index = [&](double v, double o, std::size_t n)
         {
-            const double k = std::floor((v - o) / cell);
+            // Coordinates are finite (the plan refuses anything else); a
+            // stray NaN lands in the first cell rather than anywhere.
+            const double k = std::isnan(v) ? 0 : std::floor((v - o) / cell);
             return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(n - 1)));
         };
         const std::size_t c0 = index(x0, origin.x, columns), c1 = index(x1, origin.x, columns);

@@ -48,7 +48,8 @@ public:
                 std::string list;
                 for (const char* key : allowed)
                     list += (list.empty() ? "" : ", ") + std::string(key);
-                return fail(member.second, "unknown key \"" + member.first + "\" (keys: " + list + ")");
+                return fail(member.second,
+                            "unknown key \"" + json_shown(member.first) + "\" (keys: " + list + ")");
             }
         }
         return true;
@@ -181,7 +182,8 @@ bool read_piece(const json_value& v, std::size_t index, track_description::piece
             return true;
         }
         if (length.type == json_value::kind::string)
-            return r.fail(length, "straight_mm \"" + length.text + "\" is neither a number nor \"closing\"");
+            return r.fail(length, "straight_mm \"" + json_shown(length.text) +
+                                      "\" is neither a number nor \"closing\"");
         return r.number_value(length, "straight_mm", 0, limits::max_straight_mm, out.straight_mm, true);
     }
     if (r.has("right_deg") == r.has("left_deg"))
@@ -261,12 +263,12 @@ bool read_track_description(const std::string& text, track_description& out, std
         return false;
     if (format != track_description_format)
         return r.fail(*root.find("format"),
-                      "format \"" + format + "\" is not \"" + track_description_format + "\"");
+                      "format \"" + json_shown(format) + "\" is not \"" + track_description_format + "\"");
     if (!r.string("name", out.name))
         return false;
     if (!valid_name(out.name))
         return r.fail(*root.find("name"),
-                      "name \"" + out.name + "\" must be 1 to 64 of a-z, 0-9, '_' and '-'");
+                      "name \"" + json_shown(out.name) + "\" must be 1 to 64 of a-z, 0-9, '_' and '-'");
     if (r.has("description"))
     {
         if (!r.string("description", out.description))

@@ -64,6 +64,9 @@ Ctrack_design::piece arc_between(vec a, vec ta, vec b, vec& tb, double end_half_
 {
     const vec chord = b - a;
     const double length = std::hypot(chord.x, chord.z);
+    tb = ta;
+    if (length < 1e-9)
+        return {0, 0, 0, end_half_width};
     const double phi = std::atan2(cross(ta, chord), dot(ta, chord));
     // The end tangent mirrors the start one about the chord.
     const vec c = unit(chord);
@@ -126,22 +129,25 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
         const vec v = p1 - p0;
         const vec t{t0.x + t1.x, t0.z + t1.z};
         const double parallel = 2 * (1 - dot(t0, t1));
-        double dist;
+        vec junction{(p0.x + p1.x) / 2, (p0.z + p1.z) / 2};
         if (parallel < 1e-12)
         {
-            const double towards = dot(v, t1);
-            if (std::fabs(cross(t0, v)) < 1e-9 * std::hypot(v.x, v.z) && towards > 0)
+            // Parallel tangents: a straight when the chord runs along them,
+            // else an S of two arcs meeting half-way (the limit of the
+            // junction below as the tangents meet).
+            if (std::fabs(cross(t0, v)) < 1e-9 * std::hypot(v.x, v.z) && dot(v, t1) > 0)
             {
                 out.pieces.push_back({std::hypot(v.x, v.z), 0, 0, half_width(i + 1)});
                 names.push_back(point_pair(i, n));
                 continue;
             }
-            dist = dot(v, v) / (4 * towards);
         }
         else
-            dist = (-dot(v, t) + std::sqrt(dot(v, t) * dot(v, t) + parallel * dot(v, v))) / parallel;
-        const vec junction{(p0.x + p1.x + dist * (t0.x - t1.x)) / 2,
-                           (p0.z + p1.z + dist * (t0.z - t1.z)) / 2};
+        {
+            const double dist =
+                (-dot(v, t) + std::sqrt(dot(v, t) * dot(v, t) + parallel * dot(v, v))) / parallel;
+            junction = {(p0.x + p1.x + dist * (t0.x - t1.x)) / 2, (p0.z + p1.z + dist * (t0.z - t1.z)) / 2};
+        }
         vec tj, t_end;
         const double first_length = std::hypot(junction.x - p0.x, junction.z - p0.z);
         const double second_length = std::hypot(p1.x - junction.x, p1.z - junction.z);
@@ -151,6 +157,17 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
         out.pieces.push_back(arc_between(junction, unit(tj), p1, t_end, w1));
         names.push_back(point_pair(i, n));
         names.push_back(point_pair(i, n));
+    }
+    for (std::size_t k = 0; k < out.pieces.size(); ++k)
+    {
+        const Ctrack_design::piece& piece = out.pieces[k];
+        if (!std::isfinite(piece.length_mm) || !std::isfinite(piece.radius_mm) ||
+            !std::isfinite(piece.turn_degrees) || piece.radius_mm > 1e12)
+        {
+            error = "line " + std::to_string(p[k / 2].line) + ": " + names[k] +
+                    ": the centre line cannot be smoothed through these points";
+            return false;
+        }
     }
     return true;
 }

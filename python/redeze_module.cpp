@@ -9,14 +9,16 @@
 // The bindings by concern: bind_actions (Python's actions as commands),
 // bind_infos (observations, infos, state and laps), bind_cars (Env's and
 // VectorEnv's cars), bind_session (the session, the track lookup),
-// bind_race (RaceEnv's race) and bind_common (what they share). They are
-// bound in the order their signatures were first written in.
+// bind_race (RaceEnv's race), bind_tracks (the user's tracks folder,
+// generated tracks) and bind_common (what they share). They are bound in the
+// order their signatures were first written in.
 
 #include <pybind11/pybind11.h>
 
 #include "python/bind_cars.h"
 #include "python/bind_race.h"
 #include "python/bind_session.h"
+#include "python/bind_tracks.h"
 
 PYBIND11_MODULE(_redeze, m)
 {
@@ -25,4 +27,5 @@ PYBIND11_MODULE(_redeze, m)
     bind_cars(m);
     bind_session(m);
     bind_race(m);
+    bind_tracks(m);
 }

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         std::cout << headless_usage(program_name);
         return headless_exit_done;
     case headless_parse::list_tracks:
-        for (const std::string& name : track_names(tracks_folder_for(argc > 0 ? argv[0] : "")))
+        for (const std::string& name : track_names_in(track_folders_for(argc > 0 ? argv[0] : "")))
             std::cout << name << "\n";
         return headless_exit_done;
     case headless_parse::error:

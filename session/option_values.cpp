@@ -131,6 +131,6 @@ std::string named_archive(const std::string& archive, const std::string& track, 
     if (!archive.empty())
         return archive;
     if (!track.empty())
-        return track_archive(tracks_folder_for(argv0), track, error);
+        return track_archive_in(track_folders_for(argv0), track, error);
     return std::string();
 }

@@ -1,6 +1,7 @@
 #include "session/track_lookup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,36 @@ std::string tracks_folder_for(const std::string& program_path)
     return "tracks";
 }
 
+std::string user_tracks_folder()
+{
+    const auto variable = [](const char* name)
+    {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (!variable("REDEZE_TRACKS").empty())
+        return variable("REDEZE_TRACKS");
+#ifdef _WIN32
+    if (!variable("APPDATA").empty())
+        return (fs::path(variable("APPDATA")) / "redeze" / "tracks").string();
+#else
+    if (!variable("XDG_DATA_HOME").empty())
+        return (fs::path(variable("XDG_DATA_HOME")) / "redeze" / "tracks").string();
+    if (!variable("HOME").empty())
+        return (fs::path(variable("HOME")) / ".local" / "share" / "redeze" / "tracks").string();
+#endif
+    return std::string();
+}
+
+std::vector<std::string> track_folders_for(const std::string& program_path)
+{
+    std::vector<std::string> folders{tracks_folder_for(program_path)};
+    const std::string user = user_tracks_folder();
+    if (!user.empty())
+        folders.push_back(user);
+    return folders;
+}
+
 std::vector<std::string> track_names(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -40,14 +71,38 @@ std::vector<std::string> track_names(const std::string& folder)
     return names;
 }
 
+std::vector<std::string> track_names_in(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> names;
+    for (const std::string& folder : folders)
+        for (const std::string& name : track_names(folder))
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    return names;
+}
+
 std::string track_archive(const std::string& folder, const std::string& name, std::string& error)
 {
-    const std::vector<std::string> names = track_names(folder);
-    if (is_track_name(name) && std::find(names.begin(), names.end(), name) != names.end())
-        return (fs::path(folder) / (name + ".pk3")).string();
+    return track_archive_in(std::vector<std::string>{folder}, name, error);
+}
+
+std::string track_archive_in(const std::vector<std::string>& folders, const std::string& name,
+                             std::string& error)
+{
+    if (is_track_name(name))
+        for (const std::string& folder : folders)
+        {
+            const std::vector<std::string> here = track_names(folder);
+            if (std::find(here.begin(), here.end(), name) != here.end())
+                return (fs::path(folder) / (name + ".pk3")).string();
+        }
+    const std::vector<std::string> names = track_names_in(folders);
     if (names.empty())
     {
-        error = "no track '" + name + "': there are no tracks in '" + folder + "'";
+        std::string where;
+        for (const std::string& folder : folders)
+            where += (where.empty() ? "'" : " or '") + folder + "'";
+        error = "no track '" + name + "': there are no tracks in " + where;
         return std::string();
     }
     std::string list;

@@ -2,7 +2,8 @@
 
 The package lives in BUILD/python/redeze, so the build folder is two levels
 above this file; the environment variable REDEZE_BUILD_DIR names another.
-Tracks are BUILD/tracks/NAME.pk3; BUILD/sim.pk3 is the default track's
+Tracks are BUILD/tracks/NAME.pk3, then NAME.pk3 in the user's tracks folder
+(the README's "Your own tracks"); BUILD/sim.pk3 is the default track's
 archive as the windowed program mounts it. A package installed with pip
 (pyproject.toml) holds its archives in redeze/tracks beside this file.
 """
@@ -29,9 +30,22 @@ def tracks_folder():
     return os.path.join(build_folder(), "tracks")
 
 
+def user_tracks_folder():
+    """The user's own tracks folder ($REDEZE_TRACKS, else $XDG_DATA_HOME/redeze/tracks, else
+    ~/.local/share/redeze/tracks), or None when none of these variables is set."""
+    return _redeze.user_tracks_folder() or None
+
+
+def _folders():
+    """Where tracks are found by name: the build's, then the user's."""
+    user = user_tracks_folder()
+    return [tracks_folder()] + ([user] if user else [])
+
+
 def track_names():
-    """Names of the build's tracks, sorted (e.g. ['default', 'fast', 'narrows', 'technical'])."""
-    return _redeze.track_names(tracks_folder())
+    """Names of the build's tracks, sorted (e.g. ['default', 'fast', 'narrows', 'technical']),
+    then those of the user's tracks folder that the build has not."""
+    return _redeze.track_names_in(_folders())
 
 
 def archive_of(track="default", archive=None):
@@ -47,4 +61,4 @@ def archive_of(track="default", archive=None):
         return archive
     if not isinstance(track, str):
         raise ValueError(f"track must be a track's name (tracks: {', '.join(track_names())}), not {track!r}")
-    return _redeze.track_archive(tracks_folder(), track)
+    return _redeze.track_archive_in(_folders(), track)

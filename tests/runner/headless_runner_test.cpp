@@ -607,7 +607,8 @@ TEST(HeadlessRunner, AnArchiveWithoutTheWholeTrackIsNoRun)
 
 TEST(HeadlessRunner, TracksByName)
 {
-    Ctemp_dir folder;
+    Ctemp_dir folder, no_user_tracks;
+    setenv("REDEZE_TRACKS", no_user_tracks.path().c_str(), 1);
     const run_result list = run_headless(folder, "--list-tracks");
     EXPECT_EQ(list.exit_code, 0);
     EXPECT_EQ(list.out, "default\nfast\nnarrows\ntechnical\n");
@@ -625,6 +626,26 @@ TEST(HeadlessRunner, TracksByName)
                                  "/tracks/technical.pk3\" --laps 1 --trace archive.csv");
     EXPECT_EQ(by_archive.exit_code, 0) << by_archive.err;
     EXPECT_EQ(read_file_bytes(folder.path() + "/trace.csv"), read_file_bytes(folder.path() + "/archive.csv"));
+    unsetenv("REDEZE_TRACKS");
+}
+
+TEST(HeadlessRunner, TheUsersOwnTracksAreListedAfterTheBuildsAndDrivenByName)
+{
+    Ctemp_dir folder, user;
+    std::filesystem::copy_file(std::string(REDEZE_BUILD_DIR) + "/tracks/fast.pk3", user.path() + "/hall.pk3");
+    user.write("fast.pk3", "not the build's fast track");
+    setenv("REDEZE_TRACKS", user.path().c_str(), 1);
+    const run_result list = run_headless(folder, "--list-tracks");
+    EXPECT_EQ(list.out, "default\nfast\nnarrows\ntechnical\nhall\n");
+    const run_result hall = run_headless(folder, "--track hall --laps 1 --trace hall.csv");
+    EXPECT_EQ(hall.exit_code, 0) << hall.err;
+    const run_result fast = run_headless(folder, "--track fast --laps 1 --trace fast.csv");
+    EXPECT_EQ(fast.exit_code, 0) << "the build's fast track, not the user's: " << fast.err;
+    EXPECT_EQ(read_file_bytes(folder.path() + "/hall.csv"), read_file_bytes(folder.path() + "/fast.csv"));
+    const run_result unknown = run_headless(folder, "--track attic");
+    EXPECT_NE(unknown.err.find("(tracks: default, fast, narrows, technical, hall)"), std::string::npos)
+        << unknown.err;
+    unsetenv("REDEZE_TRACKS");
 }
 
 // ---------------------------------------------------------------------------
