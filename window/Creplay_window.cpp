@@ -93,14 +93,15 @@ std::string Creplay_window::archive_for(const recorded_run& run, std::string& er
     if (!options.archive.empty() || !options.track.empty())
         return named_archive(options.archive, options.track, program_path, error);
     // A replay file names the archive it was recorded on: the build's
-    // track of that name, else the first track, as without options.
-    const std::string folder = tracks_folder_for(program_path);
+    // track of that name, else the user's, else the first track, as without
+    // options.
     const std::string name = run.label.size() > 4 ? run.label.substr(0, run.label.size() - 4) : "";
     if (run.label != "sim.pk3" && run.label.size() > 4 &&
         run.label.compare(run.label.size() - 4, 4, ".pk3") == 0)
-        for (const std::string& track : track_names(folder))
-            if (track == name)
-                return (std::filesystem::path(folder) / run.label).string();
+        for (const std::string& folder : track_folders_for(program_path))
+            for (const std::string& track : track_names(folder))
+                if (track == name)
+                    return (std::filesystem::path(folder) / run.label).string();
     return "sim.pk3";
 }
 

@@ -3,51 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include "session/Csession.h"
 #include "tests/support/description_cases.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct run_result
+// Runs redeze-track with arguments in folder (the working folder), which
+// then holds its standard output and error as stdout.txt and stderr.txt.
+program_result run_track(const Ctemp_dir& folder, const std::string& arguments)
 {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs redeze-track with arguments in folder (the working folder); its
-// standard output and error go to files beside the folder, not into it.
-run_result run_track(const Ctemp_dir& folder, const std::string& arguments)
-{
-    const std::string out = folder.path() + ".stdout", err = folder.path() + ".stderr";
-    const std::string command = "cd \"" + folder.path() + "\" && \"" REDEZE_TRACK_PROGRAM "\" " + arguments +
-                                " > \"" + out + "\" 2> \"" + err + "\"";
-    const int status = std::system(command.c_str());
-    run_result result;
-#ifdef _WIN32
-    result.exit_code = status;
-#else
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    result.out = read_file_bytes(out);
-    result.err = read_file_bytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+    return run_program(folder, REDEZE_TRACK_PROGRAM, arguments);
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -59,13 +34,18 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// The names and bytes of the files in a folder.
+// The names and bytes of the files in a folder, but for the program's
+// standard output and error.
 std::set<std::pair<std::string, std::string>> files_in(const std::string& folder)
 {
     std::set<std::pair<std::string, std::string>> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        files.insert({entry.path().filename().string(),
-                      entry.is_directory() ? "(a folder)" : read_file_bytes(entry.path().string())});
+    {
+        const std::string name = entry.path().filename().string();
+        if (name != "stdout.txt" && name != "stderr.txt")
+            files.insert(
+                {name, entry.is_directory() ? "(a folder)" : read_file_bytes(entry.path().string())});
+    }
     return files;
 }
 
@@ -100,7 +80,7 @@ TEST(TrackCommands, EveryBadDescriptionIsRefusedInOneLineAndNothingIsWritten)
         fs::create_directory(folder.path() + "/out");
         folder.write("out/kept.pk3", "an archive from before");
 
-        const run_result check = run_track(folder, "check in.json");
+        const program_result check = run_track(folder, "check in.json");
         EXPECT_EQ(check.exit_code, 1) << c.name;
         EXPECT_EQ(check.out, "") << c.name;
         const std::vector<std::string> lines = lines_of(check.err);
@@ -113,7 +93,7 @@ TEST(TrackCommands, EveryBadDescriptionIsRefusedInOneLineAndNothingIsWritten)
         const auto before = files_in(folder.path() + "/out");
         for (const char* output : {"out/new.pk3", "out/kept.pk3"})
         {
-            const run_result build =
+            const program_result build =
                 run_track(folder, std::string("build in.json -o ") + output + " --template " + sim_pk3);
             EXPECT_EQ(build.exit_code, 1) << c.name;
             EXPECT_EQ(build.err, check.err) << c.name;
@@ -126,7 +106,7 @@ TEST(TrackCommands, CheckSaysTheTrackIsSoundAndWritesNothing)
 {
     Ctemp_dir folder;
     folder.write("oval.json", sound_description());
-    const run_result r = run_track(folder, "check oval.json");
+    const program_result r = run_track(folder, "check oval.json");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -143,14 +123,14 @@ TEST(TrackCommands, BuiltArchivesAreTheSameWhereverTheSharedMembersComeFromAndDr
     for (const char* name : {"oval", "points"})
     {
         const std::string json = std::string(name) + ".json";
-        const run_result from_archive =
+        const program_result from_archive =
             run_track(folder, "build " + json + " -o " + name + ".pk3 --template " + sim_pk3);
         ASSERT_EQ(from_archive.exit_code, 0) << from_archive.err;
         EXPECT_EQ(lines_of(from_archive.out).size(), 1u) << from_archive.out;
         EXPECT_EQ(from_archive.out.rfind("wrote " + std::string(name) + ".pk3: track '", 0), 0u)
             << from_archive.out;
-        const run_result from_files = run_track(folder, "build " + json + " -o files.pk3 --common \"" +
-                                                            std::string(REDEZE_BUILD_DIR) + "/common\"");
+        const program_result from_files = run_track(folder, "build " + json + " -o files.pk3 --common \"" +
+                                                                std::string(REDEZE_BUILD_DIR) + "/common\"");
         ASSERT_EQ(from_files.exit_code, 0) << from_files.err;
         const std::string archive = folder.path() + "/" + name + ".pk3";
         EXPECT_TRUE(read_file_bytes(archive) == read_file_bytes(folder.path() + "/files.pk3")) << name;
@@ -165,7 +145,7 @@ TEST(TrackCommands, WarningsDoNotStopTheBuild)
     for (std::size_t at; (at = text.find("\"radius_mm\": 1500")) != std::string::npos;)
         text.replace(at, 17, "\"radius_mm\": 1000");
     folder.write("tight.json", text);
-    const run_result r = run_track(folder, "build tight.json -o tight.pk3 --template " + sim_pk3);
+    const program_result r = run_track(folder, "build tight.json -o tight.pk3 --template " + sim_pk3);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
@@ -206,7 +186,7 @@ TEST(TrackCommands, FilesThatCannotBeReadOrWrittenEndTheRunInOneLine)
     const auto before = files_in(folder.path());
     for (const row& r : rows)
     {
-        const run_result result = run_track(folder, r.arguments);
+        const program_result result = run_track(folder, r.arguments);
         EXPECT_EQ(result.exit_code, r.exit_code) << r.arguments;
         EXPECT_EQ(result.err.substr(0, r.line.size()), r.line) << r.arguments;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
@@ -218,7 +198,7 @@ TEST(TrackCommands, FilesThatCannotBeReadOrWrittenEndTheRunInOneLine)
 TEST(TrackCommands, HelpListsTheCommandsAndTheExitCodes)
 {
     Ctemp_dir folder;
-    const run_result r = run_track(folder, "--help");
+    const program_result r = run_track(folder, "--help");
     EXPECT_EQ(r.exit_code, 0);
     for (const char* part : {"build FILE.json -o NAME.pk3", "check FILE.json", "random SEED -o NAME.pk3",
                              "--template", "--common", "--difficulty", "Exit codes: 0"})
