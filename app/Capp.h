@@ -17,6 +17,7 @@ class Clidar_animator;
 class Crobot_animator;
 class Cfront_wheel_animator;
 class Con_board_camera_animator;
+struct car_variation;
 
 // The application: owns the engine device and the telemetry file, holds
 // plain pointers to everything the scene graph and the GUI own, keeps the
@@ -58,7 +59,14 @@ public:
 
     // World (world/).
     irr::scene::ISceneNode* build_track();
+    // Builds the car; a car of options.variation when there is one.
     void build_robot();
+    // Makes the car this variation of the model (sim/car_variation.h), or
+    // the model itself for null or a variation with the model's values: its
+    // dynamics, command delay (emptied), lidar mounts, noise, bias and
+    // dropouts (their generators restarted). The model car takes the code
+    // paths it always took. The lidars' noise generators are left alone.
+    void vary_car(const car_variation* variation);
 
     // Lap timing (app/).
     lap_event check_lap_gate(irr::u32 now);

@@ -3,9 +3,11 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <irrlicht.h>
 
+#include "sim/car_variation.h"
 #include "world/track_layout.h"
 
 class Carchive_contents;
@@ -29,6 +31,10 @@ struct Capp_options
     // Where the car starts, and where F2 puts it back (a race's other cars
     // start behind the first; session/race_grid.h).
     track_layout::car_pose start = track_layout::start_pose;
+    // The car as it differs from the model (sim/car_variation.h); none, or
+    // the model's values, for the model car. Its lidar noise generators are
+    // seeded as above all the same.
+    std::optional<car_variation> variation;
     // False: frames animate the scene (the car moves, the lidars measure)
     // but draw nothing and leave the panel and caption alone, for runs that
     // nobody watches; the fonts are then not loaded (font_small and

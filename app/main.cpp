@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/Capp.h"
@@ -15,6 +16,7 @@
 #include "session/plugin_autopilot.h"
 #include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
+#include "sim/car_variation.h"
 #include "window/Creplay_window.h"
 #include "window/Cstep_scheduler.h"
 #include "window/window_options.h"
@@ -49,6 +51,8 @@ int run_variable_step(const window_options& options, const std::string& archive)
     app_options.archive = archive.c_str();
     app_options.telemetry = options.telemetry.c_str();
     app_options.seed = options.seed;
+    if (options.variation)
+        app_options.variation = draw_car_variation(options.variation->ranges, options.seed);
     Capp app(app_options);
 
     // Never destroyed: the application borrows it until the process ends,
@@ -208,6 +212,11 @@ int main(int argc, char** argv)
         return window_exit_bad_arguments;
     }
 
+    if (!read_vary_option(options, error))
+    {
+        report_error(error);
+        return window_exit_bad_arguments;
+    }
     if (options.step_ms > 0)
         return run_fixed_step(options, archive);
     return run_variable_step(options, archive);

@@ -71,6 +71,13 @@ int main(int argc, char** argv)
         return headless_exit_bad_arguments;
     }
 
+    // A variation's file is read before anything runs (every car of a race
+    // gets the variation, each drawn from its own seed).
+    if (!read_vary_option(options, error))
+    {
+        report_error(error);
+        return headless_exit_bad_arguments;
+    }
     if (options.list_grid)
         return list_headless_grid(options, archive, program_name);
 
@@ -80,7 +87,8 @@ int main(int argc, char** argv)
         return run_headless_race(options, archive, program_name);
 
     // Start-up: the windowed program's, on the null driver.
-    Csession session(session_options_for(options, archive, options.frame_ms));
+    const session_options settings = session_options_for(options, archive, options.frame_ms);
+    Csession session(settings);
     if (!session.start())
     {
         report_error(session.error());
@@ -111,6 +119,8 @@ int main(int argc, char** argv)
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
     summary.archive = archive;
     summary.autopilot = options.autopilot.empty() ? "basic" : options.autopilot;
+    summary.vary = settings.vary;
+    summary.variation = session.variation();
     std::cout << format_headless_summary(summary) << std::flush;
 
     // Outputs: a file that could not be written is a failed run.

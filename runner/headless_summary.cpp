@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "session/vary_file.h"
+
 namespace
 {
 std::string seconds_text(double seconds)
@@ -69,6 +71,10 @@ std::string format_headless_summary(const headless_summary& summary)
     std::string text;
     text += "frames: " + std::to_string(summary.frames) + " of " + std::to_string(summary.frame_ms) + " ms\n";
     text += "seed: " + std::to_string(summary.seed) + "\n";
+    if (summary.vary && summary.variation)
+        text += "vary: " + summary.vary->preset +
+                (summary.vary->file.empty() ? "" : " (" + summary.vary->file + ")") + " " +
+                vary_values_text(*summary.variation) + "\n";
     text += "laps: " + std::to_string(all.laps) + "\n";
     text += "best lap: " + (all.laps ? seconds_text(all.best) : "-") + "\n";
     text += "mean lap: " + (all.laps ? seconds_text(all.mean) : "-") + "\n";
@@ -112,6 +118,13 @@ std::string format_results_json(const headless_summary& summary)
     json += std::string(", \"judged_by_progress\": ") + (summary.judged_by_progress ? "true" : "false");
     json += ", \"archive\": " + json_string(summary.archive);
     json += ", \"autopilot\": " + json_string(summary.autopilot);
+    if (summary.vary && summary.variation)
+    {
+        json += ", \"vary\": {\"preset\": " + json_string(summary.vary->preset);
+        if (!summary.vary->file.empty())
+            json += ", \"file\": " + json_string(summary.vary->file);
+        json += ", " + vary_values_json(*summary.variation) + "}";
+    }
     return json + "}\n";
 }
 

@@ -1,6 +1,7 @@
 #ifndef REDEZE_RUNNER_HEADLESS_SUMMARY_H
 #define REDEZE_RUNNER_HEADLESS_SUMMARY_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct headless_summary
     run_end end = run_end::completed;
     std::string archive;    // the track archive driven
     std::string autopilot;  // the plug-in library, or "basic"
+    // The variation asked for and the one drawn; none for the model car
+    // without --vary or --vary-file.
+    std::optional<vary_request> vary;
+    std::optional<car_variation> variation;
 };
 
 struct lap_statistics
@@ -51,7 +56,8 @@ std::string three_decimals(double value);
 
 // Lines of the form "name: value", the last one
 // "speed-up: 250.3x real time"; laps and times in seconds with millisecond
-// digits, "-" for the lap figures of a run without (valid) laps.
+// digits, "-" for the lap figures of a run without (valid) laps. With a
+// variation, after the seed: "vary: <preset>[ (<file>)] name=value ...".
 std::string format_headless_summary(const headless_summary& summary);
 
 // The results file: one JSON object with the keys "laps" (a list of
@@ -59,7 +65,9 @@ std::string format_headless_summary(const headless_summary& summary);
 // "best_valid_lap_s" and "mean_valid_lap_s" (null without valid laps),
 // "wall_contacts", "frames", "frame_ms", "seed", "simulated_s", "wall_s",
 // "speedup", "end" (run_end_name), "judged_by_progress", "archive" and
-// "autopilot"; then a line feed.
+// "autopilot"; with a variation, last "vary": {"preset", "file" (a vary
+// file's path only), then the drawn values (session/vary_file.h)}; then a
+// line feed.
 std::string format_results_json(const headless_summary& summary);
 
 #endif

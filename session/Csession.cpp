@@ -135,6 +135,8 @@ bool Csession::start()
     app_options.telemetry = settings.telemetry.c_str();
     app_options.seed = settings.seed;
     app_options.start = settings.start;
+    draw_variation();
+    app_options.variation = drawn;
     app_options.console = &console;
     if (settings.window)
     {
@@ -273,6 +275,9 @@ bool Csession::reset()
     restart_lidar(app.lidar_right, settings.seed, 1);
     restart_lidar(app.lidar_front, settings.seed, 2);
     restart_lidar(app.lidar_top, settings.seed, 3);
+    draw_variation();
+    app.vary_car(drawn ? &*drawn : nullptr);
+    app.options.variation = drawn;
     rewind_absolute_transformations(app.body_node);
 
     // The sinks start anew.
@@ -302,6 +307,18 @@ bool Csession::reset(u32 seed)
         app_->options.seed = seed;
     }
     return reset();
+}
+
+void Csession::set_variation(const std::optional<vary_request>& vary)
+{
+    settings.vary = vary;
+}
+
+void Csession::draw_variation()
+{
+    drawn.reset();
+    if (settings.vary)
+        drawn = draw_car_variation(settings.vary->ranges, settings.seed);
 }
 
 bool Csession::step(f32 steering, f32 throttle)
@@ -477,6 +494,17 @@ bool Csession::snapshot(session_snapshot& out)
     s.steering_command = app.steering_command;
     s.throttle_command = app.throttle_command;
 
+    s.has_variation = drawn.has_value();
+    if (drawn)
+        s.variation = *drawn;
+    for (const Ccommand_delay::commands& c : robot.delay.pending())
+    {
+        s.delayed.push_back(c.throttle);
+        s.delayed.push_back(c.steering);
+    }
+    for (int i = 0; i < 4; ++i)
+        s.dropout_generators[i] = lidars[i]->dropout_generator;
+
     s.judge = judge.save();
     s.has_tracker = tracker != nullptr;
     if (tracker)
@@ -528,6 +556,20 @@ bool Csession::restore(const session_snapshot& s)
     frame_passage = lap_event();
 
     Capp& app = *app_;
+    // The car of the snapshot first: its lidar mounts are part of the pose
+    // the lidars cast from.
+    drawn.reset();
+    if (s.has_variation)
+        drawn = s.variation;
+    app.vary_car(drawn ? &*drawn : nullptr);
+    app.options.variation = drawn;
+    if (app.robot_animator->varied)
+    {
+        std::vector<Ccommand_delay::commands> delayed;
+        for (std::size_t i = 0; i + 1 < s.delayed.size(); i += 2)
+            delayed.push_back({s.delayed[i], s.delayed[i + 1]});
+        app.robot_animator->delay.restore(delayed);
+    }
     app.body_node->setPosition(core::vector3df(s.position[0], s.position[1], s.position[2]));
     app.body_node->setRotation(core::vector3df(s.rotation[0], s.rotation[1], s.rotation[2]));
     // The lidars cast from the pose the latest frame left; before the
@@ -552,6 +594,8 @@ bool Csession::restore(const session_snapshot& s)
         lidars[i]->generator = s.lidars[i].generator;
         lidars[i]->noise.saved = s.lidars[i].saved;
         lidars[i]->noise.saved_available = s.lidars[i].saved_available;
+        if (app.robot_animator->varied)
+            lidars[i]->dropout_generator = s.dropout_generators[i];
     }
 
     app.autopilot_active = s.autopilot_active;

@@ -66,10 +66,19 @@ public:
     // truncated, the autopilot switched on again (its restart call). The same
     // steps after reset() give the same bytes as after start().
     bool reset();
-    // As reset(), with the lidars' noise seeded anew from seed (sim/lidar_seed.h):
-    // the steps that follow write what a session started with that seed
-    // writes, without loading the track again. Later resets keep the seed.
+    // As reset(), with the lidars' noise seeded anew from seed (sim/lidar_seed.h),
+    // and the car's variation drawn anew from it: the steps that follow
+    // write what a session started with that seed writes, without loading
+    // the track again. Later resets keep the seed.
     bool reset(irr::u32 seed);
+
+    // The car's variation from the next reset() (or start()) on, in place of
+    // options().vary; none for the model car.
+    void set_variation(const std::optional<vary_request>& vary);
+    // The variation drawn for the current run; none without a request
+    // (options().vary). A request whose draw is the model car (the preset
+    // "none") gives the model's values here and drives the model car.
+    const std::optional<car_variation>& variation() const { return drawn; }
 
     // One frame of frame_ms. With session_driver::caller the commands given
     // are this frame's autopilot output ([-1, 1], clamped by the mixing);
@@ -172,6 +181,8 @@ private:
     bool open_replay();
     bool write_sinks();
     void switch_autopilot_on();
+    // drawn: the variation of the current seed, none without a request.
+    void draw_variation();
 
     session_options settings;
     // Where the application's console lines go: std::cout, or nowhere.
@@ -184,6 +195,7 @@ private:
     Cline_file replay{"replay"};
     std::vector<unsigned char> kept;
     frame_record current;
+    std::optional<car_variation> drawn;
     // The judgement: walls and centre line of the mounted track (shared,
     // read-only, with the other sessions on the same archive), the car's
     // outline at the end of the previous frame, progress and laps.

@@ -4,6 +4,8 @@
 
 #include "session/Coption_reader.h"
 #include "session/track_lookup.h"
+#include "session/vary_file.h"
+#include "sim/car_variation.h"
 
 using irr::u32;
 
@@ -51,7 +53,7 @@ std::string printable(const std::string& text)
 void add_driving_options(Coption_reader& reader, driving_options& options)
 {
     for (const char* name : {"--autopilot", "--autopilot-parameters", "--archive", "--track", "--seed",
-                             "--telemetry", "--trace", "--record"})
+                             "--telemetry", "--trace", "--record", "--vary", "--vary-file"})
         reader.add_option(name, [name, &options](const std::string& value, std::string& error)
                           { return read_driving_option(name, value, options, error); });
 }
@@ -64,6 +66,20 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
         if (read_seed(value, options.seed))
             return true;
         error = "--seed wants a whole number from 0 to 4294967295, not '" + printable(value) + "'";
+        return false;
+    }
+    if (name == "--vary")
+    {
+        variation_ranges unused;
+        if (preset_ranges(value, unused))
+        {
+            options.vary = value;
+            return true;
+        }
+        std::string names;
+        for (const std::string& preset : preset_names())
+            names += (names.empty() ? "" : ", ") + preset;
+        error = "--vary wants a preset (" + names + "), not '" + printable(value) + "'";
         return false;
     }
     if (name == "--autopilot-parameters")
@@ -87,6 +103,8 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
         options.autopilot = value;
     else if (name == "--track")
         options.track = value;
+    else if (name == "--vary-file")
+        options.vary_file = value;
     else
         options.archive = value;
     return true;
@@ -104,6 +122,30 @@ bool check_driving_options(const driving_options& options, std::string& error)
         error = "--autopilot-parameters needs --autopilot";
         return false;
     }
+    if (!options.vary.empty() && !options.vary_file.empty())
+    {
+        error = "give either --vary or --vary-file, not both";
+        return false;
+    }
+    return true;
+}
+
+bool read_vary_option(driving_options& options, std::string& error)
+{
+    options.variation.reset();
+    vary_request request;
+    if (!options.vary_file.empty())
+    {
+        if (!read_vary_file(options.vary_file, request, error))
+            return false;
+        options.variation = request;
+    }
+    else if (!options.vary.empty())
+    {
+        request.preset = options.vary;
+        preset_ranges(options.vary, request.ranges);
+        options.variation = request;
+    }
     return true;
 }
 
@@ -115,6 +157,7 @@ session_options session_options_for(const driving_options& options, const std::s
     session.seed = options.seed;
     session.telemetry = options.telemetry;
     session.trace = options.trace;
+    session.vary = options.variation;
     session.replay = options.record;
     if (!options.autopilot.empty())
     {

@@ -1,6 +1,7 @@
 #ifndef REDEZE_SESSION_OPTION_VALUES_H
 #define REDEZE_SESSION_OPTION_VALUES_H
 
+#include <optional>
 #include <string>
 
 #include <irrTypes.h>
@@ -14,7 +15,8 @@ class Coption_reader;
 
 // The options both programs take for what drives the car, on which track,
 // and where its files go: --autopilot, --autopilot-parameters, --archive,
-// --track, --seed, --telemetry, --trace, --record. Each program's options derive
+// --track, --seed, --telemetry, --trace, --record, --vary, --vary-file. Each
+// program's options derive
 // from this.
 struct driving_options
 {
@@ -33,6 +35,12 @@ struct driving_options
     std::string trace;
     // Per-frame replay file (session/replay_record.h); empty for none.
     std::string record;
+    // The car's variation: a preset's name (--vary), or a vary file
+    // (--vary-file, session/vary_file.h); both empty for the model car.
+    std::string vary;
+    std::string vary_file;
+    // What they ask for, once read_vary_option has read it.
+    std::optional<vary_request> variation;
 };
 
 // Adds driving_options' options to a program's table, each read into
@@ -45,11 +53,18 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
                          std::string& error);
 
 // The rules across them, once all are read: not both --track and --archive;
-// --autopilot-parameters only with --autopilot. False with one line in error.
+// --autopilot-parameters only with --autopilot; not both --vary and
+// --vary-file. False with one line in error.
 bool check_driving_options(const driving_options& options, std::string& error);
 
+// The variation the options ask for, read into options.variation (the vary
+// file is read here): none without --vary or --vary-file. False with one
+// line in error for a vary file that cannot be read or is not a good one.
+bool read_vary_option(driving_options& options, std::string& error);
+
 // The session these options ask for: on archive (the path the program
-// resolved), frame_ms apart, the plug-in when one is named.
+// resolved), frame_ms apart, the plug-in when one is named, the variation
+// read by read_vary_option.
 session_options session_options_for(const driving_options& options, const std::string& archive,
                                     irr::u32 frame_ms);
 

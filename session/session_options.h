@@ -1,10 +1,12 @@
 #ifndef REDEZE_SESSION_SESSION_OPTIONS_H
 #define REDEZE_SESSION_SESSION_OPTIONS_H
 
+#include <optional>
 #include <string>
 
 #include <irrTypes.h>
 
+#include "sim/car_variation.h"
 #include "world/track_layout.h"
 
 // Who drives a session's car.
@@ -13,6 +15,16 @@ enum class session_driver
     basic,   // the built-in Cbasic_autopilot
     plugin,  // the autopilot of a plug-in library (plugin, plugin_parameters)
     caller,  // the commands the caller gives with each step
+};
+
+// A variation of the car and its sensors, drawn from each run's seed
+// (sim/car_variation.h): a preset's ranges or a vary file's
+// (session/vary_file.h).
+struct vary_request
+{
+    std::string preset;  // the preset, or the vary file's base preset ("none" when it names none)
+    std::string file;    // the vary file the ranges were read from; "" for a preset
+    variation_ranges ranges;
 };
 
 // How a Csession runs. Paths are used as given (relative to the working
@@ -25,6 +37,10 @@ struct session_options
     irr::u32 frame_ms = 16;
     // Seeds the lidars' noise (sim/lidar_seed.h); 1 gives the historical noise.
     irr::u32 seed = 1;
+    // The car's variation, drawn from the seed at start() and at every reset
+    // (so a new seed is a new car); none: the model car. A draw whose values
+    // are all the model's (the preset "none") is the model car, byte for byte.
+    std::optional<vary_request> vary;
     session_driver driver = session_driver::basic;
     // Plug-in library and the text for its parameters factory (see
     // sim/autopilot_plugin.h); only with session_driver::plugin.

@@ -7,7 +7,8 @@ namespace
 {
 // "RDZS" and the layout's version: a reader refuses any other.
 const char magic[4] = {'R', 'D', 'Z', 'S'};
-const std::uint32_t format_version = 1;
+// 2: the car's variation.
+const std::uint32_t format_version = 2;
 // Laps and plug-in bytes a snapshot may hold: far beyond any run, small
 // enough that damaged counts cannot ask for gigabytes.
 const std::uint32_t max_laps = 1u << 20;
@@ -109,6 +110,7 @@ public:
             good = false;
         return v == 1;
     }
+    void refuse() { good = false; }
     // Room for count items of item_bytes each, checked before any allocation.
     bool room_for(std::uint64_t count, std::uint64_t item_bytes)
     {
@@ -279,6 +281,43 @@ void fields(Io& io, Snapshot& s)
         f64(p.x);
         f64(p.z);
     }
+
+    flag(s.has_variation);
+    for (int i = 0; i < vary_parameter_count; ++i)
+    {
+        const vary_parameter p = static_cast<vary_parameter>(i);
+        double value = parameter_value(s.variation, p);
+        f64(value);
+        if constexpr (reading)
+        {
+            // Damaged bytes must not make a car outside the bounds.
+            const vary_parameter_info& info = parameter_info(p);
+            if (!(value >= info.lowest && value <= info.highest) ||
+                (info.whole && value != static_cast<double>(static_cast<std::uint32_t>(value))))
+            {
+                io.refuse();
+                return;
+            }
+            set_parameter(s.variation, p, value);
+        }
+    }
+    for (auto& v : s.variation.dropout_start)
+        u32(v);
+    count = static_cast<std::uint32_t>(s.delayed.size());
+    u32(count);
+    if constexpr (reading)
+    {
+        if (count != 2 * s.variation.command_delay_frames || !io.room_for(count, 4))
+        {
+            io.refuse();
+            return;
+        }
+        s.delayed.resize(count);
+    }
+    for (auto& v : s.delayed)
+        f32(v);
+    for (auto& v : s.dropout_generators)
+        u32(v);
 
     count = static_cast<std::uint32_t>(s.autopilot.size());
     u32(count);

@@ -11,6 +11,7 @@
 
 #include "session/Clap_judge.h"
 #include "session/frame_record.h"
+#include "sim/car_variation.h"
 #include "world/Cprogress_tracker.h"
 #include "world/Cwall_contact.h"
 
@@ -74,6 +75,15 @@ struct session_snapshot
     bool has_tracker = false;
     Cprogress_tracker::memo tracker{};
     Cwall_contact::footprint last_footprint{};
+
+    // The car's variation (sim/car_variation.h) when the session drew one
+    // (has_variation; a model car's values drive the model car): its values,
+    // the command delay's pending pairs (throttle, steering, oldest first)
+    // and the lidars' dropout generators.
+    bool has_variation = false;
+    car_variation variation;
+    std::vector<irr::f32> delayed;  // 2 per frame of delay
+    irr::u32 dropout_generators[4] = {1, 1, 1, 1};
 
     // A plug-in autopilot's own bytes, from its save hook; empty without one.
     std::vector<unsigned char> autopilot;

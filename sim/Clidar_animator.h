@@ -21,7 +21,8 @@ public:
     // One measurement from the node's absolute pose as last updated by the
     // engine (that of the previous pass); the time is not used.
     void animateNode(irr::scene::ISceneNode* node, irr::u32 time_ms) override;
-    // Same range, collision manager and mask; a fresh noise sequence and no reading.
+    // Same range, collision manager and mask; a fresh noise sequence, no
+    // dropouts and no reading.
     irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
                                                 irr::scene::ISceneManager* new_manager = 0) override;
 
@@ -38,6 +39,12 @@ public:
     // the nearest hit of both counts); not owned. Null, or empty, for a car
     // alone: the reading is then the scene's alone, in the same arithmetic.
     const std::vector<lidar_obstacle>* obstacles = nullptr;
+    // Lost readings (sim/car_variation.h): each pass, with this probability,
+    // the reading is 0 as if there were no echo. The decisions come from a
+    // Park-Miller state of their own, so that the noise sequence is the one
+    // the sensor would have without them; 0 (the model) draws nothing.
+    double dropout;
+    irr::u32 dropout_generator;
 };
 
 #endif

@@ -5,7 +5,13 @@
 using namespace irr;
 
 Crobot_animator::Crobot_animator()
-    : throttle(0.f), steering(0.f), last_update_ms(0), speed(0.f), acceleration(0.f), yaw_rate(0.f)
+    : throttle(0.f),
+      steering(0.f),
+      last_update_ms(0),
+      speed(0.f),
+      acceleration(0.f),
+      yaw_rate(0.f),
+      varied(false)
 {
 }
 
@@ -25,7 +31,16 @@ void Crobot_animator::animateNode(scene::ISceneNode* node, u32 time_ms)
     state.x = position.X;
     state.z = position.Z;
 
-    motion_step(state, time_ms);
+    if (!varied)
+        motion_step(state, time_ms);
+    else
+    {
+        // The commands the motor and the servo act on now.
+        const Ccommand_delay::commands acting = delay.push({throttle, steering});
+        state.throttle = acting.throttle;
+        state.steering = acting.steering;
+        motion_step(state, time_ms, dynamics);
+    }
 
     last_update_ms = state.last_update_ms;
     speed = state.speed;
@@ -44,5 +59,8 @@ scene::ISceneNodeAnimator* Crobot_animator::createClone(scene::ISceneNode*, scen
     Crobot_animator* clone = new Crobot_animator();
     clone->throttle = throttle;
     clone->steering = steering;
+    clone->varied = varied;
+    clone->dynamics = dynamics;
+    clone->delay = Ccommand_delay(delay.frames());
     return clone;
 }

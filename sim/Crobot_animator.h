@@ -3,6 +3,9 @@
 
 #include <irrlicht.h>
 
+#include "sim/Ccommand_delay.h"
+#include "sim/varied_motion.h"
+
 // Moves the car's body node: turns the throttle and steering commands into
 // speed, heading and position once per animation pass. The frame step writes
 // the commands and reads the state directly; resets write the state directly.
@@ -14,7 +17,8 @@ public:
     // One integration step up to time_ms (engine timer, ms); changes only the
     // node's relative position X/Z and rotation Y (heading, degrees).
     void animateNode(irr::scene::ISceneNode* node, irr::u32 time_ms) override;
-    // Copies the commands only; the clone starts at rest with no time history.
+    // Copies the commands and the dynamics; the clone starts at rest with no
+    // time history and an empty delay line.
     irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
                                                 irr::scene::ISceneManager* new_manager = 0) override;
 
@@ -24,6 +28,13 @@ public:
     irr::f32 speed;           // forward speed, mm/s, never negative
     irr::f32 acceleration;    // longitudinal, mm/s^2, before the speed clamp
     irr::f32 yaw_rate;        // rad/s; > 0 turns right
+
+    // A car unlike the model (sim/car_variation.h): false steps the model
+    // (motion_step of sim/motion_model.h, as always); true steps these
+    // dynamics on the commands the delay line gives out.
+    bool varied;
+    car_dynamics dynamics;
+    Ccommand_delay delay;
 };
 
 #endif

@@ -3,8 +3,10 @@
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/car_variation.h"
 #include "sim/lidar_obstacle.h"
 #include "sim/lidar_seed.h"
+#include "sim/varied_motion.h"
 #include "world/track_layout.h"
 
 using namespace irr;
@@ -32,6 +34,37 @@ scene::IMeshSceneNode* add_child(Capp& app, scene::IMesh* mesh, const core::vect
     node->setRotation(rotation);
     node->setPosition(position);
     return node;
+}
+
+// Lidars measure along their local +X. "Left" sits at the front right
+// corner looking 45° left, "Right" the other way round; "Top" looks forward
+// and 60° up at the arch. Body frame, mm and degrees; in the order of
+// sim/lidar_seed.h (Left, Right, Front, Top).
+struct lidar_mount
+{
+    core::vector3df position;
+    core::vector3df rotation;
+};
+const lidar_mount lidar_mounts[lidar_sensor_count] = {
+    {{160, -10, 50}, {0, 45, 0}},
+    {{160, -10, -50}, {0, -45, 0}},
+    {{160, -10, 0}, {0, 0, 0}},
+    {{-90, -36, 0}, {90, 0, -60}},
+};
+
+// The mount turned by yaw_degrees about the car's vertical axis, > 0 to the
+// car's right. The body frame's Y axis points down (the body is rolled
+// 180° about Z), and a rotation about +Y turns +X towards -Z, the car's
+// left: to the right is a negative angle, applied after the mount's own.
+core::vector3df mount_rotation(const lidar_mount& mount, f32 yaw_degrees)
+{
+    if (yaw_degrees == 0.f)
+        return mount.rotation;
+    core::matrix4 yaw;
+    yaw.setRotationDegrees(core::vector3df(0.f, -yaw_degrees, 0.f));
+    core::matrix4 own;
+    own.setRotationDegrees(mount.rotation);
+    return (yaw * own).getRotationDegrees();
 }
 
 template <class Animator>
@@ -66,13 +99,10 @@ void Capp::build_robot()
     rear_right_wheel_node = add_child(*this, wide_wheel, {-100, 0, 50}, {90, 0, 0});
     front_left_wheel_node = add_child(*this, narrow_wheel, {100, 0, -82.5f}, {90, 0, 0});
     front_right_wheel_node = add_child(*this, narrow_wheel, {100, 0, 57.5f}, {90, 0, 0});
-    // Lidars measure along their local +X. "Left" sits at the front right
-    // corner looking 45° left, "Right" the other way round; "Top" looks
-    // forward and 60° up at the arch.
-    lidar_right_node = add_child(*this, lidar_box, {160, -10, -50}, {0, -45, 0});
-    lidar_left_node = add_child(*this, lidar_box, {160, -10, 50}, {0, 45, 0});
-    lidar_top_node = add_child(*this, lidar_box, {-90, -36, 0}, {90, 0, -60});
-    lidar_front_node = add_child(*this, lidar_box, {160, -10, 0}, {0, 0, 0});
+    lidar_right_node = add_child(*this, lidar_box, lidar_mounts[1].position, lidar_mounts[1].rotation);
+    lidar_left_node = add_child(*this, lidar_box, lidar_mounts[0].position, lidar_mounts[0].rotation);
+    lidar_top_node = add_child(*this, lidar_box, lidar_mounts[3].position, lidar_mounts[3].rotation);
+    lidar_front_node = add_child(*this, lidar_box, lidar_mounts[2].position, lidar_mounts[2].rotation);
 
     // The nodes hold the meshes now.
     body_mesh->drop();
@@ -96,4 +126,28 @@ void Capp::build_robot()
     Clidar_animator* const sensors[lidar_sensor_count] = {lidar_left, lidar_right, lidar_front, lidar_top};
     for (unsigned i = 0; i < lidar_sensor_count; ++i)
         sensors[i]->generator = lidar_generator_start(options.seed, i);
+    if (options.variation)
+        vary_car(&*options.variation);
+}
+
+void Capp::vary_car(const car_variation* variation)
+{
+    if (variation && is_model_car(*variation))
+        variation = nullptr;
+    robot_animator->varied = variation != nullptr;
+    robot_animator->dynamics = variation ? dynamics_of(*variation) : car_dynamics();
+    robot_animator->delay = Ccommand_delay(variation ? variation->command_delay_frames : 0);
+
+    scene::ISceneNode* const nodes[lidar_sensor_count] = {lidar_left_node, lidar_right_node, lidar_front_node,
+                                                          lidar_top_node};
+    Clidar_animator* const sensors[lidar_sensor_count] = {lidar_left, lidar_right, lidar_front, lidar_top};
+    const Clidar_noise model;
+    for (unsigned i = 0; i < lidar_sensor_count; ++i)
+    {
+        nodes[i]->setRotation(mount_rotation(lidar_mounts[i], variation ? variation->lidar_yaw[i] : 0.f));
+        sensors[i]->noise.stddev = variation ? variation->lidar_noise : model.stddev;
+        sensors[i]->noise.mean = variation ? variation->lidar_bias : model.mean;
+        sensors[i]->dropout = variation ? variation->lidar_dropout : 0.0;
+        sensors[i]->dropout_generator = variation ? variation->dropout_start[i] : 1;
+    }
 }

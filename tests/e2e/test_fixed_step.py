@@ -2,8 +2,8 @@
 """Watched = measured: with --step-ms the window's simulation advances in
 steps of exactly that much simulated time whatever the drawing speed, so
 its telemetry and trace are byte for byte the first lines of the headless
-runner's with the same autopilot, seed and step, on an idle machine and on
-one whose every core is kept busy by another process. Then the keys at a
+runner's with the same autopilot, seed, step and car variation, on an idle
+machine and on one whose every core is kept busy by another process. Then the keys at a
 fixed step: without --autostart the car waits; F3 starts the autopilot with
 its first motion step exactly one step long, as the runner's; F11 and F10
 switch the cameras. Finally the runner's judgement in the window: a lap that
@@ -78,7 +78,7 @@ class Cpu_hogs:
         return False
 
 
-def compare_with_runner(args, checks, label, arguments):
+def compare_with_runner(args, checks, label, arguments, wanted=WANTED_LINES):
     folder = tempfile.mkdtemp(prefix="redeze-e2e-reference-")
     try:
         reference, reference_trace, reference_laps = runner_reference(args, arguments, folder)
@@ -93,8 +93,8 @@ def compare_with_runner(args, checks, label, arguments):
             if not s.program.running():
                 raise e2e.TestFailure("program ended early (exit code %s); stderr: %s"
                                       % (s.program.process.returncode, s.program.stderr()))
-            return count_lines(s.telemetry_path()) >= WANTED_LINES
-        e2e.wait_until(enough, RUN_TIMEOUT, "%d telemetry lines" % WANTED_LINES, interval=0.2)
+            return count_lines(s.telemetry_path()) >= wanted
+        e2e.wait_until(enough, RUN_TIMEOUT, "%d telemetry lines" % wanted, interval=0.2)
         wall = time.monotonic() - started
         s.close()
         code = s.program.wait_exit()
@@ -106,8 +106,8 @@ def compare_with_runner(args, checks, label, arguments):
     lines = telemetry.count(b"\r\n")
     checks.note("%s: %d steps (%.1f s simulated) in %.1f s of wall time from the window's appearance"
                 % (label, lines, lines * STEP_MS / 1000.0, wall))
-    checks.check(lines >= WANTED_LINES and telemetry.endswith(b"\r\n"),
-                 "%s: the window wrote at least %d whole telemetry lines" % (label, WANTED_LINES), "%d" % lines)
+    checks.check(lines >= wanted and telemetry.endswith(b"\r\n"),
+                 "%s: the window wrote at least %d whole telemetry lines" % (label, wanted), "%d" % lines)
     checks.check(len(telemetry) <= len(reference) and reference.startswith(telemetry),
                  "%s: the window's telemetry is byte for byte the runner's first %d lines" % (label, lines),
                  first_difference(telemetry, reference))
@@ -201,6 +201,8 @@ def scenario(args, checks):
     checks.require(os.path.isfile(plugin), "the example plug-in is built", plugin)
     compare_with_runner(args, checks, "basic-seed-7-idle", ["--seed", "7"])
     compare_with_runner(args, checks, "plugin-idle", ["--autopilot", plugin])
+    # A varied car watched is the runner's varied car (5 s of it).
+    compare_with_runner(args, checks, "basic-race-day-seed-5", ["--seed", "5", "--vary", "race-day"], wanted=300)
     with Cpu_hogs():
         compare_with_runner(args, checks, "plugin-seed-3-busy", ["--autopilot", plugin, "--seed", "3"])
     keys_at_a_fixed_step(args, checks)

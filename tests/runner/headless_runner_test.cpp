@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,12 @@ TEST(HeadlessArguments, DefaultsAndEveryOption)
     EXPECT_EQ(o.archive, "a.pk3");
     EXPECT_EQ(o.seed, 0u);
     EXPECT_EQ(o.autopilot_parameters, "gain=2 speed=3");
+    EXPECT_EQ(o.vary, "");
+    EXPECT_EQ(o.vary_file, "");
+    ASSERT_EQ(parse({"--vary", "race-day"}, o, error), headless_parse::run);
+    EXPECT_EQ(o.vary, "race-day");
+    ASSERT_EQ(parse({"--vary-file=v.json"}, o, error), headless_parse::run);
+    EXPECT_EQ(o.vary_file, "v.json");
     ASSERT_EQ(parse({"--seed=4294967295"}, o, error), headless_parse::run);
     EXPECT_EQ(o.seed, 4294967295u);
 
@@ -112,6 +119,10 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--lap-timeout", "-1"}, "--lap-timeout"},
         {{"--lap-timeout", "abc"}, "--lap-timeout"},
         {{"--results"}, "needs a value"},
+        {{"--vary", "dusty"}, "--vary wants a preset (none, mild, race-day, harsh), not 'dusty'"},
+        {{"--vary="}, "--vary wants a preset"},
+        {{"--vary-file="}, "--vary-file needs a file name"},
+        {{"--vary", "mild", "--vary-file", "v.json"}, "either --vary or --vary-file"},
         {{"--speed", "3"}, "unknown option '--speed'"},
         {{"laps"}, "unexpected argument 'laps'"},
         {{"-l", "3"}, "unexpected argument '-l'"},
@@ -244,6 +255,40 @@ TEST(HeadlessSummary, ResultsFileIsOneJsonObjectWithEveryKey)
         EXPECT_STREQ(run_end_name(ends[i]), names[i]);
 }
 
+TEST(HeadlessSummary, AVariationIsRecordedWithWhatWasDrawn)
+{
+    headless_summary s;
+    s.vary = vary_request();
+    s.vary->preset = "mild";
+    car_variation drawn;
+    drawn.drive_gain = 7908.f;
+    drawn.command_delay_frames = 2;
+    s.variation = drawn;
+    const std::string json = format_results_json(s);
+    EXPECT_NE(json.find(", \"autopilot\": \"\", \"vary\": {\"preset\": \"mild\", \"drive_gain_mm_s2\": 7908, "
+                        "\"rolling_resistance_mm_s2\": 1500, "),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"command_delay_frames\": 2, "), std::string::npos) << json;
+    EXPECT_EQ(json.substr(json.size() - 3), "}}\n");
+    const std::string text = format_headless_summary(s);
+    EXPECT_NE(text.find("\nseed: 1\nvary: mild drive_gain_mm_s2=7908 rolling_resistance_mm_s2=1500 "),
+              std::string::npos)
+        << text;
+
+    s.vary->file = "my \"cars\".json";
+    EXPECT_NE(
+        format_results_json(s).find("\"vary\": {\"preset\": \"mild\", \"file\": \"my \\\"cars\\\".json\", "),
+        std::string::npos);
+    EXPECT_NE(format_headless_summary(s).find("vary: mild (my \"cars\".json) drive_gain"), std::string::npos);
+
+    // Without a variation neither says anything of it.
+    s.vary.reset();
+    s.variation.reset();
+    EXPECT_EQ(format_results_json(s).find("vary"), std::string::npos);
+    EXPECT_EQ(format_headless_summary(s).find("vary"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // The built program.
 
@@ -301,9 +346,10 @@ TEST(HeadlessRunner, HelpDocumentsTheOptionsAndExitCodes)
     Ctemp_dir folder;
     const run_result r = run_headless(folder, "--help");
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* word : {"--laps", "--seconds", "--frame-ms", "--telemetry", "--trace", "--autopilot",
-                             "--archive", "--track", "--seed", "--results", "--on-contact", "--lap-timeout",
-                             "redeze_create_autopilot", "speed-up", "64", "  3 "})
+    for (const char* word :
+         {"--laps", "--seconds", "--frame-ms", "--telemetry", "--trace", "--autopilot", "--archive",
+          "--track", "--seed", "--results", "--on-contact", "--lap-timeout", "--vary", "--vary-file",
+          "race-day", "redeze_create_autopilot", "speed-up", "64", "  3 "})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
 }
@@ -396,6 +442,66 @@ TEST(HeadlessRunner, SameArgumentsWriteIdenticalFiles)
     ASSERT_FALSE(telemetry.empty());
     EXPECT_TRUE(telemetry == read_file_bytes(second.path() + "/run.csv"));
     EXPECT_TRUE(trace == read_file_bytes(second.path() + "/trace.csv"));
+}
+
+TEST(HeadlessRunner, VariedCarsAreDrawnFromTheSeedAndNoneIsTheModelCar)
+{
+    Ctemp_dir folder;
+    const std::string run = "--laps 1 --seed 4 --telemetry t.csv --trace tr.csv --results r.json";
+    ASSERT_EQ(run_headless(folder, run).exit_code, 0);
+    const std::string model =
+        read_file_bytes(folder.path() + "/t.csv") + read_file_bytes(folder.path() + "/tr.csv");
+    ASSERT_EQ(run_headless(folder, run + " --vary none").exit_code, 0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/t.csv") + read_file_bytes(folder.path() + "/tr.csv") ==
+                model);
+    EXPECT_NE(read_file_bytes(folder.path() + "/r.json").find("\"vary\": {\"preset\": \"none\", "),
+              std::string::npos);
+
+    const run_result first = run_headless(folder, run + " --vary mild");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string varied = read_file_bytes(folder.path() + "/t.csv");
+    EXPECT_NE(varied + read_file_bytes(folder.path() + "/tr.csv"), model);
+    EXPECT_NE(summary_value(first.out, "vary").find("mild drive_gain_mm_s2="), std::string::npos)
+        << first.out;
+    // The drawn values as a vary file of fixed values: the same car.
+    const std::string results = read_file_bytes(folder.path() + "/r.json");
+    const std::size_t values = results.find("\"drive_gain_mm_s2\"");
+    ASSERT_NE(values, std::string::npos) << results;
+    std::ofstream(folder.path() + "/fixed.json")
+        << "{" << results.substr(values, results.size() - values - 3) << "}";
+    ASSERT_EQ(run_headless(folder, run + " --vary mild").exit_code, 0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/t.csv") == varied);
+    const run_result fixed = run_headless(folder, run + " --vary-file fixed.json");
+    ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/t.csv") == varied);
+    EXPECT_NE(read_file_bytes(folder.path() + "/r.json").find("\"file\": \"fixed.json\""), std::string::npos);
+}
+
+TEST(HeadlessRunner, ABadVariationIsOneLineAndNoRun)
+{
+    Ctemp_dir folder;
+    std::ofstream(folder.path() + "/low_above_high.json") << "{\"drive_gain_mm_s2\": [9000, 8000]}";
+    std::ofstream(folder.path() + "/broken.json") << "{\"preset\": \"mild\",\n \"drag_factor\" 2}";
+    const struct
+    {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--vary dusty", "--vary wants a preset (none, mild, race-day, harsh), not 'dusty'"},
+        {"--vary-file missing.json", "vary file 'missing.json': cannot be read: No such file or directory"},
+        {"--vary-file .", "vary file '.': cannot be read"},
+        {"--vary-file low_above_high.json",
+         "vary file 'low_above_high.json': drive_gain_mm_s2: the range's low end is above its high end"},
+        {"--vary-file broken.json", "vary file 'broken.json': line 2, column 16: ':' expected"},
+    };
+    for (const auto& c : cases)
+    {
+        const run_result r = run_headless(folder, c.arguments);
+        EXPECT_EQ(r.exit_code, 64) << c.arguments;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << c.arguments;
+    }
 }
 
 TEST(HeadlessRunner, GivenSecondsRunExactlyThatLong)

@@ -1,5 +1,6 @@
 // The golden run: five laps of the basic autopilot at 16 ms frames, seed 1.
-// Its telemetry and trace bytes are fingerprinted here. A change of these
+// Its telemetry and trace bytes are fingerprinted here, and the preset
+// "none" of the car's variations must keep them. A change of these
 // values is a decision about the simulation's results, made on purpose in
 // the commit that changes them, with the reason in its message.
 
@@ -17,10 +18,22 @@ const char* const golden_telemetry_sha256 =
 const char* const golden_trace_sha256 = "8699fac62ea97a1d75ce87ec0b85c2db467c63d8dcc2d4d4caed58a9561de258";
 const irr::u32 golden_frames = 1498;
 
-TEST(GoldenRun, FiveBasicLapsAt16MsKeepTheirBytes)
+// Without a variation, and with the preset "none" (the model car drawn
+// from the seed): the same bytes.
+class GoldenRun : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(GoldenRun, FiveBasicLapsAt16MsKeepTheirBytes)
 {
     Ctemp_dir folder;
     session_options options;
+    if (GetParam())
+    {
+        options.vary = vary_request();
+        options.vary->preset = "none";
+        ASSERT_TRUE(preset_ranges("none", options.vary->ranges));
+    }
     options.archive = built_archive();
     options.frame_ms = 16;
     options.telemetry = folder.path() + "/telemetry.csv";
@@ -37,7 +50,11 @@ TEST(GoldenRun, FiveBasicLapsAt16MsKeepTheirBytes)
     EXPECT_EQ(sha256_hex(read_file_bytes(options.trace)), golden_trace_sha256);
 }
 
-TEST(GoldenRun, Sha256OfKnownMessages)
+INSTANTIATE_TEST_SUITE_P(VaryNone, GoldenRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "WithThePresetNone" : "WithoutAVariation"; });
+
+TEST(GoldenRunSha256, OfKnownMessages)
 {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

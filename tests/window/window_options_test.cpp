@@ -54,6 +54,10 @@ TEST(WindowArguments, EveryOption)
     EXPECT_EQ(o.telemetry, "t.csv");
     EXPECT_EQ(o.trace, "tr.csv");
     EXPECT_EQ(window_archive_path(o, "redeze", error), "a.pk3");
+    ASSERT_EQ(parse({"--vary", "harsh"}, o, error), window_parse::run) << error;
+    EXPECT_EQ(o.vary, "harsh");
+    ASSERT_EQ(parse({"--vary-file", "v.json", "--step-ms", "16"}, o, error), window_parse::run) << error;
+    EXPECT_EQ(o.vary_file, "v.json");
 
     const struct
     {
@@ -117,6 +121,8 @@ TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
         {{"--replay", "r", "--trace", "t.csv"}, "--trace is not for --replay"},
         {{"--replay", "r", "--step-ms", "16", "--record", "x"}, "--step-ms is not for --replay"},
         {{"--record", "r.replay"}, "--record needs --step-ms"},
+        {{"--vary", "Mild"}, "--vary wants a preset (none, mild, race-day, harsh), not 'Mild'"},
+        {{"--vary", "mild", "--vary-file=v.json"}, "either --vary or --vary-file"},
         {{"--frame-ms", "16"}, "unknown option '--frame-ms'"},
         {{"--laps", "3"}, "unknown option '--laps'"},
         {{"autostart"}, "unexpected argument 'autostart'"},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Con_board_camera_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/car_variation.h"
 #include "tests/support/headless_app.h"
 
 using namespace irr;
@@ -113,6 +117,39 @@ TEST_F(RobotAssembly, LidarsAtTheStartPose)
         expect_near(lidar.node->getAbsolutePosition(), lidar.position, 1e-3f, lidar.name);
         expect_near(beam(lidar.node), lidar.direction, 1e-4f, lidar.name);
     }
+}
+
+TEST_F(RobotAssembly, AMountingYawErrorTurnsEachBeamAboutTheVerticalAxis)
+{
+    scene::ISceneNode* const lidars[] = {app->lidar_left_node, app->lidar_right_node, app->lidar_front_node,
+                                         app->lidar_top_node};
+    core::vector3df model_beams[4], positions[4], rotations[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        model_beams[i] = beam(lidars[i]);
+        positions[i] = lidars[i]->getAbsolutePosition();
+        rotations[i] = lidars[i]->getRotation();
+    }
+    car_variation v;
+    const f32 yaw[4] = {2.f, -3.f, 5.f, 1.5f};
+    std::copy(std::begin(yaw), std::end(yaw), v.lidar_yaw);
+    app->vary_car(&v);
+    refresh();
+    for (int i = 0; i < 4; ++i)
+    {
+        const core::vector3df turned = beam(lidars[i]);
+        // The elevation stays; seen from above the beam turns by the error,
+        // to the car's right (world +Z at the start pose) for > 0.
+        EXPECT_NEAR(turned.Y, model_beams[i].Y, 1e-5f) << i;
+        const core::vector3df a = core::vector3df(model_beams[i].X, 0, model_beams[i].Z).normalize();
+        const core::vector3df b = core::vector3df(turned.X, 0, turned.Z).normalize();
+        EXPECT_NEAR(std::asin(a.crossProduct(b).Y) * core::RADTODEG, yaw[i], 1e-3f) << i;
+        expect_near(lidars[i]->getAbsolutePosition(), positions[i], 1e-4f, "the lidar stays where it is");
+    }
+    // And the model car's mounts again.
+    app->vary_car(nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lidars[i]->getRotation(), rotations[i]) << i;
 }
 
 TEST_F(RobotAssembly, NoRayEverHitsTheCar)
