@@ -1,6 +1,7 @@
 #ifndef REDEZE_PYTHON_CGYM_CAR_H
 #define REDEZE_PYTHON_CGYM_CAR_H
 
+#include <optional>
 #include <string>
 
 #include <irrTypes.h>
@@ -43,6 +44,8 @@ public:
     bool step(irr::f32 steering, irr::f32 throttle);
     // Writes out and closes the sinks; false with error() when that failed.
     bool finish();
+    // The car's variation from the next reset on (Csession::set_variation).
+    void set_variation(const std::optional<vary_request>& vary) { sim.set_variation(vary); }
     // The session's snapshot (Csession::snapshot), and a restore that also
     // judges the episode anew from the restored frame (the reward of the
     // latest step is 0 until the next step). False with error().

@@ -38,6 +38,13 @@ bool Cgym_fleet::reset(const std::vector<irr::u32>& seeds)
     return true;
 }
 
+void Cgym_fleet::set_variation(const std::optional<vary_request>& vary)
+{
+    drop_pending();
+    for (std::unique_ptr<Cgym_car>& car : cars)
+        car->set_variation(vary);
+}
+
 bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now)
 {
     // Every id is checked before any car is sent: a refused send changes nothing.

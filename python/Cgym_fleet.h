@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Every car to a new episode, car i with seeds[i], after waiting for the
     // cars in flight; results not yet received are dropped.
     bool reset(const std::vector<irr::u32>& seeds);
+    // Every car's variation from its next reset on, each drawn from its own
+    // seed (Csession::set_variation); waits for the cars in flight first.
+    void set_variation(const std::optional<vary_request>& vary);
 
     // Sends count cars, ids[k] with the commands actions[2k], actions[2k+1]
     // (finite; clipped to [-1, 1] here), to be stepped by the workers. False

@@ -8,6 +8,7 @@
 #include "python/bind_actions.h"
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
+#include "python/bind_vary.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -207,6 +208,24 @@ void Cvector_fleet::set_episode_info(const py::dict& keys)
     step_rows.set_episode_keys(keys, cars);
     if (recv_rows)
         recv_rows->set_episode_keys(keys, cars);
+}
+
+void Cvector_fleet::set_variation(const std::optional<vary_request>& vary)
+{
+    call guard(busy);
+    Cgym_fleet& f = live();
+    py::gil_scoped_release release;
+    f.set_variation(vary);
+}
+
+py::list Cvector_fleet::variations() const
+{
+    call guard(busy);
+    const Cgym_fleet& f = live();
+    py::list out;
+    for (std::size_t i = 0; i < cars; ++i)
+        out.append(variation_of(f.car(i).session()));
+    return out;
 }
 
 std::vector<u32> Cvector_fleet::seeds() const

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     // The info keys fixed per episode, each with one value per car, in the
     // infos of every later step, recv() and reset (Cvector_batch::set_episode_keys).
     void set_episode_info(const pybind11::dict& keys);
+
+    // Every car's variation from the next reset on (Cgym_fleet::set_variation),
+    // and each car's drawn one as redeze.Env's info["vary"] (python/bind_vary.h).
+    void set_variation(const std::optional<vary_request>& vary);
+    pybind11::list variations() const;
 
     std::vector<irr::u32> seeds() const;
     bool has_centre_line() const;

@@ -14,6 +14,7 @@
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
 #include "python/bind_snapshots.h"
+#include "python/bind_vary.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -99,6 +100,11 @@ void bind_car(py::module_& m)
             "episode_info", [](const env_car& e) { return e.infos.episode_keys(); },
             [](env_car& e, const py::dict& keys) { e.infos.set_episode_keys(keys); },
             "The info keys fixed for the episode, copied into every info (set them at reset).")
+        .def(
+            "set_variation",
+            [](env_car& e, const std::optional<vary_request>& vary) { e.car.set_variation(vary); },
+            py::arg("vary"), "The car's variation from the next reset on (None: the model car).")
+        .def_property_readonly("variation", [](const env_car& e) { return variation_of(e.car.session()); })
         .def_property_readonly("seed", [](const env_car& e) { return e.car.session().options().seed; })
         .def_property_readonly("ended", [](const env_car& e) { return e.car.ended(); })
         .def_property_readonly("has_centre_line",
@@ -130,6 +136,8 @@ void bind_fleet(py::module_& m)
         .def("step", &Cvector_fleet::step, py::arg("actions"))
         .def("close", &Cvector_fleet::close)
         .def("set_episode_info", &Cvector_fleet::set_episode_info, py::arg("keys"))
+        .def("set_variation", &Cvector_fleet::set_variation, py::arg("vary"))
+        .def("variations", &Cvector_fleet::variations)
         .def_property_readonly("seeds", &Cvector_fleet::seeds)
         .def_property_readonly("has_centre_line", &Cvector_fleet::has_centre_line)
         .def_property_readonly("threads", &Cvector_fleet::threads)

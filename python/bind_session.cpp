@@ -10,6 +10,7 @@
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
 #include "python/bind_snapshots.h"
+#include "python/bind_vary.h"
 #include "python/session_run.h"
 #include "session/Csession.h"
 #include "session/track_lookup.h"
@@ -149,6 +150,9 @@ void bind_session(py::module_& m)
         .def("restore", &restore_snapshot<Csession>, py::arg("snapshot"),
              "Continues from a snapshot of a session on the same track at the same frame period; "
              "ValueError (and the session left as it was) for any other bytes.")
+        .def("set_variation", &Csession::set_variation, py::arg("vary"),
+             "The car's variation from the next reset on (None: the model car).")
+        .def_property_readonly("variation", &variation_of)
         .def_property_readonly("state", [](const Csession& h) { return state_of(h); })
         .def_property_readonly("laps", [](const Csession& h) { return laps_of(h); })
         .def_property_readonly("error", [](const Csession& h) { return h.error(); })

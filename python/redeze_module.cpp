@@ -10,22 +10,28 @@
 // bind_infos (observations, infos, state and laps), bind_cars (Env's and
 // VectorEnv's cars), bind_session (the session, the track lookup),
 // bind_race (RaceEnv's race), bind_tracks (the user's tracks folder,
-// generated tracks) and bind_common (what they share). They are bound in the
-// order their signatures were first written in.
+// generated tracks), bind_vary (car variations, first: the others'
+// signatures name them), bind_evaluate (runs that say where they touched
+// the walls) and bind_common (what they share). They are bound in the order
+// their signatures were first written in.
 
 #include <pybind11/pybind11.h>
 
 #include "python/bind_cars.h"
+#include "python/bind_evaluate.h"
 #include "python/bind_race.h"
 #include "python/bind_session.h"
 #include "python/bind_tracks.h"
+#include "python/bind_vary.h"
 
 PYBIND11_MODULE(_redeze, m)
 {
     m.doc() = "REDeze simulation sessions in C++ (use the redeze package's Env, VectorEnv and Session)";
+    bind_vary(m);
     bind_session_functions(m);
     bind_cars(m);
     bind_session(m);
     bind_race(m);
     bind_tracks(m);
+    bind_evaluate(m);
 }

@@ -4,13 +4,18 @@
 
 #include "session/Csession.h"
 
-std::string run_session(Csession& session, const run_limits& limits)
+std::string run_session(Csession& session, const run_limits& limits,
+                        const std::function<void(const frame_record&)>& each_frame)
 {
     const irr::u32 frame_ms = session.options().frame_ms;
     bool step_failed = false;
     std::optional<run_end> end;
     while (!(end = run_rule(session.state(), limits, frame_ms, step_failed)))
+    {
         step_failed = !session.step();
+        if (each_frame && !step_failed)
+            each_frame(session.state());
+    }
     switch (*end)
     {
     case run_end::completed:

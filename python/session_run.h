@@ -1,8 +1,10 @@
 #ifndef REDEZE_PYTHON_SESSION_RUN_H
 #define REDEZE_PYTHON_SESSION_RUN_H
 
+#include <functional>
 #include <string>
 
+#include "session/frame_record.h"
 #include "session/run_rule.h"
 
 class Csession;
@@ -11,7 +13,9 @@ class Csession;
 // at least one limit must be on, or the run never stops. Returns how the
 // run ended, as Session.run says it: "laps" (the laps were done), "time" (the
 // simulated time ran out, with or without a lap target), "lap_timeout",
-// "contact", or "error" with the session's error() saying why.
-std::string run_session(Csession& session, const run_limits& limits);
+// "contact", or "error" with the session's error() saying why. each_frame,
+// when given, is called with every frame's record after its step.
+std::string run_session(Csession& session, const run_limits& limits,
+                        const std::function<void(const frame_record&)>& each_frame = {});
 
 #endif

@@ -329,6 +329,14 @@ bool read_vary_file(const std::string& path, vary_request& request, std::string&
     return true;
 }
 
+double vary_value_decimal(const car_variation& variation, vary_parameter parameter)
+{
+    const std::string text = shortest(parameter_value(variation, parameter), parameter_info(parameter).whole);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 std::string vary_values_json(const car_variation& variation)
 {
     return each_value(variation, [](bool first, const char* name, const std::string& value)

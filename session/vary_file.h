@@ -36,5 +36,8 @@ bool read_vary_file(const std::string& path, vary_request& request, std::string&
 std::string vary_values_json(const car_variation& variation);
 // The same as "name=value" words separated by blanks, for a summary line.
 std::string vary_values_text(const car_variation& variation);
+// A parameter's value as those texts show it, as a double: 0.807 for the
+// f32 0.807f (widened, 0.8069999814033508), as Python's infos show it.
+double vary_value_decimal(const car_variation& variation, vary_parameter parameter);
 
 #endif

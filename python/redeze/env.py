@@ -3,6 +3,7 @@ with Gymnasium's conventions (reset, step, spaces, metadata, close)."""
 
 from redeze import _redeze, spaces
 from redeze import options as checks
+from redeze import vary as variations
 from redeze.env_common import EnvCommon
 
 try:
@@ -60,6 +61,14 @@ class Env(EnvCommon, _Base):
     best_lap_s, contact (touching a wall in this step), contacts (contact
     episodes since reset).
 
+    vary: the car's variation (README, "Varied cars and fair evaluations"):
+    None (the model car), a preset's name ("none", "mild", "race-day",
+    "harsh"), a dict {"preset": NAME, PARAMETER: value or (low, high)} as a
+    vary file holds it, or the path (os.PathLike) of a vary file. The car is
+    drawn from the seed at every reset (a new seed, a new car) and shown in
+    every info under "vary": {"preset", ["file",] each parameter's value}.
+    reset(options={"vary": V}) changes it from that episode on.
+
     Seeds: the lidars' noise comes from the seed. reset(seed=s) starts the
     episode with seed s; reset() keeps the seed of the previous episode, so
     that equal actions repeat an episode exactly. A reset does not load the
@@ -84,8 +93,11 @@ class Env(EnvCommon, _Base):
         trace=None,
         archive=None,
         render_mode=None,
+        vary=None,
     ):
         first_seed = checks.seed(seed)
+        self._vary = variations.request(vary)
+        self._vary_shown = False
         end_on_contact = self._take_options(
             track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
         )
@@ -107,18 +119,43 @@ class Env(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
+        if self._vary is not None:
+            self._car.set_variation(self._vary)
+            self._car.reset(first_seed)
 
     # --- the episode -------------------------------------------------------
 
     def reset(self, *, seed=None, options=None):
-        """A new episode: time 0, the car at rest at its start. Returns (observation, info)."""
-        checks.reset_options(options)
+        """A new episode: time 0, the car at rest at its start. Returns (observation, info).
+
+        options={"vary": V} makes the car's variation V from this episode on
+        (None for the model car; see the class)."""
+        options = checks.reset_options(options)
         if seed is None:
             seed = self._car.seed
         else:
             seed = checks.seed(seed)
             self._new_seed(seed)
-        return self._car.reset(seed)
+        if "vary" in options:
+            self._vary = variations.request(options["vary"])
+            self._car.set_variation(self._vary)
+        obs, info = self._car.reset(seed)
+        return obs, self._vary_info(info)
+
+    def _vary_info(self, info):
+        """The car drawn for the episode under info["vary"], in this info and
+        every later one; nothing to do for a model car that never had one."""
+        drawn = self._car.variation
+        if drawn is None and not self._vary_shown:
+            return info
+        keys = self._live().episode_info
+        keys.pop("vary", None)
+        info.pop("vary", None)
+        if drawn is not None:
+            keys["vary"] = info["vary"] = drawn
+        self._set_episode_info(keys)
+        self._vary_shown = drawn is not None
+        return info
 
     def step(self, action):
         """One frame with action = (steering, throttle). Returns (obs, reward, terminated, truncated, info).
@@ -154,7 +191,8 @@ class Env(EnvCommon, _Base):
         terminated/truncated state is that frame's. ValueError, the environment
         left as it was, for bytes of another track or frame period, or damaged;
         TypeError for anything but bytes."""
-        return self._live().restore(snapshot)
+        obs, info = self._live().restore(snapshot)
+        return obs, self._vary_info(info)
 
     def close(self):
         """Writes out the telemetry and trace files and frees the car; later calls do nothing."""

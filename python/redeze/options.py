@@ -64,7 +64,18 @@ def render_mode(value):
     return None
 
 
+RESET_OPTIONS = ("vary",)
+
+
 def reset_options(value):
-    """reset() takes no options: None or an empty dict."""
-    if value:
-        raise ValueError(f"reset() accepts no options (got {sorted(value) if isinstance(value, dict) else value!r})")
+    """reset()'s options: None, or a dict of the accepted keys (RESET_OPTIONS);
+    returns the dict ({} for None)."""
+    if value is None:
+        return {}
+    if not isinstance(value, dict):
+        raise ValueError(f"reset() options must be a dict, not {value!r}")
+    unknown = sorted(str(k) for k in value if k not in RESET_OPTIONS)
+    if unknown:
+        raise ValueError(f"reset() accepts the options {', '.join(repr(k) for k in RESET_OPTIONS)}, "
+                         f"not {', '.join(repr(k) for k in unknown)}")
+    return value

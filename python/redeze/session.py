@@ -5,6 +5,7 @@ import os
 
 from redeze import _redeze, tracks
 from redeze import options as checks
+from redeze import vary as variations
 
 
 def Session(
@@ -17,6 +18,7 @@ def Session(
     telemetry=None,
     trace=None,
     archive=None,
+    vary=None,
 ):
     """A started session on a track of the build (or an archive).
 
@@ -32,6 +34,10 @@ def Session(
     contact, progress...), .laps (the judged laps), .has_centre_line,
     .centre_line_length_mm.
 
+    vary: the car's variation, as redeze.Env's (drawn from the seed at every
+    reset; .variation shows it, None for the model car); set_variation(
+    redeze.vary.request(V)) changes it from the next reset on.
+
     ValueError for a bad option; RuntimeError when the session cannot start
     (the plug-in cannot be loaded, a sink cannot be written).
     """
@@ -40,7 +46,8 @@ def Session(
     if autopilot_parameters and autopilot is None:
         raise ValueError("autopilot_parameters need an autopilot")
     driver = "caller" if caller else "plugin" if autopilot is not None else "basic"
-    return _redeze.Session(
+    request = variations.request(vary)
+    session = _redeze.Session(
         tracks.archive_of(track, archive),
         checks.frame_ms(frame_ms),
         checks.seed(seed),
@@ -50,3 +57,7 @@ def Session(
         checks.sink(telemetry, "telemetry"),
         checks.sink(trace, "trace"),
     )
+    if request is not None:
+        session.set_variation(request)
+        session.reset()
+    return session

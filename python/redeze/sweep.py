@@ -12,12 +12,16 @@ A driver is one of
         its reset() is called before the run when it has one
 
 A job is a dict: index, params, driver, track, seed, frame_ms, laps,
-seconds, lap_timeout_s, stop_on_contact. run_job(job) returns its result
-row: the job's index, params, track and seed, and laps, valid_laps,
-best_valid_lap_s, mean_valid_lap_s (None without a valid lap), contacts,
-simulated_s, end ("laps", "time", "lap_timeout", "contact" or "error") and
-error ("" or one line). A run never raises: whatever fails is its row's
-error, and the sweep goes on.
+seconds, lap_timeout_s, stop_on_contact, and vary (the car's variation as
+redeze.Env's vary= takes it: None, a preset's name, a dict or a vary file's
+path). run_job(job) returns its result row: the job's index, params, track,
+seed and vary, and laps, valid_laps, best_valid_lap_s, mean_valid_lap_s
+(None without a valid lap), contacts, simulated_s, end ("laps", "time",
+"lap_timeout", "contact" or "error") and error ("" or one line); also
+lap_times ([(time_s, valid)], oldest first), contact_places ([(time_ms,
+x_mm, z_mm)] where each wall contact began) and variation (the drawn car,
+as redeze.Env's info["vary"], or None). A run never raises: whatever fails
+is its row's error, and the sweep goes on.
 """
 
 import collections
@@ -25,8 +29,10 @@ import concurrent.futures
 import csv
 import importlib.util
 import itertools
+import json
 import math
 import os
+import pathlib
 import random
 from concurrent.futures.process import BrokenProcessPool
 
@@ -127,15 +133,43 @@ def parameter_text(params):
                     for name, value in params.items())
 
 
+def parse_vary(text):
+    """--vary's value: a preset's name, or the path of a vary file (a name
+    ending in .json), as redeze.Env's vary= takes them. ValueError for a
+    preset that does not exist or a file that is not there or not good."""
+    from redeze import vary as variations
+
+    if text.endswith(".json"):
+        if not os.path.isfile(text):
+            raise ValueError(f"--vary: no vary file '{text}'")
+        path = pathlib.Path(os.path.abspath(text))
+        variations.request(path)  # read once here: a bad file stops the sweep before any run
+        return path
+    if text not in variations.PRESETS:
+        raise ValueError(f"--vary: no preset '{text}' (presets: {', '.join(variations.PRESETS)}; "
+                         "or a vary file NAME.json)")
+    return text
+
+
+def vary_label(vary):
+    """A variation as the CSV names it: the preset, the vary file's path, the
+    dict as JSON, or "" for none."""
+    if vary is None:
+        return ""
+    if isinstance(vary, dict):
+        return json.dumps(vary, sort_keys=True)
+    return str(vary)
+
+
 def make_jobs(param_sets, driver, tracks, seeds, frame_ms=16, laps=3, seconds=0.0, lap_timeout_s=60.0,
-              stop_on_contact=False):
-    """One job per parameter set, track and seed, in that order."""
+              stop_on_contact=False, varies=(None,)):
+    """One job per parameter set, track, variation and seed, in that order."""
     jobs = []
-    for params, track, seed in itertools.product(param_sets, tracks, seeds):
+    for params, track, vary, seed in itertools.product(param_sets, tracks, varies, seeds):
         jobs.append({
             "index": len(jobs), "params": params, "driver": driver, "track": track, "seed": seed,
             "frame_ms": frame_ms, "laps": laps, "seconds": seconds, "lap_timeout_s": lap_timeout_s,
-            "stop_on_contact": stop_on_contact,
+            "stop_on_contact": stop_on_contact, "vary": vary,
         })
     return jobs
 
@@ -143,14 +177,18 @@ def make_jobs(param_sets, driver, tracks, seeds, frame_ms=16, laps=3, seconds=0.
 # --- one run -----------------------------------------------------------------------
 
 
-def _result(job, laps=(), contacts=0, simulated_s=0.0, end="error", error=""):
+def _result(job, laps=(), contacts=0, simulated_s=0.0, end="error", error="", places=(), variation=None):
     valid = [lap["time_s"] for lap in laps if lap["valid"]]
     return {
         "index": job["index"], "params": job["params"], "track": job["track"], "seed": job["seed"],
+        "vary": vary_label(job.get("vary")),
         "laps": len(laps), "valid_laps": len(valid),
         "best_valid_lap_s": round(min(valid), 3) if valid else None,
         "mean_valid_lap_s": round(sum(valid) / len(valid), 3) if valid else None,
         "contacts": contacts, "simulated_s": round(simulated_s, 3), "end": end, "error": error,
+        "lap_times": [(lap["time_s"], lap["valid"]) for lap in laps],
+        "contact_places": [(int(t), round(float(x), 1), round(float(z), 1)) for t, x, z in places],
+        "variation": variation,
     }
 
 
@@ -178,12 +216,14 @@ def _run_session(job):
     kwargs = {}
     if driver["kind"] == "plugin":
         kwargs = {"autopilot": driver["path"], "autopilot_parameters": parameter_text(job["params"])}
-    session = redeze.Session(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], **kwargs)
-    end = session.run(laps=job["laps"], seconds=job["seconds"], lap_timeout_s=job["lap_timeout_s"],
-                      stop_on_contact=job["stop_on_contact"])
+    session = redeze.Session(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], vary=job.get("vary"),
+                             **kwargs)
+    end, places = redeze._redeze.run_with_contacts(session, laps=job["laps"], seconds=job["seconds"],
+                                                   lap_timeout_s=job["lap_timeout_s"],
+                                                   stop_on_contact=job["stop_on_contact"])
     state = session.state
     return _result(job, session.laps, state["contacts"], state["time_ms"] / 1000.0, end,
-                   session.error if end == "error" else "")
+                   session.error if end == "error" else "", places, session.variation)
 
 
 def _run_controller(job):
@@ -192,13 +232,15 @@ def _run_controller(job):
     driver = job["driver"]
     controller = _load_controller_factory(driver["file"], driver["name"])(**job["params"])
     env = redeze.Env(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], lap_timeout_s=job["lap_timeout_s"],
-                     on_contact="terminate" if job["stop_on_contact"] else "continue")
+                     on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"))
     try:
         obs, info = env.reset()
         if hasattr(controller, "reset"):
             controller.reset()
         limit_ms = job["seconds"] * 1000.0
         end = None
+        places = []
+        contacts = 0
         while end is None:
             if job["laps"] and info["laps"] >= job["laps"]:
                 end = "laps"
@@ -206,11 +248,15 @@ def _run_controller(job):
                 end = "time"
             else:
                 obs, _, terminated, truncated, info = env.step(controller(obs))
+                if info["contacts"] != contacts:  # a contact began in this step
+                    contacts = info["contacts"]
+                    places.append((info["time_ms"], info["x_mm"], info["z_mm"]))
                 if terminated:
                     end = "contact"
                 elif truncated:
                     end = "lap_timeout"
-        return _result(job, env.laps, info["contacts"], info["time_ms"] / 1000.0, end)
+        return _result(job, env.laps, info["contacts"], info["time_ms"] / 1000.0, end, places=places,
+                       variation=info.get("vary"))
     finally:
         env.close()
 
@@ -329,23 +375,25 @@ def format_sets(names, sets):
     return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip() for line in table)
 
 
-def write_csv(path, names, rows):
-    """The rows, in job order, one column per parameter then RESULT_COLUMNS."""
+def write_csv(path, names, rows, vary=False):
+    """The rows, in job order, one column per parameter then RESULT_COLUMNS
+    (with vary: "vary" after "track")."""
+    columns = RESULT_COLUMNS[:1] + ["vary"] + RESULT_COLUMNS[1:] if vary else RESULT_COLUMNS
     with open(path, "w", newline="") as f:
         writer = csv.writer(f)
-        writer.writerow(list(names) + RESULT_COLUMNS)
+        writer.writerow(list(names) + columns)
         for row in sorted(rows, key=lambda r: r["index"]):
             writer.writerow([row["params"].get(n, "") for n in names] +
-                            ["" if row[c] is None else row[c] for c in RESULT_COLUMNS])
+                            ["" if row[c] is None else row[c] for c in columns])
 
 
 def format_rows(names, rows):
     """A text table of rows, for the console."""
-    header = list(names) + ["track", "seed", "valid", "best_s", "mean_s", "contacts", "end"]
+    header = list(names) + ["track", "vary", "seed", "valid", "best_s", "mean_s", "contacts", "end"]
     table = [header]
     for row in rows:
         table.append([_short(row["params"].get(n, "")) for n in names] + [
-            row["track"], str(row["seed"]), f"{row['valid_laps']}/{row['laps']}",
+            row["track"], row.get("vary") or "-", str(row["seed"]), f"{row['valid_laps']}/{row['laps']}",
             "-" if row["best_valid_lap_s"] is None else f"{row['best_valid_lap_s']:.3f}",
             "-" if row["mean_valid_lap_s"] is None else f"{row['mean_valid_lap_s']:.3f}",
             str(row["contacts"]), row["end"] + (f": {row['error']}" if row["error"] else "")])

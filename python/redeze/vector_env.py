@@ -6,6 +6,7 @@ import os
 
 from redeze import _redeze, spaces
 from redeze import options as checks
+from redeze import vary as variations
 from redeze.env_common import EnvCommon
 
 try:
@@ -38,6 +39,11 @@ class VectorEnv(EnvCommon, _Base):
 
     Seeds: seed=S gives car i the seed S + i; a sequence gives one seed per
     car. reset(seed=...) takes the same forms; reset() keeps every car's seed.
+
+    vary: the cars' variation, as redeze.Env's; each car is drawn from its
+    own seed. infos["vary"] is a structured array, one record per car
+    ("preset", "file" for a vary file, each parameter), so
+    infos["vary"]["drive_gain_mm_s2"] is every car's drive gain.
 
     Threads: num_threads C++ threads (default: os.cpu_count(); at most one
     per car) step the cars, without the GIL. Every car keeps its own time and
@@ -86,6 +92,7 @@ class VectorEnv(EnvCommon, _Base):
         num_threads=None,
         batch_size=None,
         copy=True,
+        vary=None,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
             raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
@@ -105,6 +112,8 @@ class VectorEnv(EnvCommon, _Base):
         if not isinstance(copy, bool):
             raise ValueError(f"copy must be True or False, not {copy!r}")
         self.copy = copy
+        self._vary = variations.request(vary)
+        self._vary_shown = False
         self._new_seed(seeds[0])
         self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms, "autoreset_mode": _NEXT_STEP}
         self.single_observation_space = spaces.observation_space()
@@ -128,18 +137,37 @@ class VectorEnv(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
+        if self._vary is not None:
+            self._fleet.set_variation(self._vary)
+            self._fleet.reset(seeds)
 
     def reset(self, *, seed=None, options=None):
         """Every car to a new episode. Returns (observations (n, 5), infos).
-        Waits for the cars in flight first; results not yet received are dropped."""
-        checks.reset_options(options)
+        Waits for the cars in flight first; results not yet received are dropped.
+        options={"vary": V} makes every car's variation V from now on (each car
+        drawn from its own seed)."""
+        options = checks.reset_options(options)
         fleet = self._live()
         if seed is None:
             seeds = fleet.seeds
         else:
             seeds = self._seeds(seed)
             self._new_seed(seeds[0])
-        return fleet.reset(seeds)
+        if "vary" in options:
+            self._vary = variations.request(options["vary"])
+            fleet.set_variation(self._vary)
+        observations, infos = fleet.reset(seeds)
+        if self._vary is None and not self._vary_shown:
+            return observations, infos
+        drawn = variations.per_car(fleet.variations())
+        self._set_episode_info({"vary": drawn} if drawn is not None else {})
+        self._vary_shown = drawn is not None
+        infos.pop("vary", None)
+        infos.pop("_vary", None)
+        if drawn is not None:
+            infos["vary"] = drawn.copy() if self.copy else drawn
+            infos["_vary"] = infos["_env_id"]
+        return observations, infos
 
     def step(self, actions):
         """One frame for every car (see the class). ValueError, no car moved, for

@@ -203,7 +203,7 @@ def test_a_bad_option_is_a_value_error_saying_what_is_accepted(options, message)
 def test_bad_reset_arguments_and_a_closed_environment(env):
     with pytest.raises(ValueError, match="seed must be"):
         env.reset(seed=-5)
-    with pytest.raises(ValueError, match="accepts no options"):
+    with pytest.raises(ValueError, match="accepts the options .vary., not .start."):
         env.reset(options={"start": 3})
     env.reset(options={})
     env.close()

@@ -147,7 +147,26 @@ def test_the_wall_follower_tunes_through_the_sweep(tmp_path):
     assert all(r["valid_laps"] == "1" and r["error"] == "" for r in rows)
 
 
+def test_variations_are_another_column_and_none_is_the_model_car(tmp_path):
+    (tmp_path / "slow.json").write_text('{"drive_gain_mm_s2": 6000}')
+    result = run_sweep("--seeds", "3", "--laps", "1", "--vary", "none,race-day,slow.json", "-o", "v.csv",
+                       cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    rows = read_csv(tmp_path / "v.csv")
+    assert list(rows[0])[:3] == ["track", "vary", "seed"]
+    assert [r["vary"] for r in rows] == ["none", "race-day", str(tmp_path / "slow.json")]
+    plain = run_sweep("--seeds", "3", "--laps", "1", "-o", "plain.csv", cwd=tmp_path)
+    assert plain.returncode == 0, plain.stderr
+    model = read_csv(tmp_path / "plain.csv")[0]
+    assert "vary" not in model
+    assert {k: v for k, v in rows[0].items() if k != "vary"} == model
+    assert float(rows[2]["best_valid_lap_s"]) > float(model["best_valid_lap_s"])  # a weaker motor
+
+
 @pytest.mark.parametrize("args, message", [
+    (["--vary", "dusty"], "--vary: no preset 'dusty' (presets: none, mild, race-day, harsh"),
+    (["--vary", "missing.json"], "--vary: no vary file 'missing.json'"),
+    (["--vary", "none,bad.json"], "drive_gain_mm_s2: the range's low end is above its high end"),
     (["--track", "moon"], "no track 'moon' (tracks: default, fast, narrows, technical)"),
     (["--param", "a=1"], "the basic autopilot takes no parameters"),
     (["--autopilot", "x.so", "--controller", "y.py:Z"], "not both"),
@@ -160,6 +179,7 @@ def test_the_wall_follower_tunes_through_the_sweep(tmp_path):
     (["--frame-ms", "0"], "invalid choice"),
 ])
 def test_bad_arguments_exit_64_with_one_line(tmp_path, args, message):
+    (tmp_path / "bad.json").write_text('{"drive_gain_mm_s2": [9000, 8000]}')
     result = run_sweep(*args, cwd=tmp_path)
     assert result.returncode == 64, result.stderr
     assert message in result.stderr

@@ -167,10 +167,10 @@ TEST(CarVariation, FixedValuesAreKeptExactlyAndOneRangeLeavesTheOthersDraws)
     EXPECT_EQ(after.command_delay_frames, 7u);
     for (int i = 0; i < vary_parameter_count; ++i)
     {
-        if (parameter(i) != vary_parameter::drive_gain &&
-            parameter(i) != vary_parameter::command_delay_frames)
-            EXPECT_EQ(parameter_value(after, parameter(i)), parameter_value(before, parameter(i)))
-                << parameter_info(parameter(i)).name;
+        const bool fixed = parameter(i) == vary_parameter::drive_gain ||
+                           parameter(i) == vary_parameter::command_delay_frames;
+        EXPECT_TRUE(fixed || parameter_value(after, parameter(i)) == parameter_value(before, parameter(i)))
+            << parameter_info(parameter(i)).name;
     }
 }
 
