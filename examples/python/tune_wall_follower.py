@@ -3,17 +3,23 @@
 redeze.VectorEnv, and prints its best valid lap before and after.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/python/tune_wall_follower.py
-        [--track NAME] [--generations N] [--population N] [--seeds N] [--seconds S]
+        [--track NAME[,NAME...]] [--vary PRESET] [--generations N] [--population N]
+        [--seeds N] [--first-seed S] [--seconds S] [--json FILE]
 
 Each generation draws --population gain sets from a normal distribution per
 gain, drives each on --seeds seeds at once (one car per gain set and seed,
-all in one VectorEnv) for --seconds of simulated time, and moves the
-distribution to the best quarter. A car's score is the mean of its valid
+all in one VectorEnv per track) for --seconds of simulated time, and moves
+the distribution to the best quarter. A car's score is the mean of its valid
 laps; a car that touches a wall (the episode terminates) or completes fewer
-than two valid laps scores worse than any that does, by how far it got.
+than two valid laps scores worse than any that does, by how far it got. A
+gain set's score is the mean over its seeds and tracks. With --vary each car
+is a car of that variation drawn from its seed (README.md, "Varied cars and
+fair evaluations"): the gains are tuned for the spread of cars, not for the
+model. --json writes the tuned gains as a JSON object.
 """
 
 import argparse
+import json
 import os
 import sys
 
@@ -34,10 +40,15 @@ SPREAD = {
 FAILED = 1000.0  # score of a car without two valid laps, less its progress in km
 
 
-def scores(redeze, track, gain_sets, seeds, seconds):
-    """One score per gain set (lower is better): its mean over the seeds."""
+def scores(redeze, tracks, gain_sets, seeds, seconds, vary=None):
+    """One score per gain set (lower is better): its mean over the seeds and tracks."""
+    return np.mean([track_scores(redeze, t, gain_sets, seeds, seconds, vary) for t in tracks], axis=0)
+
+
+def track_scores(redeze, track, gain_sets, seeds, seconds, vary):
     cars = len(gain_sets) * len(seeds)
-    env = redeze.VectorEnv(cars, track, seed=[s for _ in gain_sets for s in seeds], on_contact="terminate")
+    env = redeze.VectorEnv(cars, track, seed=[s for _ in gain_sets for s in seeds], on_contact="terminate",
+                           vary=vary)
     controllers = [WallFollower(frame_ms=env.frame_ms, **gains) for gains in gain_sets for _ in seeds]
     obs, _ = env.reset()
     alive = np.ones(cars, dtype=bool)
@@ -55,46 +66,68 @@ def scores(redeze, track, gain_sets, seeds, seconds):
     return np.array(per_car).reshape(len(gain_sets), len(seeds)).mean(axis=1)
 
 
-def evaluate(redeze, track, gains, laps=5):
-    env = redeze.Env(track)
+def evaluate(redeze, track, gains, laps=5, vary=None):
+    env = redeze.Env(track, vary=vary)
     result = summary(drive(env, WallFollower(frame_ms=env.frame_ms, **gains), laps)[0])
     env.close()
     return result
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--track", default="default")
-    parser.add_argument("--generations", type=int, default=6)
-    parser.add_argument("--population", type=int, default=24)
-    parser.add_argument("--seeds", type=int, default=2)
-    parser.add_argument("--seconds", type=float, default=16.0)
-    parser.add_argument("--random-seed", type=int, default=1)
-    args = parser.parse_args()
-
-    import redeze
-
-    rng = np.random.default_rng(args.random_seed)
+def tune(redeze, tracks, vary=None, generations=6, population=24, seeds=(1, 2), seconds=16.0, random_seed=1,
+         report=None):
+    """The cross-entropy method over the gains of SPREAD (see the head); returns
+    the best gain set found, every gain rounded to 6 digits. report, when
+    given, is called with a line per generation."""
+    rng = np.random.default_rng(random_seed)
     names = list(SPREAD)
     mean = np.array([WallFollower.DEFAULTS[n] for n in names])
     spread = np.array([SPREAD[n] for n in names])
-    seeds = list(range(1, args.seeds + 1))
-    elite_count = max(2, args.population // 4)
-    print(f"before: {evaluate(redeze, args.track, {})}")
-    best_gains, best_score = {}, scores(redeze, args.track, [{}], seeds, args.seconds)[0]
-    for generation in range(args.generations):
-        draws = np.abs(rng.normal(mean, spread, size=(args.population, len(names))))
+    seeds = list(seeds)
+    elite_count = max(2, population // 4)
+    best_gains, best_score = {}, scores(redeze, tracks, [{}], seeds, seconds, vary)[0]
+    for generation in range(generations):
+        draws = np.abs(rng.normal(mean, spread, size=(population, len(names))))
         gain_sets = [dict(zip(names, row)) for row in draws]
-        s = scores(redeze, args.track, gain_sets, seeds, args.seconds)
+        s = scores(redeze, tracks, gain_sets, seeds, seconds, vary)
         order = np.argsort(s)
         if s[order[0]] < best_score:
             best_score, best_gains = s[order[0]], gain_sets[order[0]]
         elites = draws[order[:elite_count]]
         mean, spread = elites.mean(axis=0), elites.std(axis=0) + 0.05 * spread
-        print(f"generation {generation + 1}: best mean valid lap {s[order[0]]:.3f} s, "
-              f"{int(np.sum(s < FAILED / 2))}/{len(s)} gain sets with two valid laps", flush=True)
-    print("tuned gains: " + ", ".join(f"{n}={best_gains.get(n, WallFollower.DEFAULTS[n]):.6g}" for n in names))
-    print(f"after:  {evaluate(redeze, args.track, best_gains)}")
+        if report:
+            report(f"generation {generation + 1}: best mean valid lap {s[order[0]]:.3f} s, "
+                   f"{int(np.sum(s < FAILED / 2))}/{len(s)} gain sets with two valid laps")
+    return {n: float(f"{best_gains.get(n, WallFollower.DEFAULTS[n]):.6g}") for n in names}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--track", default="default", help="track(s), comma separated")
+    parser.add_argument("--vary", help="a car variation preset to tune for (default: the model car)")
+    parser.add_argument("--generations", type=int, default=6)
+    parser.add_argument("--population", type=int, default=24)
+    parser.add_argument("--seeds", type=int, default=2)
+    parser.add_argument("--first-seed", type=int, default=1)
+    parser.add_argument("--seconds", type=float, default=16.0)
+    parser.add_argument("--random-seed", type=int, default=1)
+    parser.add_argument("--json", help="write the tuned gains to this file")
+    parser.add_argument("--quiet", action="store_true", help="only the tuned gains and the after line")
+    args = parser.parse_args()
+
+    import redeze
+
+    tracks = args.track.split(",")
+    if not args.quiet:
+        print(f"before: {evaluate(redeze, tracks[0], {}, vary=args.vary)}")
+    tuned = tune(redeze, tracks, args.vary, args.generations, args.population,
+                 range(args.first_seed, args.first_seed + args.seeds), args.seconds, args.random_seed,
+                 None if args.quiet else lambda line: print(line, flush=True))
+    print("tuned gains: " + ", ".join(f"{n}={v:.6g}" for n, v in tuned.items()))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(tuned, f, indent=1)
+            f.write("\n")
+    print(f"after:  {evaluate(redeze, tracks[0], tuned, vary=args.vary)}")
     return 0
 
 

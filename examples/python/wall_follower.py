@@ -78,6 +78,15 @@ class WallFollower:
         return steering, _clip(g["speed_gain"] * (target - speed))
 
 
+class TunedWallFollower(WallFollower):
+    """The wall-follower with the gains examples/python/robust_wall_follower.py
+    tuned on race-day cars (the default track, eight generations of 24 gain
+    sets, each on seeds 1 to 4); the gains not tuned keep WallFollower's."""
+
+    DEFAULTS = dict(WallFollower.DEFAULTS, kp=0.00207306, kd=9.88022e-05, top_speed=8137.22,
+                    corner_speed=3540.19, braking=4508.25, front_margin=441.71)
+
+
 def drive(env, controller, laps, seed=None):
     """Drives one episode until `laps` laps or its end; returns the judged laps and how it ended."""
     obs, info = env.reset(seed=seed)

@@ -52,3 +52,27 @@ def test_the_policy_trainer_runs_and_draws_its_curve(tmp_path):
          str(tmp_path / "policy.npz"), "--tracks", "narrows"], capture_output=True, text=True, timeout=300)
     assert evaluated.returncode == 0, evaluated.stderr
     assert evaluated.stdout.startswith("narrows: ")
+
+
+def test_tuning_for_a_variation_writes_the_gains(tmp_path):
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "tune_wall_follower.py"), "--generations", "1",
+         "--population", "4", "--seeds", "2", "--seconds", "8", "--vary", "race-day", "--track",
+         "default,narrows", "--json", str(tmp_path / "gains.json"), "--quiet"],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    import json
+    gains = json.loads((tmp_path / "gains.json").read_text())
+    assert set(gains) == {"kp", "kd", "top_speed", "corner_speed", "braking", "front_margin"}
+    assert WallFollower(**gains).gains["kp"] == gains["kp"]
+
+
+def test_the_robustness_example_runs_small():
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "robust_wall_follower.py"), "--generations", "1",
+         "--seeds", "1", "--trials", "1", "--jobs", "2"],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].startswith("tuned on none: kp=") and lines[1].startswith("tuned on race-day: kp=")
+    assert [line.split("  ")[0] for line in lines[4:7]] == ["hand-set gains", "tuned on none", "tuned on race-day"]
