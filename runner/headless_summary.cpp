@@ -119,13 +119,16 @@ std::string format_results_json(const headless_summary& summary)
     json += ", \"archive\": " + json_string(summary.archive);
     json += ", \"autopilot\": " + json_string(summary.autopilot);
     if (summary.vary && summary.variation)
-    {
-        json += ", \"vary\": {\"preset\": " + json_string(summary.vary->preset);
-        if (!summary.vary->file.empty())
-            json += ", \"file\": " + json_string(summary.vary->file);
-        json += ", " + vary_values_json(*summary.variation) + "}";
-    }
+        json += ", \"vary\": " + vary_results_json(*summary.vary, *summary.variation);
     return json + "}\n";
+}
+
+std::string vary_results_json(const vary_request& request, const car_variation& drawn)
+{
+    std::string json = "{\"preset\": " + json_string(request.preset);
+    if (!request.file.empty())
+        json += ", \"file\": " + json_string(request.file);
+    return json + ", " + vary_values_json(drawn) + "}";
 }
 
 std::string three_decimals(double value)

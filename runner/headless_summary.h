@@ -50,6 +50,10 @@ std::string formatted_number(const char* format, double value);
 // A JSON string: quotes, backslashes and control characters escaped.
 std::string json_string(const std::string& text);
 
+// A variation as the results files record it: {"preset", "file" (a vary
+// file's path only), then the drawn values (session/vary_file.h)}.
+std::string vary_results_json(const vary_request& request, const car_variation& drawn);
+
 // value with three decimals ("%.3f"): times in s with their milliseconds,
 // positions in mm, as the runner's lines show them.
 std::string three_decimals(double value);

@@ -75,6 +75,8 @@ race_summary summary_of_race(const Crace& race)
         car.progress_m = standings.progress_mm(i) / 1000.0;
         car.gap_s = standings.gap_s(i);
         car.overtakes = standings.overtakes(i);
+        car.vary = options.vary;
+        car.variation = race.car(i).variation();
         summary.cars.push_back(car);
     }
     summary.contacts = race.contacts();
@@ -167,7 +169,10 @@ std::string format_race_results_json(const race_summary& summary)
         json += ", \"overtakes\": " + std::to_string(car.overtakes);
         json +=
             ", \"telemetry\": " + (car.telemetry.empty() ? std::string("null") : json_string(car.telemetry));
-        json += ", \"trace\": " + (car.trace.empty() ? std::string("null") : json_string(car.trace)) + "}";
+        json += ", \"trace\": " + (car.trace.empty() ? std::string("null") : json_string(car.trace));
+        if (car.vary && car.variation)
+            json += ", \"vary\": " + vary_results_json(*car.vary, *car.variation);
+        json += "}";
     }
     json += "], \"order\": [";
     std::vector<const race_car_summary*> order;

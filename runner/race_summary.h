@@ -2,6 +2,7 @@
 #define REDEZE_RUNNER_RACE_SUMMARY_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct race_car_summary
     double progress_m = 0;  // along the centre line from car 1's start, where it stood
     double gap_s = 0;       // to the leader (session/Crace_standings.h)
     irr::u32 overtakes = 0;
+    // Its variation asked for and drawn (from its own seed); none without --vary.
+    std::optional<vary_request> vary;
+    std::optional<car_variation> variation;
 };
 
 struct race_summary

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session/vary_file.h"
+
 namespace
 {
 Crace_judge::lap lap(float time, bool valid, irr::u32 car_contacts = 0, irr::u32 behind = 0)
@@ -114,5 +116,32 @@ TEST(RaceSummary, TheResultsFileHoldsEveryCarAndTheRace)
         "\"z_mm\": -4000.0}], \"car_contact\": \"solid\", \"race_laps\": 2, \"frames\": 888, \"frame_ms\": "
         "16, \"seed\": 1, \"simulated_s\": 14.208, \"wall_s\": 0.010000, \"speedup\": 1420.8, \"end\": "
         "\"error\", \"end_car\": 2, \"judged_by_progress\": true, \"archive\": \"sim.pk3\"}\n");
+}
+}  // namespace
+
+namespace
+{
+TEST(RaceSummary, EachVariedCarRecordsItsOwnDraw)
+{
+    race_summary s = two_cars();
+    variation_ranges harsh;
+    ASSERT_TRUE(preset_ranges("harsh", harsh));
+    for (race_car_summary& car : s.cars)
+    {
+        car.vary = vary_request{"harsh", "", harsh};
+        car.variation = draw_car_variation(harsh, car.seed);
+    }
+    const std::string json = format_race_results_json(s);
+    const std::size_t first =
+        json.find("\"trace\": null, \"vary\": {\"preset\": \"harsh\", \"drive_gain_mm_s2\": ");
+    const std::size_t second = json.find("\"trace\": \"trace.car2.csv\", \"vary\": {\"preset\": \"harsh\", ");
+    ASSERT_NE(first, std::string::npos) << json;
+    ASSERT_NE(second, std::string::npos) << json;
+    // Each car drawn from its own seed: other values.
+    const std::string values[2] = {vary_values_json(draw_car_variation(harsh, s.cars[0].seed)),
+                                   vary_values_json(draw_car_variation(harsh, s.cars[1].seed))};
+    EXPECT_NE(values[0], values[1]);
+    EXPECT_EQ(json.find(values[0]), json.find("\"drive_gain_mm_s2\"", first));
+    EXPECT_EQ(json.find(values[1]), json.find("\"drive_gain_mm_s2\"", second));
 }
 }  // namespace
