@@ -60,6 +60,13 @@ public:
     void observation(std::size_t car, float* out) const;
 
     const Crace& race() const { return cars; }
+    // Every car's variation from the next reset on, each drawn from its own
+    // seed (Csession::set_variation).
+    void set_variation(const std::optional<vary_request>& vary)
+    {
+        for (std::size_t i = 0; i < cars.cars(); ++i)
+            cars.car(i).set_variation(vary);
+    }
     const race_env_rules& rules() const { return race_rules; }
     const std::string& error() const { return failure; }
 

@@ -11,6 +11,7 @@
 #include "python/bind_actions.h"
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
+#include "python/bind_vary.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -156,6 +157,15 @@ void bind_race(py::module_& m)
                                       agent_infos(env));
             },
             py::arg("actions"))
+        .def("set_variation", &Crace_env::set_variation, py::arg("vary"))
+        .def("variations",
+             [](const Crace_env& env)
+             {
+                 py::list out;
+                 for (std::size_t i = 0; i < env.race().cars(); ++i)
+                     out.append(variation_of(env.race().car(i)));
+                 return out;
+             })
         .def("standings",
              [](const Crace_env& env)
              {

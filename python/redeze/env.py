@@ -130,7 +130,7 @@ class Env(EnvCommon, _Base):
 
         options={"vary": V} makes the car's variation V from this episode on
         (None for the model car; see the class)."""
-        options = checks.reset_options(options)
+        options = checks.reset_options(options, ("vary",))
         if seed is None:
             seed = self._car.seed
         else:

@@ -106,15 +106,21 @@ def default_entrants(repo, build):
 # --- the runs -----------------------------------------------------------------
 
 
-def make_jobs(entrants, tracks, varies, seeds, laps=3, lap_timeout_s=30.0, frame_ms=16):
+def make_jobs(entrants, tracks, varies, seeds, laps=3, lap_timeout_s=30.0, frame_ms=16, opponents=(),
+              car_contact="solid"):
     """One job per entrant, track, variation and seed, in that order; each
-    keeps its entrant's label."""
+    keeps its entrant's label. With opponents ("basic" or
+    "LIB[:name=value,...]", up to 7) each trial is a race of the entrant,
+    car 1, against them (redeze.sweep.run_job)."""
     jobs = []
     for entrant in entrants:
         for job in sweep.make_jobs([entrant["params"]], entrant["driver"], tracks, seeds, frame_ms=frame_ms,
                                    laps=laps, lap_timeout_s=lap_timeout_s, varies=varies):
             job["index"] = len(jobs)
             job["entrant"] = entrant["label"]
+            if opponents:
+                job["opponents"] = list(opponents)
+                job["car_contact"] = car_contact
             jobs.append(job)
     return jobs
 
@@ -369,6 +375,10 @@ def write_report(path, rows, config, scoring, repo, elapsed_s=None, tau=None):
                f'(seeds {seeds[0]} to {seeds[-1]}), {laps} lap{"s" if laps != 1 else ""} each, '
                f'lap timeout {config["lap_timeout_s"]:g} s; '
                f'{len(rows)} runs' + (f" in {elapsed_s:.1f} s" if elapsed_s is not None else "") + ".</p>")
+    if config.get("opponents"):
+        out.append(f'<p class="note">Each trial a race: the autopilot as car 1 against '
+                   f'{_escape(", ".join(os.path.basename(o) for o in config["opponents"]))} '
+                   f'(car contact {_escape(config["car_contact"])}).</p>')
     out.append(f'<p class="note">Score of a trial: its best valid lap (or {scoring.penalty_s:g} s without one) '
                f'+ {scoring.contact_s:g} s per wall contact + {scoring.invalid_s:g} s per invalid lap + '
                f'{scoring.penalty_s:g} s per lap not completed; per track and variation the median over the '

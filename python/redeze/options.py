@@ -64,18 +64,17 @@ def render_mode(value):
     return None
 
 
-RESET_OPTIONS = ("vary",)
-
-
-def reset_options(value):
-    """reset()'s options: None, or a dict of the accepted keys (RESET_OPTIONS);
-    returns the dict ({} for None)."""
+def reset_options(value, accepted=()):
+    """reset()'s options: None, or a dict of the accepted keys; returns the
+    dict ({} for None)."""
     if value is None:
         return {}
     if not isinstance(value, dict):
         raise ValueError(f"reset() options must be a dict, not {value!r}")
-    unknown = sorted(str(k) for k in value if k not in RESET_OPTIONS)
+    unknown = sorted(str(k) for k in value if k not in accepted)
     if unknown:
-        raise ValueError(f"reset() accepts the options {', '.join(repr(k) for k in RESET_OPTIONS)}, "
+        if not accepted:
+            raise ValueError(f"reset() accepts no options (got {', '.join(repr(k) for k in unknown)})")
+        raise ValueError(f"reset() accepts the options {', '.join(repr(k) for k in accepted)}, "
                          f"not {', '.join(repr(k) for k in unknown)}")
     return value

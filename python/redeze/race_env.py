@@ -9,6 +9,7 @@ import numpy as np
 
 from redeze import _redeze, spaces, tracks
 from redeze import options as checks
+from redeze import vary as variations
 
 MAX_CARS = 8
 CAR_CONTACT = ("solid", "ghost", "stop")
@@ -93,6 +94,10 @@ class RaceEnv:
 
     telemetry / trace: car 1's paths; car n writes them with ".carN" before
     the extension, as the runner does. close() writes them out.
+
+    vary: every car's variation, as redeze.Env's (README "Varied cars and
+    fair evaluations"), each car drawn from its own seed at every reset;
+    variations() gives each car's drawn values (dicts, car 1 first).
     """
 
     metadata = {"render_modes": [], "name": "redeze_race_v0", "is_parallelizable": True}
@@ -114,6 +119,7 @@ class RaceEnv:
         trace=None,
         archive=None,
         render_mode=None,
+        vary=None,
     ):
         if isinstance(cars, bool) or not isinstance(cars, numbers.Integral) or not 1 <= cars <= MAX_CARS:
             raise ValueError(f"cars must be a whole number of agents from 1 to {MAX_CARS}, not {cars!r}")
@@ -168,6 +174,9 @@ class RaceEnv:
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
+        request = variations.request(vary)
+        if request is not None:
+            self._race.set_variation(request)
         self._closed = False
         self._started = False
 
@@ -237,6 +246,11 @@ class RaceEnv:
             {a: bool(truncated) for a in agents},
             self._by_agent(infos),
         )
+
+    def variations(self):
+        """Each car's drawn variation (as redeze.Env's info["vary"]), car 1 first; None for a model car."""
+        self._live()
+        return self._race.variations()
 
     def standings(self):
         """Every car's info (agents and opponents, car 1 first): its laps,

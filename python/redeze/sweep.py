@@ -261,9 +261,103 @@ def _run_controller(job):
         env.close()
 
 
-def run_job(job):
-    """Runs one job in this process; returns its result row (never raises)."""
+# --- a run among opponents: a race -------------------------------------------------------
+
+RACE_ENDS = {"completed": "laps", "time": "time", "lap_timeout": "lap_timeout", "contact": "contact",
+             "car_contact": "car_contact", "error": "error"}
+
+
+def _race_controller(job):
+    """A Python controller as car 1 of a redeze.RaceEnv, its opponents behind it."""
+    import redeze
+
+    driver = job["driver"]
+    controller = _load_controller_factory(driver["file"], driver["name"])(**job["params"])
+    env = redeze.RaceEnv(cars=1, track=job["track"], seed=job["seed"], opponents=job["opponents"],
+                         frame_ms=job["frame_ms"], laps=job["laps"], seconds=job["seconds"] or None,
+                         lap_timeout_s=job["lap_timeout_s"], car_contact=job["car_contact"],
+                         on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"))
     try:
+        observations, infos = env.reset()
+        if hasattr(controller, "reset"):
+            controller.reset()
+        info = infos["car_1"]
+        laps, places = [], []
+        while env.agents:
+            observations, _, _, _, infos = env.step({"car_1": controller(observations["car_1"])})
+            before, info = info, infos["car_1"]
+            if info["laps"] > len(laps):
+                laps.append({"time_s": info["last_lap_s"], "valid": info["last_lap_valid"]})
+            if info["contacts"] != before["contacts"]:
+                places.append((info["time_ms"], info["x_mm"], info["z_mm"]))
+        return _result(job, laps, info["contacts"], info["time_ms"] / 1000.0, RACE_ENDS.get(env.end, env.end),
+                       places=places, variation=env.variations()[0])
+    finally:
+        env.close()
+
+
+def _race_runner(job):
+    """The built-in autopilot or a plug-in as car 1 of the runner's race
+    (redeze-headless --car ...), its opponents behind it."""
+    import subprocess
+    import tempfile
+
+    from redeze import tracks
+
+    driver = job["driver"]
+    entrant = "" if driver["kind"] == "basic" else driver["path"]
+    if driver["kind"] == "plugin" and job["params"]:
+        entrant += ":" + parameter_text(job["params"])
+    with tempfile.TemporaryDirectory(prefix="redeze-race-") as folder:
+        results, trace = os.path.join(folder, "results.json"), os.path.join(folder, "trace.csv")
+        command = [os.path.join(tracks.build_folder(), "redeze-headless"), "--track", job["track"],
+                   "--seed", str(job["seed"]), "--frame-ms", str(job["frame_ms"]), "--laps", str(job["laps"]),
+                   "--lap-timeout", repr(float(job["lap_timeout_s"])), "--car-contact", job["car_contact"],
+                   "--telemetry", os.path.join(folder, "telemetry.csv"), "--trace", trace, "--results", results,
+                   "--car=" + entrant] + ["--car=" + ("" if o in (None, "basic") else o) for o in job["opponents"]]
+        if job["seconds"]:
+            command += ["--seconds", repr(float(job["seconds"]))]
+        if job["stop_on_contact"]:
+            command += ["--on-contact", "stop"]
+        vary = job.get("vary")
+        if isinstance(vary, dict):
+            with open(os.path.join(folder, "vary.json"), "w") as f:
+                json.dump(vary, f)
+            vary = pathlib.Path(folder) / "vary.json"
+        if isinstance(vary, str):
+            command += ["--vary", vary]
+        elif vary is not None:
+            command += ["--vary-file", os.fspath(vary)]
+        ran = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+        if not os.path.isfile(results) or ran.returncode == 1:
+            lines = ran.stderr.strip().splitlines()
+            return _result(job, error=_one_line(lines[-1] if lines else f"the race ended with {ran.returncode}"))
+        with open(results) as f:
+            race = json.load(f)
+        car = race["cars"][0]
+        places, touching = [], False
+        with open(trace) as f:
+            header = f.readline().strip().split(",")
+            at = {name: header.index(name) for name in ("time_ms", "x_mm", "z_mm", "contact")}
+            for line in f:
+                fields = line.split(",")
+                contact = fields[at["contact"]].strip() == "1"
+                if contact and not touching:
+                    places.append((int(fields[at["time_ms"]]), float(fields[at["x_mm"]]), float(fields[at["z_mm"]])))
+                touching = contact
+    end = RACE_ENDS.get(race["end"], race["end"])
+    return _result(job, car["laps"], car["wall_contacts"], race["simulated_s"], end, places=places,
+                   variation=car.get("vary"))
+
+
+def run_job(job):
+    """Runs one job in this process; returns its result row (never raises).
+    A job with "opponents" (a list of "basic" or "LIB[:name=value,...]")
+    is a race: the job's driver is car 1, the opponents the cars behind it,
+    touching as job["car_contact"] says."""
+    try:
+        if job.get("opponents"):
+            return _race_controller(job) if job["driver"]["kind"] == "python" else _race_runner(job)
         if job["driver"]["kind"] == "python":
             return _run_controller(job)
         return _run_session(job)

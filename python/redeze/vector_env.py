@@ -146,7 +146,7 @@ class VectorEnv(EnvCommon, _Base):
         Waits for the cars in flight first; results not yet received are dropped.
         options={"vary": V} makes every car's variation V from now on (each car
         drawn from its own seed)."""
-        options = checks.reset_options(options)
+        options = checks.reset_options(options, ("vary",))
         fleet = self._live()
         if seed is None:
             seeds = fleet.seeds

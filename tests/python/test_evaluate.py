@@ -160,3 +160,22 @@ def test_a_dask_cluster_gives_the_local_csv(tmp_path):
         remote = run_evaluate(*args, "--scheduler", cluster.scheduler_address, "-o", "dask.csv", cwd=tmp_path)
     assert remote.returncode == 0, remote.stderr
     assert (tmp_path / "dask.csv").read_bytes() == (tmp_path / "local.csv").read_bytes()
+
+
+def test_trials_among_ghost_opponents_are_the_entrants_own_runs(tmp_path, example_plugin):
+    # A ghost race's car 1 neither sees nor touches the others, and keeps the
+    # trial's seed: its laps are those of the trial alone, race or not.
+    common = ["--autopilot", "basic", "--autopilot", f"{FOLLOWER}:WallFollower", "--track", "narrows",
+              "--seeds", "3", "--vary", "race-day", "--laps", "2", "--no-report"]
+    alone = run_evaluate(*common, "-o", "alone.csv", cwd=tmp_path)
+    raced = run_evaluate(*common, "--opponent", "basic", "--opponent", f"{example_plugin}:top_speed=6500",
+                         "--car-contact", "ghost", "-o", "raced.csv", cwd=tmp_path)
+    assert alone.returncode == 0 and raced.returncode == 0, alone.stderr + raced.stderr
+    columns = ["autopilot", "laps", "valid_laps", "lap_times_s", "contacts", "end", "score_s", "variation"]
+    assert [[r[c] for c in columns] for r in read_csv(tmp_path / "raced.csv")] == \
+        [[r[c] for c in columns] for r in read_csv(tmp_path / "alone.csv")]
+    solid = run_evaluate(*common, "--opponent", "basic", "-o", "solid.csv", cwd=tmp_path)
+    assert solid.returncode == 0, solid.stderr
+    assert all(r["error"] == "" and r["laps"] == "2" for r in read_csv(tmp_path / "solid.csv"))
+    bad = run_evaluate(*common, "--opponent", "nowhere.so", cwd=tmp_path)
+    assert bad.returncode == 64 and "no file 'nowhere.so'" in bad.stderr

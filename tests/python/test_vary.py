@@ -126,3 +126,18 @@ def test_per_car_records_hold_every_parameter():
     assert cars.dtype.names[:2] == ("preset", "file") and cars.dtype.names[2:] == variations.PARAMETERS
     assert cars["drive_gain_mm_s2"][0] == 8000.5 and cars["command_delay_frames"].dtype == np.int64
     assert variations.per_car([None, None]) is None
+
+
+def test_a_race_draws_each_car_from_its_own_seed():
+    race = redeze.RaceEnv(cars=1, opponents=[None], seed=3, vary="harsh", laps=1)
+    try:
+        race.reset()
+        cars = race.variations()
+        assert [c["preset"] for c in cars] == ["harsh", "harsh"]
+        assert cars[0]["drive_gain_mm_s2"] != cars[1]["drive_gain_mm_s2"]
+        with redeze.Env(seed=3, vary="harsh") as env:
+            assert env.reset()[1]["vary"] == cars[0]  # car 1 keeps the race's seed
+        with pytest.raises(ValueError, match="accepts no options"):
+            race.reset(options={"vary": None})
+    finally:
+        race.close()
