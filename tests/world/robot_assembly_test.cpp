@@ -207,3 +207,30 @@ TEST_F(RobotAssembly, OverviewActiveAndOnBoardCameraRidesTheCar)
     EXPECT_EQ(app->smgr->getActiveCamera(), app->overview_camera);
 }
 }  // namespace
+
+namespace
+{
+// The windowed program's variable step varies the car through the
+// application's options, as a session does (session/Csession.h).
+TEST(RobotAssemblyVaried, TheOptionsVariationIsTheCarBuilt)
+{
+    car_variation v;
+    v.command_delay_frames = 2;
+    v.lidar_noise = 10.f;
+    v.lidar_yaw[2] = 4.f;
+    Cheadless_app varied;
+    varied.app->options.variation = v;
+    ASSERT_TRUE(varied.start_quietly());
+    EXPECT_TRUE(varied.app->robot_animator->varied);
+    EXPECT_EQ(varied.app->robot_animator->delay.frames(), 2u);
+    EXPECT_EQ(varied.app->lidar_front->noise.stddev, 10.0);
+    EXPECT_NE(varied.app->lidar_front_node->getRotation(), core::vector3df(0, 0, 0));
+
+    // The model's values are the model car, on its own paths.
+    Cheadless_app model;
+    model.app->options.variation = car_variation();
+    ASSERT_TRUE(model.start_quietly());
+    EXPECT_FALSE(model.app->robot_animator->varied);
+    EXPECT_EQ(model.app->lidar_front_node->getRotation(), core::vector3df(0, 0, 0));
+}
+}  // namespace
