@@ -40,6 +40,11 @@ track, seed 1, N frames, no sinks.
                      AsyncVectorEnv; per car, over wall time
   resident memory    VmRSS of a fresh process holding VectorEnv(1) and one
                      holding VectorEnv(--memory-cars), after a few steps
+  Env.step, rgb_array the Env.step loop with render_mode="rgb_array": what
+                     keeping the frames for the pictures costs a step
+  rgb_array render   Env.render() of render_mode="rgb_array" in a loop, 480 x
+                     480 pictures per second, the car on the run's frame
+                     --frames with its driven line up to there
   two busy processes how many cores the machine gave: a plain Python loop in
                      one process, then in two at once, each process's loop
                      rate summed over the rate of one alone (2.0: two whole
@@ -190,6 +195,33 @@ def env_replay(args, actions):
     return len(actions) / elapsed
 
 
+def env_replay_drawn(args, actions):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode="rgb_array")
+    env.reset()
+    step = env.step
+    start = clock()
+    for action in actions:
+        step(action)
+    elapsed = clock() - start
+    env.close()
+    return len(actions) / elapsed
+
+
+def rgb_array_renders(args, actions, pictures=500):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode="rgb_array")
+    env.reset()
+    for action in actions:
+        env.step(action)
+    render = env.render
+    render()  # the track and the driven line drawn the first time
+    start = clock()
+    for _ in range(pictures):
+        render()
+    elapsed = clock() - start
+    env.close()
+    return pictures / elapsed
+
+
 def env_with_law(args):
     env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
     obs, _ = env.reset()
@@ -256,6 +288,8 @@ def main():
         "session's own step": lambda: session_replay(args, actions),
         "Env.step": lambda: env_replay(args, actions),
         "Env.step + law": lambda: env_with_law(args),
+        "Env.step, rgb_array": lambda: env_replay_drawn(args, actions),
+        "rgb_array render": lambda: rgb_array_renders(args, actions),
         "VectorEnv(8).step": lambda: vector_replay(args, actions, 8),
         f"VectorEnv({args.cars}).step": lambda: vector_replay(args, actions, args.cars),
         f"C++ {args.cars} sessions": lambda: cxx_in_turn(args, args.cars),
@@ -277,7 +311,7 @@ def main():
           f"{args.process_frames} for the processes), best of {args.rounds} rounds, "
           f"{len(os.sched_getaffinity(0))} CPUs allowed of {os.cpu_count()}")
     for name, rate in best.items():
-        if "busy" in name:
+        if "busy" in name or name == "rgb_array render":
             continue
         unit = "steps/s per car" if "(" in name or "sessions" in name or "processes" in name else "steps/s"
         print(f"  {name:28s} {rate:10.0f} {unit:16s} {100.0 * rate / reference:6.1f} % of the C++ loop")
@@ -286,6 +320,9 @@ def main():
     print(f"  Env.step costs {overhead_us:.2f} us per step more than its session's own step "
           f"({1e6 / own:.2f} us, the same frames stepped in C++); "
           f"{100.0 * best['Env.step'] / best['redeze-headless']:.1f} % of redeze-headless's frames per second")
+    print(f"  render_mode='rgb_array': {best['rgb_array render']:.0f} pictures of 480 x 480 per second "
+          f"(the goal: 500); Env.step with it runs at {100.0 * best['Env.step, rgb_array'] / best['Env.step']:.1f} % "
+          f"of the rate without")
     vector, alone = best[f"VectorEnv({args.cars}).step"], best[f"C++ {args.cars} sessions"]
     one, two = best[f"VectorEnv({args.cars}), 1 thread"], best[f"VectorEnv({args.cars}), 2 threads"]
     print(f"  VectorEnv({args.cars}, num_threads=1) per car: {100.0 * one / reference:.1f} % of the C++ session "

@@ -68,6 +68,7 @@ public:
     void observation(float* out) const;
 
     const Csession& session() const { return sim; }
+    Csession& session() { return sim; }
     const gym_rules& rules() const { return episode_rules; }
     const std::string& error() const { return failure; }
 

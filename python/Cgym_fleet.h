@@ -80,6 +80,7 @@ public:
     std::size_t size() const { return cars.size(); }
     // Not while the car is in flight.
     const Cgym_car& car(std::size_t i) const { return *cars[i]; }
+    Cgym_car& car(std::size_t i) { return *cars[i]; }
     const std::string& error() const { return failure; }
 
 private:

@@ -66,6 +66,8 @@ public:
     std::size_t threads() const;
     std::size_t batch_size() const { return recv_rows ? recv_rows->rows() : cars; }
     std::size_t pending() const;
+    // Car i of the fleet (for its frames and pictures); not while cars are in flight.
+    Cgym_car& car(std::size_t i) { return live().car(i); }
 
 private:
     class call;

@@ -111,7 +111,11 @@ void bind_car(py::module_& m)
                                [](const env_car& e) { return e.car.session().has_centre_line(); })
         .def_property_readonly("centre_line_length_mm",
                                [](const env_car& e) { return e.car.session().centre_line_length(); })
-        .def_property_readonly("laps", [](const env_car& e) { return laps_of(e.car.session()); });
+        .def_property_readonly("laps", [](const env_car& e) { return laps_of(e.car.session()); })
+        // For the render modes and replays (python/bind_render.cpp).
+        .def_property_readonly(
+            "session", [](env_car& e) -> Csession& { return e.car.session(); },
+            py::return_value_policy::reference_internal);
 }
 
 void bind_fleet(py::module_& m)

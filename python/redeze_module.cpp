@@ -12,14 +12,16 @@
 // bind_race (RaceEnv's race), bind_tracks (the user's tracks folder,
 // generated tracks), bind_vary (car variations, first: the others'
 // signatures name them), bind_evaluate (runs that say where they touched
-// the walls) and bind_common (what they share). They are bound in the order
-// their signatures were first written in.
+// the walls), bind_render (the render modes and replays) and bind_common
+// (what they share). They are bound in the order their signatures were
+// first written in.
 
 #include <pybind11/pybind11.h>
 
 #include "python/bind_cars.h"
 #include "python/bind_evaluate.h"
 #include "python/bind_race.h"
+#include "python/bind_render.h"
 #include "python/bind_session.h"
 #include "python/bind_tracks.h"
 #include "python/bind_vary.h"
@@ -34,4 +36,5 @@ PYBIND11_MODULE(_redeze, m)
     bind_race(m);
     bind_tracks(m);
     bind_evaluate(m);
+    bind_render(m);
 }

@@ -55,8 +55,11 @@ Creplay_scene::~Creplay_scene() = default;
 
 void Creplay_scene::show(const Creplay& replay, std::size_t k)
 {
-    const frame_record& f = replay.frame(k);
+    show(replay.frame(k), replay.wheel_steering(k), replay.panel_at(k));
+}
 
+void Creplay_scene::show(const frame_record& f, f32 wheel_steering, const Creplay::panel& panel)
+{
     // The car where the frame left it, its parts with it.
     app.body_node->setPosition(core::vector3df(f.x, facts.start_y, f.z));
     app.body_node->setRotation(core::vector3df(start_rotation.X, f.heading_degrees, start_rotation.Z));
@@ -73,11 +76,10 @@ void Creplay_scene::show(const Creplay& replay, std::size_t k)
     app.lidar_top->distance = f.top;
     app.steering_command = f.steering_command;
     app.throttle_command = f.throttle_command;
-    app.front_left_wheel_animator->steering = replay.wheel_steering(k);
-    app.front_right_wheel_animator->steering = replay.wheel_steering(k);
+    app.front_left_wheel_animator->steering = wheel_steering;
+    app.front_right_wheel_animator->steering = wheel_steering;
 
     // The lap rows as the run's panel showed them.
-    const Creplay::panel panel = replay.panel_at(k);
     gui::IGUIStaticText* const names[3] = {app.lap_name_text_1, app.lap_name_text_2, app.lap_name_text_3};
     gui::IGUIStaticText* const times[3] = {app.lap_time_text_1, app.lap_time_text_2, app.lap_time_text_3};
     bool valid[3];

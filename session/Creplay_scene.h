@@ -38,6 +38,9 @@ public:
 
     // Puts frame k of replay on the application; the next draw shows it.
     void show(const Creplay& replay, std::size_t k);
+    // The same for a frame of a session as it runs: its record, the front
+    // wheels' angle and the panel's rows.
+    void show(const frame_record& frame, irr::f32 wheel_steering, const Creplay::panel& panel);
 
 private:
     Capp& app;

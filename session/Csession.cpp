@@ -10,6 +10,7 @@
 #include "session/Cguarded_autopilot.h"
 #include "session/Ctrack_cache.h"
 #include "session/Cwindow_keys.h"
+#include "session/device_lifecycle.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
 #include "session/replay_record.h"
@@ -29,14 +30,6 @@ using namespace irr;
 
 namespace
 {
-// Creating and destroying an engine device sets the engine's process-wide
-// state (its logger, its timer's start): devices come and go one at a time.
-// Steps never take this lock.
-std::mutex& device_lifecycle()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 // A car that has never been animated: the engine computed its nodes'
 // absolute transformations once, when they were created, before the body
@@ -705,6 +698,13 @@ void Csession::read_state()
         current.distance_mm = tracker->progress();
     }
     current.lap_progress_mm = judge.lap_progress_mm();
+}
+
+void Csession::keep_frames(bool keep)
+{
+    settings.keep_frames = keep;
+    if (!keep)
+        kept = std::vector<unsigned char>();
 }
 
 bool Csession::open_sinks()

@@ -142,6 +142,9 @@ public:
     // together are the replay file of the episode.
     const std::vector<unsigned char>& kept_records() const { return kept; }
     std::string replay_header_bytes() const;
+    // Starts or stops keeping the frames (session_options::keep_frames)
+    // from the next frame on; stopping drops those kept.
+    void keep_frames(bool keep);
     // Completed laps since start() or reset(), oldest first, as judged.
     const std::vector<session_lap>& laps() const { return judge.laps(); }
     // Whether laps are judged on progress along a centre line (the archive
@@ -167,6 +170,7 @@ public:
     // The application behind the session, for tests and tools that read
     // more than the state; null before start().
     Capp* app() { return app_.get(); }
+    const Capp* app() const { return app_.get(); }
 
 private:
     // record() itself; false with error() when the frame failed.

@@ -6,8 +6,13 @@ using namespace irr;
 
 Cwall_contact wall_contact_from_node(scene::IMeshSceneNode* node)
 {
+    return Cwall_contact(wall_triangles_from_node(node));
+}
+
+std::vector<Cwall_contact::triangle> wall_triangles_from_node(scene::IMeshSceneNode* node)
+{
     if (!node || !node->getMesh())
-        return Cwall_contact();
+        return {};
     node->updateAbsolutePosition();
     const core::matrix4& to_world = node->getAbsoluteTransformation();
     scene::IMesh* mesh = node->getMesh();
@@ -40,7 +45,7 @@ Cwall_contact wall_contact_from_node(scene::IMeshSceneNode* node)
             walls.push_back({corner[0], corner[1], corner[2]});
         }
     }
-    return Cwall_contact(walls);
+    return walls;
 }
 
 Cwall_contact::footprint car_footprint(const core::matrix4& body_transformation)

@@ -1,6 +1,8 @@
 #ifndef REDEZE_WORLD_WALL_CONTACT_FROM_ENGINE_H
 #define REDEZE_WORLD_WALL_CONTACT_FROM_ENGINE_H
 
+#include <vector>
+
 #include <irrlicht.h>
 
 #include "world/Cwall_contact.h"
@@ -21,6 +23,8 @@ constexpr double car_half_width_mm = track_layout::car_half_width_mm;
 // A null node, a node without a mesh or an empty mesh give no walls; index
 // triples that point past their buffer's vertices are skipped.
 Cwall_contact wall_contact_from_node(irr::scene::IMeshSceneNode* node);
+// The same triangles themselves, projected on the floor (world frame, mm).
+std::vector<Cwall_contact::triangle> wall_triangles_from_node(irr::scene::IMeshSceneNode* node);
 
 // The car's footprint at the pose of the body node's absolute transformation
 // (world frame, mm; the body is rolled 180 degrees about Z, so its +X is

@@ -1,7 +1,7 @@
 """redeze.Env: one car on one track, stepped a frame at a time by the caller,
 with Gymnasium's conventions (reset, step, spaces, metadata, close)."""
 
-from redeze import _redeze, spaces
+from redeze import _redeze, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
@@ -77,9 +77,14 @@ class Env(EnvCommon, _Base):
     telemetry / trace: paths of the telemetry file (the windowed program's
     format) and the per-frame trace (redeze-headless --trace's format); each
     reset starts them anew; close() writes them out.
+
+    render_mode: None, "rgb_array" (render() returns a top view of the car,
+    see redeze.render) or "human" (the simulator's window shows each step, in
+    real time at metadata["render_fps"]). record=True keeps the episode for
+    save_replay(path) (a render mode keeps it too).
     """
 
-    metadata = {"render_modes": []}
+    metadata = {"render_modes": list(render.RENDER_MODES)}
 
     def __init__(
         self,
@@ -94,6 +99,7 @@ class Env(EnvCommon, _Base):
         archive=None,
         render_mode=None,
         vary=None,
+        record=False,
     ):
         first_seed = checks.seed(seed)
         self._vary = variations.request(vary)
@@ -102,7 +108,8 @@ class Env(EnvCommon, _Base):
             track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
         )
         self._new_seed(first_seed)
-        self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms}
+        render.check_record(record)
+        self.metadata = {"render_modes": list(render.RENDER_MODES), "render_fps": 1000.0 / self.frame_ms}
         self.observation_space = spaces.observation_space()
         self.action_space = spaces.action_space()
         self._car = _Closed()
@@ -122,6 +129,7 @@ class Env(EnvCommon, _Base):
         if self._vary is not None:
             self._car.set_variation(self._vary)
             self._car.reset(first_seed)
+        self._start_rendering(render_mode, record)
 
     # --- the episode -------------------------------------------------------
 
@@ -196,9 +204,23 @@ class Env(EnvCommon, _Base):
 
     def close(self):
         """Writes out the telemetry and trace files and frees the car; later calls do nothing."""
+        self._stop_rendering()
         car, self._car = self._car, _Closed()
         if not isinstance(car, _Closed):
             car.finish()
+
+    def save_replay(self, path):
+        """Writes the episode so far (since the latest reset) as a replay file,
+        for redeze --replay PATH (README, "Watching runs again"); whole or not
+        at all. RuntimeError unless the environment keeps its episode
+        (record=True or a render_mode); OSError when the file cannot be written."""
+        car = self._live().session
+        if not (self._record or self.render_mode):
+            raise RuntimeError("save_replay needs the episode kept: make the Env with record=True (or a render_mode)")
+        self._save_replay(path, car)
+
+    def _render_cars(self):
+        return [self._live().session]
 
     # --- what else a caller may read ------------------------------------------
 

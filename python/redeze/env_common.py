@@ -3,16 +3,16 @@ caller's numpy Generator, and use as a context manager."""
 
 import numpy as np
 
-from redeze import tracks
+from redeze import render, tracks
 from redeze import options as checks
 
 
-class EnvCommon:
-    """A mixin; the class using it sets _np_random_seed and defines close()."""
+class EnvCommon(render.Rendering):
+    """A mixin; the class using it sets _np_random_seed and defines close()
+    (and what redeze.render.Rendering asks for)."""
 
-    # Gymnasium's attributes: nothing is drawn, and gymnasium.make has not
-    # registered the environment (its EnvSpec record is None).
-    render_mode = None
+    # Gymnasium's attribute: gymnasium.make has not registered the
+    # environment (its EnvSpec record is None).
     spec = None
 
     def _take_options(self, track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode):
@@ -23,7 +23,7 @@ class EnvCommon:
         self.on_contact = on_contact
         end_on_contact = checks.end_on_contact(on_contact)
         self.contact_penalty = checks.penalty(contact_penalty)
-        checks.render_mode(render_mode)
+        render.check_mode(render_mode)
         self.track = track if archive is None else None
         self.archive = tracks.archive_of(track, archive)
         self._np_random = None
@@ -33,10 +33,6 @@ class EnvCommon:
         """The caller's Generator starts again from seed at its next use."""
         self._np_random = None
         self._np_random_seed = seed
-
-    def render(self):
-        """The environment draws nothing (render_mode is None)."""
-        return None
 
     @property
     def unwrapped(self):

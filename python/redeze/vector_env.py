@@ -4,7 +4,7 @@ numpy arrays, as Gymnasium's vector environments."""
 import numbers
 import os
 
-from redeze import _redeze, spaces
+from redeze import _redeze, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
@@ -74,6 +74,11 @@ class VectorEnv(EnvCommon, _Base):
 
     telemetry / trace: None, or one path (or None) per car, as redeze.Env's;
     each reset starts them anew, close() writes them out.
+
+    render_mode: None, "rgb_array" or "human", as redeze.Env's, for one car:
+    render_car (default 0; set it to draw another, its driven line then
+    starts there). record=True keeps every car's episode for
+    save_replay(path, car).
     """
 
     def __init__(
@@ -93,6 +98,7 @@ class VectorEnv(EnvCommon, _Base):
         batch_size=None,
         copy=True,
         vary=None,
+        record=False,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
             raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
@@ -115,7 +121,13 @@ class VectorEnv(EnvCommon, _Base):
         self._vary = variations.request(vary)
         self._vary_shown = False
         self._new_seed(seeds[0])
-        self.metadata = {"render_modes": [], "render_fps": 1000.0 / self.frame_ms, "autoreset_mode": _NEXT_STEP}
+        render.check_record(record)
+        self._render_car = 0
+        self.metadata = {
+            "render_modes": list(render.RENDER_MODES),
+            "render_fps": 1000.0 / self.frame_ms,
+            "autoreset_mode": _NEXT_STEP,
+        }
         self.single_observation_space = spaces.observation_space()
         self.single_action_space = spaces.action_space()
         self.observation_space = spaces.observation_space(self.num_envs)
@@ -140,6 +152,7 @@ class VectorEnv(EnvCommon, _Base):
         if self._vary is not None:
             self._fleet.set_variation(self._vary)
             self._fleet.reset(seeds)
+        self._start_rendering(render_mode, record)
 
     def reset(self, *, seed=None, options=None):
         """Every car to a new episode. Returns (observations (n, 5), infos).
@@ -196,9 +209,50 @@ class VectorEnv(EnvCommon, _Base):
         files, stops the threads and frees the cars; later calls do nothing.
         RuntimeError, everything freed all the same, when a file could not be
         written."""
+        self._stop_rendering()
         fleet, self._fleet = self._fleet, None
         if fleet is not None:
             fleet.close()
+
+    # --- render modes and replays -------------------------------------------------
+
+    @property
+    def render_car(self):
+        """The car render() draws (and the human mode shows)."""
+        return self._render_car
+
+    @render_car.setter
+    def render_car(self, car):
+        self._render_car = self._car_index(car, "render_car")
+        self._picture = None
+        self._keep()
+
+    def save_replay(self, path, car=None):
+        """Writes car's episode so far (default render_car's) as a replay file,
+        as redeze.Env.save_replay does. RuntimeError unless the cars' episodes
+        are kept (record=True; a render_mode keeps render_car's), or while cars
+        are in flight; OSError when the file cannot be written."""
+        index = self._render_car if car is None else self._car_index(car, "car")
+        if not (self._record or (self.render_mode and index == self._render_car)):
+            raise RuntimeError(
+                "save_replay needs the episode kept: make the VectorEnv with record=True (or a render_mode for render_car)"
+            )
+        self._save_replay(path, _redeze.fleet_car(self._live(), index))
+
+    def _car_index(self, car, name):
+        if isinstance(car, bool) or not isinstance(car, numbers.Integral) or not 0 <= car < self.num_envs:
+            raise ValueError(f"{name} must be a car from 0 to {self.num_envs - 1}, not {car!r}")
+        return int(car)
+
+    def _render_cars(self):
+        fleet = self._live()
+        return [_redeze.fleet_car(fleet, i) for i in range(self.num_envs)]
+
+    def _drawn_index(self):
+        return self._render_car
+
+    def _drawn_car(self):
+        return _redeze.fleet_car(self._live(), self._render_car)
 
     def _set_episode_info(self, keys):
         """For the environment's options: info keys fixed for an episode (a

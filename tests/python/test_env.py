@@ -191,7 +191,7 @@ def test_a_bad_action_is_refused_and_leaves_the_car_as_it_was(env, action, messa
     ({"lap_timeout_s": 0}, "lap_timeout_s must be a finite number of seconds > 0"),
     ({"lap_timeout_s": float("inf")}, "lap_timeout_s"),
     ({"contact_penalty": -1}, "contact_penalty must be a finite number >= 0"),
-    ({"render_mode": "human"}, "render_mode must be None"),
+    ({"render_mode": "ansi"}, "render_mode must be None, 'human' or 'rgb_array'"),
     ({"telemetry": 5}, "telemetry must be a file path"),
     ({"trace": "/no/such/folder/trace.csv"}, "cannot write the trace file"),
 ])

@@ -76,3 +76,14 @@ def test_the_robustness_example_runs_small():
     lines = result.stdout.splitlines()
     assert lines[0].startswith("tuned on none: kp=") and lines[1].startswith("tuned on race-day: kp=")
     assert [line.split("  ")[0] for line in lines[4:7]] == ["hand-set gains", "tuned on none", "tuned on race-day"]
+
+
+def test_the_watching_example_saves_its_picture_and_replay(tmp_path):
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "watch_episode.py"), "--laps", "1", "--picture",
+         str(tmp_path / "top.png"), "--replay", str(tmp_path / "run.replay")],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    assert (tmp_path / "top.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert (tmp_path / "run.replay").read_bytes().startswith(b"redeze-replay 1\n")
+    assert result.stdout.splitlines()[-1].startswith("1 laps: ")

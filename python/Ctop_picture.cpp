@@ -1,0 +1,63 @@
+#include "python/Ctop_picture.h"
+
+#include <cstring>
+
+#include "app/Capp.h"
+#include "session/Csession.h"
+#include "session/replay_record.h"
+#include "world/Ccentre_line.h"
+#include "world/centre_line_from_engine.h"
+#include "world/wall_contact_from_engine.h"
+
+Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
+{
+    const Capp& app = *session.app();
+    top_view_track track;
+    track.walls = wall_triangles_from_node(app.border_node);
+    if (const centre_line_member line = load_centre_line(app.filesystem); line.line)
+        track.centre_line = line.line->points();
+    if (app.lap_gate_node)
+    {
+        irr::core::aabbox3df box = app.lap_gate_node->getBoundingBox();
+        app.lap_gate_node->getRelativeTransformation().transformBoxEx(box);
+        track.has_gate = true;
+        track.gate_min_x = box.MinEdge.X;
+        track.gate_min_z = box.MinEdge.Z;
+        track.gate_max_x = box.MaxEdge.X;
+        track.gate_max_z = box.MaxEdge.Z;
+    }
+    view.reset(new Ctop_view(track, width, height));
+}
+
+void Ctop_picture::draw(const Csession& session, unsigned char* rgb)
+{
+    const std::vector<unsigned char>& kept = session.kept_records();
+    const std::size_t frames = kept.size() / replay_record_bytes;
+    // A new episode since the last picture: fewer frames, or others.
+    if (frames < drawn || (drawn > 0 && std::memcmp(kept.data() + (drawn - 1) * replay_record_bytes, last,
+                                                    replay_record_bytes) != 0))
+    {
+        view->clear_trail();
+        drawn = 0;
+    }
+    if (drawn == 0)
+        view->extend_trail(session.options().start.x, session.options().start.z);
+    for (; drawn < frames; ++drawn)
+    {
+        frame_record f;
+        read_replay_record(kept.data() + drawn * replay_record_bytes, f);
+        view->extend_trail(f.x, f.z);
+    }
+    if (drawn > 0)
+        std::memcpy(last, kept.data() + (drawn - 1) * replay_record_bytes, replay_record_bytes);
+    const frame_record& now = session.state();
+    top_view_car car;
+    car.x = now.x;
+    car.z = now.z;
+    car.heading_degrees = now.heading_degrees;
+    car.readings[0] = now.left;
+    car.readings[1] = now.right;
+    car.readings[2] = now.front;
+    car.readings[3] = now.top;
+    view->draw(car, rgb);
+}
