@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         break;
     }
     install_stop_handlers();
-    if (!options.replay.empty())
+    if (!options.replays.empty())
         return Creplay_window(options, argv0).run();
 
     const std::string archive = window_archive_path(options, argv0, error);

@@ -140,9 +140,12 @@ void Ctop_view::extend_trail(double x, double z)
     last_py = py;
 }
 
-void Ctop_view::draw(const top_view_car& car, unsigned char* rgb) const
+void Ctop_view::draw(const top_view_car& car, unsigned char* rgb,
+                     const std::vector<top_view_car>& others) const
 {
     std::memcpy(rgb, with_trail.data(), with_trail.size());
+    for (const top_view_car& other : others)
+        draw_body(other, rgb, {86, 96, 128});
 
     // The beams first, the car over them; those with an echo over those
     // without (the top lidar's runs along the front one's).
@@ -167,6 +170,11 @@ void Ctop_view::draw(const top_view_car& car, unsigned char* rgb) const
         line(rgb, w, h, ax, ay, bx, by, echo ? colour{226, 30, 30} : colour{240, 160, 160});
     }
 
+    draw_body(car, rgb, {16, 16, 16});
+}
+
+void Ctop_view::draw_body(const top_view_car& car, unsigned char* rgb, colour body) const
+{
     // The outline with the wheels, at least a few pixels whatever the scale.
     const double grow = std::max(1.0, 2.5 / (scale * car_half_width_mm));
     const double l = car_half_length_mm * grow, r = car_half_width_mm * grow;
@@ -180,8 +188,8 @@ void Ctop_view::draw(const top_view_car& car, unsigned char* rgb) const
     }
     const double first[6] = {p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1]};
     const double second[6] = {p[0][0], p[0][1], p[2][0], p[2][1], p[3][0], p[3][1]};
-    fill_triangle(rgb, w, h, first, {16, 16, 16});
-    fill_triangle(rgb, w, h, second, {16, 16, 16});
+    fill_triangle(rgb, w, h, first, body);
+    fill_triangle(rgb, w, h, second, body);
     // The nose: the front third of the outline.
     double n[2][2];
     for (int k = 0; k < 2; ++k)

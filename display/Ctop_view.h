@@ -67,8 +67,10 @@ public:
     void clear_trail();
     // The line goes on to the car's next position.
     void extend_trail(double x, double z);
-    // The picture with the car: width * height * 3 bytes.
-    void draw(const top_view_car& car, unsigned char* rgb) const;
+    // The picture with the car: width * height * 3 bytes; a race's other
+    // cars drawn beside it (their outlines and noses, in blue-grey).
+    void draw(const top_view_car& car, unsigned char* rgb,
+              const std::vector<top_view_car>& others = {}) const;
 
 private:
     struct colour
@@ -78,6 +80,7 @@ private:
     static void fill_triangle(unsigned char* image, int w, int h, const double (&p)[6], colour c);
     static void line(unsigned char* image, int w, int h, double x0, double y0, double x1, double y1,
                      colour c);
+    void draw_body(const top_view_car& car, unsigned char* rgb, colour body) const;
 
     int w, h;
     double scale = 1, offset_x = 0, offset_y = 0;  // px per mm and the origin's pixel

@@ -50,7 +50,7 @@ bool Clive_window::open(const std::string& archive, irr::u32 frame_ms)
     return true;
 }
 
-bool Clive_window::show(const Csession& session)
+bool Clive_window::show(const Csession& session, const std::vector<const Csession*>& others)
 {
     if (!is_open())
         return false;
@@ -79,6 +79,13 @@ bool Clive_window::show(const Csession& session)
     panel.best_s = session.state().best_lap_s;
     const Capp& driven = *session.app();
     scene->show(session.state(), driven.front_left_wheel_animator->steering, panel);
+    if (!others.empty())
+    {
+        std::vector<const frame_record*> frames;
+        for (const Csession* other : others)
+            frames.push_back(&other->state());
+        scene->show_others(frames);
+    }
     app->draw_frame();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <irrTypes.h>
 
@@ -30,9 +31,9 @@ public:
     Clive_window& operator=(const Clive_window&) = delete;
 
     bool open(const std::string& archive, irr::u32 frame_ms);
-    // Shows the session's latest frame, after waiting for its time; false
-    // once the window is closed.
-    bool show(const Csession& session);
+    // Shows the session's latest frame, after waiting for its time, with a
+    // race's other cars (others) beside it; false once the window is closed.
+    bool show(const Csession& session, const std::vector<const Csession*>& others = {});
     bool is_open() const { return app != nullptr && !closed; }
     const std::string& error() const { return failure; }
 

@@ -67,6 +67,7 @@ public:
         for (std::size_t i = 0; i < cars.cars(); ++i)
             cars.car(i).set_variation(vary);
     }
+    Crace& race() { return cars; }
     const race_env_rules& rules() const { return race_rules; }
     const std::string& error() const { return failure; }
 

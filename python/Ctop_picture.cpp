@@ -29,7 +29,24 @@ Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
     view.reset(new Ctop_view(track, width, height));
 }
 
-void Ctop_picture::draw(const Csession& session, unsigned char* rgb)
+namespace
+{
+top_view_car car_of(const frame_record& now)
+{
+    top_view_car car;
+    car.x = now.x;
+    car.z = now.z;
+    car.heading_degrees = now.heading_degrees;
+    car.readings[0] = now.left;
+    car.readings[1] = now.right;
+    car.readings[2] = now.front;
+    car.readings[3] = now.top;
+    return car;
+}
+}  // namespace
+
+void Ctop_picture::draw(const Csession& session, unsigned char* rgb,
+                        const std::vector<const Csession*>& others)
 {
     const std::vector<unsigned char>& kept = session.kept_records();
     const std::size_t frames = kept.size() / replay_record_bytes;
@@ -50,14 +67,8 @@ void Ctop_picture::draw(const Csession& session, unsigned char* rgb)
     }
     if (drawn > 0)
         std::memcpy(last, kept.data() + (drawn - 1) * replay_record_bytes, replay_record_bytes);
-    const frame_record& now = session.state();
-    top_view_car car;
-    car.x = now.x;
-    car.z = now.z;
-    car.heading_degrees = now.heading_degrees;
-    car.readings[0] = now.left;
-    car.readings[1] = now.right;
-    car.readings[2] = now.front;
-    car.readings[3] = now.top;
-    view->draw(car, rgb);
+    std::vector<top_view_car> other_cars;
+    for (const Csession* other : others)
+        other_cars.push_back(car_of(other->state()));
+    view->draw(car_of(session.state()), rgb, other_cars);
 }

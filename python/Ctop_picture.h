@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "display/Ctop_view.h"
 
@@ -22,8 +23,9 @@ public:
 
     int width() const { return view->width(); }
     int height() const { return view->height(); }
-    // The latest frame of session: width * height * 3 bytes, top row first.
-    void draw(const Csession& session, unsigned char* rgb);
+    // The latest frame of session: width * height * 3 bytes, top row first;
+    // a race's other cars (others) beside it.
+    void draw(const Csession& session, unsigned char* rgb, const std::vector<const Csession*>& others = {});
 
 private:
     std::unique_ptr<Ctop_view> view;

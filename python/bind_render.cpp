@@ -1,12 +1,14 @@
 #include "python/bind_render.h"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <memory>
 #include <string>
 
 #include "python/Cgym_car.h"
 #include "python/Clive_window.h"
+#include "python/Crace_env.h"
 #include "python/Ctop_picture.h"
 #include "python/Cvector_fleet.h"
 #include "python/bind_common.h"
@@ -30,6 +32,16 @@ void bind_render(py::module_& m)
         },
         py::arg("car"), "The replay file of the car's episode so far (session/replay_record.h).");
     m.def(
+        "race_car",
+        [](Crace_env& race, std::size_t i) -> Csession&
+        {
+            if (i >= race.race().cars())
+                throw py::value_error("no car " + std::to_string(i + 1) + " in the race");
+            return race.race().car(i);
+        },
+        py::arg("race"), py::arg("index"), py::return_value_policy::reference_internal,
+        "The session of car index + 1 of a RaceEnv's race.");
+    m.def(
         "fleet_car",
         [](Cvector_fleet& fleet, std::size_t i) -> Csession&
         {
@@ -49,17 +61,17 @@ void bind_render(py::module_& m)
              py::arg("car"), py::arg("width"), py::arg("height"))
         .def(
             "draw",
-            [](Ctop_picture& picture, const Csession& car)
+            [](Ctop_picture& picture, const Csession& car, const std::vector<const Csession*>& others)
             {
                 py::array_t<unsigned char> image({picture.height(), picture.width(), 3});
                 unsigned char* pixels = image.mutable_data();
                 {
                     py::gil_scoped_release release;
-                    picture.draw(car, pixels);
+                    picture.draw(car, pixels, others);
                 }
                 return image;
             },
-            py::arg("car"));
+            py::arg("car"), py::arg("others") = std::vector<const Csession*>());
 
     py::class_<Clive_window>(m, "LiveWindow",
                              "render_mode='human': the simulator's window (python/Clive_window.h).")
@@ -73,11 +85,11 @@ void bind_render(py::module_& m)
              py::arg("archive"), py::arg("frame_ms"))
         .def(
             "show",
-            [](Clive_window& window, const Csession& car)
+            [](Clive_window& window, const Csession& car, const std::vector<const Csession*>& others)
             {
                 py::gil_scoped_release release;
-                return window.show(car);
+                return window.show(car, others);
             },
-            py::arg("car"))
+            py::arg("car"), py::arg("others") = std::vector<const Csession*>())
         .def_property_readonly("is_open", &Clive_window::is_open);
 }

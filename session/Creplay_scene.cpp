@@ -20,6 +20,14 @@ void place_parts(scene::ISceneNode* node)
         place_parts(child);
 }
 
+// A copy of the car to be placed by hand: no animator moves it.
+void without_animators(scene::ISceneNode* node)
+{
+    node->removeAnimators();
+    for (scene::ISceneNode* child : node->getChildren())
+        without_animators(child);
+}
+
 void set_text(gui::IGUIStaticText* text, const wchar_t* content)
 {
     if (text && core::stringw(content) != text->getText())
@@ -52,6 +60,28 @@ Creplay_scene::Creplay_scene(Capp& application) : app(application)
 }
 
 Creplay_scene::~Creplay_scene() = default;
+
+void Creplay_scene::show_others(const std::vector<const frame_record*>& frames)
+{
+    while (others.size() < frames.size())
+    {
+        // Held by its parent, the scene's root (a clone given a parent is
+        // the parent's alone).
+        scene::ISceneNode* copy = app.body_node->clone(app.smgr->getRootSceneNode(), app.smgr);
+        without_animators(copy);
+        others.push_back(copy);
+    }
+    for (std::size_t i = 0; i < others.size(); ++i)
+    {
+        scene::ISceneNode* car = others[i];
+        car->setVisible(i < frames.size());
+        if (i >= frames.size())
+            continue;
+        car->setPosition(core::vector3df(frames[i]->x, facts.start_y, frames[i]->z));
+        car->setRotation(core::vector3df(start_rotation.X, frames[i]->heading_degrees, start_rotation.Z));
+        place_parts(car);
+    }
+}
 
 void Creplay_scene::show(const Creplay& replay, std::size_t k)
 {

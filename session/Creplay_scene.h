@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <irrlicht.h>
 
@@ -21,8 +22,9 @@ class Ccentre_line;
 // animators that move the car and measure are never run (draw with
 // Capp::draw_frame, which pauses them).
 //
-// A race's other cars would be shown here too, each an extra car node
-// placed at its own replay's pose; the application builds one car today.
+// A race's other cars are shown too, each a copy of the car's nodes (no
+// animators: nothing moves them but show_others) at its own frame's pose;
+// the panel, the gauges and the lidar views follow the first car.
 class Creplay_scene
 {
 public:
@@ -41,12 +43,16 @@ public:
     // The same for a frame of a session as it runs: its record, the front
     // wheels' angle and the panel's rows.
     void show(const frame_record& frame, irr::f32 wheel_steering, const Creplay::panel& panel);
+    // The other cars of a race at these frames' poses (copies of the car
+    // made when first needed; those beyond hidden).
+    void show_others(const std::vector<const frame_record*>& frames);
 
 private:
     Capp& app;
     replay_track facts;
     std::unique_ptr<const Ccentre_line> line;
     irr::core::vector3df start_rotation;
+    std::vector<irr::scene::ISceneNode*> others;
 };
 
 #endif

@@ -109,6 +109,7 @@ race_options race_options_for(const race_command_line& race, const driving_optio
         car.seed = race_car_seed(driving.seed, n);
         car.telemetry = race_car_file(driving.telemetry, n);
         car.trace = race_car_file(driving.trace, n);
+        car.replay = race_car_file(driving.record, n);
         if (!race.cars[i].library.empty())
         {
             car.driver = session_driver::plugin;

@@ -107,19 +107,31 @@ std::string Creplay_window::archive_for(const recorded_run& run, std::string& er
 
 bool Creplay_window::load(std::string& error)
 {
-    recorded_run run;
-    std::string warning;
-    if (!read_recorded_run(options.replay, run, error, warning))
-        return false;
-    if (!warning.empty())
-        report_error("warning: " + warning);
-    archive = archive_for(run, error);
+    // Every car's file first: the first names the track.
+    std::vector<recorded_run> runs(options.replays.size());
+    for (std::size_t car = 0; car < runs.size(); ++car)
+    {
+        std::string warning;
+        if (!read_recorded_run(options.replays[car], runs[car], error, warning))
+            return false;
+        if (!warning.empty())
+            report_error("warning: " + warning);
+        if (runs[car].frame_ms != runs[0].frame_ms)
+        {
+            error = "replay '" + options.replays[car] + "': frames of " + std::to_string(runs[car].frame_ms) +
+                    " ms, and '" + options.replays[0] + "' has frames of " +
+                    std::to_string(runs[0].frame_ms) + " ms: not one race";
+            return false;
+        }
+    }
+    const std::string& first = options.replays[0];
+    archive = archive_for(runs[0], error);
     if (archive.empty())
         return false;
     std::error_code unreadable;
     if (!std::filesystem::is_regular_file(archive, unreadable))
     {
-        error = "replay '" + options.replay + "': no track archive '" + archive + "' to play it on";
+        error = "replay '" + first + "': no track archive '" + archive + "' to play it on";
         return false;
     }
 
@@ -133,17 +145,23 @@ bool Creplay_window::load(std::string& error)
     Capp probe(probe_options);
     if (!probe.init())
     {
-        error = "replay '" + options.replay + "': the track archive '" + archive + "' does not start";
+        error = "replay '" + first + "': the track archive '" + archive + "' does not start";
         return false;
     }
     const Creplay_scene facts(probe);
-    if (!replay.build(std::move(run), facts.track(), error))
+    replays.resize(runs.size());
+    std::size_t frames = 0;
+    for (std::size_t car = 0; car < runs.size(); ++car)
     {
-        error = "replay '" + options.replay + "': " + error +
-                "; play it on its track with --track NAME or --archive FILE";
-        return false;
+        if (!replays[car].build(std::move(runs[car]), facts.track(), error))
+        {
+            error = "replay '" + options.replays[car] + "': " + error +
+                    "; play it on its track with --track NAME or --archive FILE";
+            return false;
+        }
+        frames = std::max(frames, replays[car].size());
     }
-    player.reset(new Creplay_player(replay.size(), replay.frame_ms()));
+    player.reset(new Creplay_player(frames, replays[0].frame_ms()));
     return true;
 }
 
@@ -170,15 +188,27 @@ bool Creplay_window::open_window()
     status_text->setOverrideColor(video::SColor(255, 255, 255, 255));
     if (app->font_small)
         status_text->setOverrideFont(app->font_small);
-    std::cout << "replay: " << options.replay << ", " << replay.size() - 1 << " frames of "
-              << replay.frame_ms() << " ms on " << archive << std::endl;
+    if (replays.size() > 1)
+        std::cout << "replay: a race of " << replays.size() << " cars; the panel follows car 1" << std::endl;
+    std::cout << "replay: " << options.replays[0] << ", " << replay().size() - 1 << " frames of "
+              << replay().frame_ms() << " ms on " << archive << std::endl;
     return true;
 }
 
 void Creplay_window::show(std::size_t k, const std::string& status)
 {
-    scene->show(replay, k);
-    status_text->setText(core::stringw((status + readings_of(replay, k)).c_str()).c_str());
+    // A car whose file ends before the others' stays at its last frame.
+    const auto frame_of = [k](const Creplay& car)
+    {
+        return std::min(k, car.size() - 1);
+    };
+    scene->show(replay(), frame_of(replay()));
+    std::vector<const frame_record*> others;
+    for (std::size_t car = 1; car < replays.size(); ++car)
+        others.push_back(&replays[car].frame(frame_of(replays[car])));
+    if (!others.empty())
+        scene->show_others(others);
+    status_text->setText(core::stringw((status + readings_of(replay(), frame_of(replay()))).c_str()).c_str());
     app->draw_frame();
 }
 
@@ -192,7 +222,7 @@ int Creplay_window::play()
     using clock = std::chrono::steady_clock;
     clock::time_point last = clock::now();
     clock::time_point drawn = last;
-    std::size_t shown = replay.size();  // none yet
+    std::size_t shown = replay().size();  // none yet
     std::string shown_status;
     while (app->device->run())
     {
@@ -229,7 +259,7 @@ int Creplay_window::write_video()
     }
     // Video frame j at j / fps s of simulated time shows the latest
     // recorded frame by then; the last video frame is at or before the run's end.
-    const std::uint64_t end_ms = std::uint64_t(replay.size() - 1) * replay.frame_ms();
+    const std::uint64_t end_ms = std::uint64_t(replay().size() - 1) * replay().frame_ms();
     const std::uint64_t count = end_ms * options.fps / 1000 + 1;
     // The picture read back from the back buffer once it is drawn and
     // before it is shown (what the front buffer holds after that is the
@@ -270,10 +300,10 @@ int Creplay_window::write_video()
             return window_exit_failed;
         }
         const std::size_t k =
-            static_cast<std::size_t>(j * 1000 / (std::uint64_t(options.fps) * replay.frame_ms()));
+            static_cast<std::size_t>(j * 1000 / (std::uint64_t(options.fps) * replay().frame_ms()));
         std::string seconds;
-        append_fixed(seconds, k * replay.frame_ms() / 1000.0, 3);
-        show(k, "frame " + std::to_string(k) + " of " + std::to_string(replay.size() - 1) + ", " + seconds +
+        append_fixed(seconds, k * replay().frame_ms() / 1000.0, 3);
+        show(k, "frame " + std::to_string(k) + " of " + std::to_string(replay().size() - 1) + ", " + seconds +
                     " s");
 
         if (!video.write(rgb.data()))
@@ -323,13 +353,13 @@ bool Creplay_window::OnEvent(const SEvent& event)
         report("start");
         return true;
     case KEY_END:
-        player->jump(replay.size() - 1);
+        player->jump(replay().size() - 1);
         report("end");
         return true;
     case KEY_KEY_C:
     {
-        const std::size_t k = replay.next_contact(player->frame());
-        if (k == replay.size())
+        const std::size_t k = replay().next_contact(player->frame());
+        if (k == replay().size())
         {
             report("no wall contact after this frame");
             return true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <irrlicht.h>
 
@@ -20,8 +21,9 @@ class Creplay_scene;
 // checked against its track before any window opens: a file that is
 // missing, damaged or of another track ends the program with one line.
 //
-// A race's cars, each recorded in a file of its own, would be read here
-// side by side and shown by the scene together; one car is played today.
+// A race plays with every car: each car's file given with its own --replay
+// (the runner's race writes trace.csv, trace.car2.csv, ...), car 1 first;
+// the panel, gauges and lidar views follow car 1.
 class Creplay_window : public irr::IEventReceiver
 {
 public:
@@ -52,7 +54,9 @@ private:
     window_options options;
     std::string program_path;
     std::string archive;
-    Creplay replay;
+    // Every car's replay, car 1 first.
+    std::vector<Creplay> replays;
+    const Creplay& replay() const { return replays.front(); }
     std::unique_ptr<Capp> app;
     std::unique_ptr<Creplay_scene> scene;
     std::unique_ptr<Creplay_player> player;

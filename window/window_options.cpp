@@ -2,6 +2,7 @@
 
 #include "session/Coption_reader.h"
 #include "session/option_values.h"
+#include "session/race_options.h"
 #include "window/Cstep_scheduler.h"
 
 using irr::u32;
@@ -32,8 +33,25 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                               return true;
                           });
     };
-    add_file("--replay", options.replay);
     add_file("--video", options.video);
+    // Given again: the next car of a race.
+    reader.add_option("--replay",
+                      [&options](const std::string& value, std::string& error)
+                      {
+                          if (value.empty())
+                          {
+                              error = "option --replay needs a file name";
+                              return false;
+                          }
+                          if (options.replays.size() == max_race_cars)
+                          {
+                              error = "a race has at most " + std::to_string(max_race_cars) +
+                                      " cars (--replay once each)";
+                              return false;
+                          }
+                          options.replays.push_back(value);
+                          return true;
+                      });
     reader.add_option("--camera", "overview or onboard",
                       [&options, &camera](const std::string& value)
                       {
@@ -54,7 +72,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
         return read;
     if (!check_driving_options(options, error))
         return window_parse::error;
-    if (options.replay.empty())
+    if (options.replays.empty())
     {
         for (const char* given :
              {camera ? "--camera" : "", fps ? "--fps" : "", options.video.empty() ? "" : "--video"})

@@ -2,6 +2,7 @@
 #define REDEZE_WINDOW_WINDOW_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include <irrTypes.h>
 
@@ -22,9 +23,9 @@ struct window_options : driving_options
     // Switch the autopilot on at start (as F3 does), at time 0 with --step-ms.
     bool autostart = false;
 
-    // --replay: the replay file or trace to play back instead of driving;
-    // empty for a run of the simulation.
-    std::string replay;
+    // --replay (once per car of a race, car 1 first): the replay files or
+    // traces to play back instead of driving; empty for a run of the simulation.
+    std::vector<std::string> replays;
     // --video: write the replay as this MP4 file and end, instead of
     // playing it in the window; empty for none.
     std::string video;

@@ -7,7 +7,7 @@ import os
 
 import numpy as np
 
-from redeze import _redeze, spaces, tracks
+from redeze import _redeze, render, spaces, tracks
 from redeze import options as checks
 from redeze import vary as variations
 
@@ -57,7 +57,7 @@ def _opponent(value, index):
     return ("plugin", library, parameters)
 
 
-class RaceEnv:
+class RaceEnv(render.Rendering):
     """A race on one track: `cars` cars driven by Python agents ("car_1" ...
     "car_<cars>", cars 1 to `cars`), then one car per entry of `opponents`,
     driven by the built-in autopilot (None) or a plug-in. Up to 8 cars in
@@ -100,7 +100,7 @@ class RaceEnv:
     variations() gives each car's drawn values (dicts, car 1 first).
     """
 
-    metadata = {"render_modes": [], "name": "redeze_race_v0", "is_parallelizable": True}
+    metadata = {"render_modes": list(render.RENDER_MODES), "name": "redeze_race_v0", "is_parallelizable": True}
 
     def __init__(
         self,
@@ -144,8 +144,7 @@ class RaceEnv:
         self.car_contact = car_contact
         self.on_contact = on_contact
         self.contact_penalty = checks.penalty(contact_penalty)
-        checks.render_mode(render_mode)
-        self.render_mode = None
+        render.check_mode(render_mode)
         self.archive = tracks.archive_of(track, archive)
         telemetry = checks.sink(telemetry, "telemetry")
         trace = checks.sink(trace, "trace")
@@ -179,6 +178,7 @@ class RaceEnv:
             self._race.set_variation(request)
         self._closed = False
         self._started = False
+        self._start_rendering(render_mode, False)
 
     # --- PettingZoo's parallel API -------------------------------------------
 
@@ -273,14 +273,24 @@ class RaceEnv:
         """The race as the standings give it (PettingZoo's global state)."""
         return self.standings()
 
-    def render(self):
-        """The environment draws nothing (render_mode is None)."""
-        return None
+    # render() and render_car (redeze.render.Rendering): render_mode
+    # "rgb_array" draws the top view of car render_car + 1 (default car 1)
+    # with the other cars beside it; "human" shows the race in the
+    # simulator's window, the panel following that car.
+
+    def _render_cars(self):
+        race = self._live()
+        return [_redeze.race_car(race, i) for i in range(len(self.grid))]
+
+    def _other_cars(self):
+        cars = self._render_cars()
+        return [car for i, car in enumerate(cars) if i != self.render_car]
 
     def close(self):
         """Writes out every car's telemetry and trace files; the race can no longer be used."""
         if self._closed:
             return
+        self._stop_rendering()
         self._closed = True
         self.agents = []
         self._race.finish()

@@ -1,4 +1,4 @@
-"""What redeze.Env and redeze.VectorEnv draw and keep of their episodes:
+"""What redeze.Env, redeze.VectorEnv and redeze.RaceEnv draw and keep of their episodes:
 render_mode="rgb_array" (a top view drawn in C++ without any graphics
 device), render_mode="human" (the simulator's window, fed frame by frame),
 and record=True with save_replay(path) (the episode as a replay file for
@@ -6,6 +6,7 @@ redeze --replay). Nothing here runs in a step when render_mode is None: the
 human mode's showing replaces the environment's step and reset methods on
 the instance that asks for it, and the frames are kept in C++."""
 
+import numbers
 import os
 
 from redeze import _redeze
@@ -34,6 +35,7 @@ class Rendering:
 
     render_mode = None
     _record = False
+    _render_car_index = 0
     # (width, height) of the rgb_array pictures, pixels; set it to draw others.
     render_size = (480, 480)
 
@@ -56,10 +58,29 @@ class Rendering:
             _redeze.keep_frames(car, self._record or (self.render_mode is not None and index == self._drawn_index()))
 
     def _drawn_index(self):
-        return 0
+        return self._render_car_index
+
+    @property
+    def render_car(self):
+        """The car render() draws and the human mode shows (0: the first);
+        setting it starts that car's driven line there."""
+        return self._render_car_index
+
+    @render_car.setter
+    def render_car(self, car):
+        count = len(self._render_cars())
+        if isinstance(car, bool) or not isinstance(car, numbers.Integral) or not 0 <= car < count:
+            raise ValueError(f"render_car must be a car from 0 to {count - 1}, not {car!r}")
+        self._render_car_index = int(car)
+        self._picture = None
+        self._keep()
 
     def _drawn_car(self):
         return self._render_cars()[self._drawn_index()]
+
+    def _other_cars(self):
+        """A race's other cars, drawn beside the one followed."""
+        return []
 
     def _stop_rendering(self):
         self._window = None
@@ -87,12 +108,12 @@ class Rendering:
                 raise ValueError(f"render_size must be (width, height) in pixels from 1 to 8192, not {size!r}")
             self._picture = _redeze.TopPicture(car, width, height)
             self._picture_size = size
-        return self._picture.draw(car)
+        return self._picture.draw(car, self._other_cars())
 
     def _show(self, car):
         if self._window is None:
             self._window = _redeze.LiveWindow(self.archive, self.frame_ms)
-        self._window.show(car)
+        self._window.show(car, self._other_cars())
 
     def _step_shown(self, action):
         result = type(self).step(self, action)

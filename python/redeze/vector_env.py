@@ -122,7 +122,6 @@ class VectorEnv(EnvCommon, _Base):
         self._vary_shown = False
         self._new_seed(seeds[0])
         render.check_record(record)
-        self._render_car = 0
         self.metadata = {
             "render_modes": list(render.RENDER_MODES),
             "render_fps": 1000.0 / self.frame_ms,
@@ -216,24 +215,13 @@ class VectorEnv(EnvCommon, _Base):
 
     # --- render modes and replays -------------------------------------------------
 
-    @property
-    def render_car(self):
-        """The car render() draws (and the human mode shows)."""
-        return self._render_car
-
-    @render_car.setter
-    def render_car(self, car):
-        self._render_car = self._car_index(car, "render_car")
-        self._picture = None
-        self._keep()
-
     def save_replay(self, path, car=None):
         """Writes car's episode so far (default render_car's) as a replay file,
         as redeze.Env.save_replay does. RuntimeError unless the cars' episodes
         are kept (record=True; a render_mode keeps render_car's), or while cars
         are in flight; OSError when the file cannot be written."""
-        index = self._render_car if car is None else self._car_index(car, "car")
-        if not (self._record or (self.render_mode and index == self._render_car)):
+        index = self.render_car if car is None else self._car_index(car, "car")
+        if not (self._record or (self.render_mode and index == self.render_car)):
             raise RuntimeError(
                 "save_replay needs the episode kept: make the VectorEnv with record=True (or a render_mode for render_car)"
             )
@@ -248,11 +236,8 @@ class VectorEnv(EnvCommon, _Base):
         fleet = self._live()
         return [_redeze.fleet_car(fleet, i) for i in range(self.num_envs)]
 
-    def _drawn_index(self):
-        return self._render_car
-
     def _drawn_car(self):
-        return _redeze.fleet_car(self._live(), self._render_car)
+        return _redeze.fleet_car(self._live(), self.render_car)
 
     def _set_episode_info(self, keys):
         """For the environment's options: info keys fixed for an episode (a

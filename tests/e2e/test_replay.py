@@ -8,7 +8,7 @@ contact (the red WALL mark shown), End to the last frame, and Space there
 plays again from the start. Closing the window ends the program (exit 0).
 Then bad replay files: each ends the program with one line and exit 1
 before any window opens; a file cut off in its last frame plays with a
-warning line."""
+warning line. Last, a race's two files play together."""
 
 import os
 import re
@@ -168,6 +168,25 @@ def bad_files(args, checks, folder):
         checks.check(s.program.wait_exit() == 0, "and its window closes with exit code 0")
 
 
+def race(args, checks, folder):
+    """A race recorded by the runner (one file per car) plays with every car."""
+    archive = os.path.join(args.build_dir, "sim.pk3")
+    first = os.path.join(folder, "race.replay")
+    subprocess.run([os.path.join(args.build_dir, "redeze-headless"), "--car=", "--car=", "--seconds", "3",
+                    "--record", first, "--archive", archive, "--telemetry", os.path.join(folder, "race.csv")],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=300)
+    second = os.path.join(folder, "race.car2.replay")
+    with e2e.Session(args, "replay-race", arguments=["--replay", first, "--replay", second]) as s:
+        s.find_window()
+        e2e.wait_until(lambda: any("a race of 2 cars" in line for line in s.program.stdout_lines()), 60,
+                       "the race's line")
+        s.wait_fps_caption()
+        s.screenshot("race")
+        s.close()
+        code = s.program.wait_exit()
+    checks.check(code == 0, "a race's two files play together, and close with exit code 0", "exit %s" % code)
+
+
 def scenario(args, checks):
     folder = os.path.join(args.build_dir, "e2e-replay-files")
     shutil.rmtree(folder, ignore_errors=True)
@@ -175,6 +194,7 @@ def scenario(args, checks):
     try:
         keys(args, checks, folder)
         bad_files(args, checks, folder)
+        race(args, checks, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

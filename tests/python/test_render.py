@@ -171,3 +171,21 @@ def test_bad_render_options_are_value_errors(options, message):
         redeze.Env("default", **options)
     with pytest.raises(ValueError, match=message):
         redeze.VectorEnv(2, **options)
+
+
+def test_a_race_draws_its_followed_car_and_the_others():
+    others = np.array([86, 96, 128], dtype=np.uint8)
+    env = redeze.RaceEnv(cars=1, opponents=[None, None], laps=1, render_mode="rgb_array")
+    assert env.metadata["render_modes"] == ["human", "rgb_array"]
+    obs, infos = env.reset()
+    for _ in range(150):
+        obs, *_ = env.step({"car_1": redeze.basic_law(obs["car_1"])})
+    picture = env.render()
+    assert picture.shape == (480, 480, 3)
+    assert count(picture, others) > 0, "the two opponents"
+    assert count(picture, BLUE) > 50, "car 1's driven line"
+    env.render_car = 2
+    assert count(env.render(), others) > 0
+    env.close()
+    with pytest.raises(ValueError, match="render_mode must be None, 'human' or 'rgb_array'"):
+        redeze.RaceEnv(cars=1, render_mode="movie")

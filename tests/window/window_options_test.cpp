@@ -148,7 +148,7 @@ TEST(WindowArguments, AReplayAndItsVideo)
     window_options o;
     std::string error;
     ASSERT_EQ(parse({"--replay", "run.replay", "--track", "fast"}, o, error), window_parse::run) << error;
-    EXPECT_EQ(o.replay, "run.replay");
+    EXPECT_EQ(o.replays, (std::vector<std::string>{"run.replay"}));
     EXPECT_EQ(o.video, "");
     EXPECT_FALSE(o.onboard_camera);
     ASSERT_EQ(
@@ -158,6 +158,9 @@ TEST(WindowArguments, AReplayAndItsVideo)
     EXPECT_EQ(o.video, "out.mp4");
     EXPECT_TRUE(o.onboard_camera);
     EXPECT_EQ(o.fps, 25u);
+    ASSERT_EQ(parse({"--replay", "trace.csv", "--replay", "trace.car2.csv"}, o, error), window_parse::run)
+        << error;
+    EXPECT_EQ(o.replays, (std::vector<std::string>{"trace.csv", "trace.car2.csv"})) << "a race's cars";
     ASSERT_EQ(parse({"--step-ms", "16", "--record", "r.replay"}, o, error), window_parse::run) << error;
     EXPECT_EQ(o.record, "r.replay");
 }
