@@ -57,13 +57,6 @@ def sink(value, name):
     return path
 
 
-def render_mode(value):
-    """The environments draw nothing: only None is accepted."""
-    if value is not None:
-        raise ValueError(f"render_mode must be None (the environment draws nothing), not {value!r}")
-    return None
-
-
 def reset_options(value, accepted=()):
     """reset()'s options: None, or a dict of the accepted keys; returns the
     dict ({} for None)."""
