@@ -26,6 +26,8 @@ Capp::Capp(const Capp_options& options)
       font_large(nullptr),
       autopilot_active(false),
       show_lidar_views(false),
+      viewed_lidars{nullptr, nullptr, nullptr, nullptr},
+      viewed_obstacles(nullptr),
       floor_material(),
       border_node(nullptr),
       lap_gate_node(nullptr),

@@ -9,6 +9,7 @@
 
 #include "app/Capp_options.h"
 #include "app/lap_event.h"
+#include "sim/lidar_obstacle.h"
 
 class Csettings;
 class Cautopilot;
@@ -95,7 +96,7 @@ public:
     void create_panel();
     void update_panel();
     void draw_lidar_view(irr::scene::ISceneNode* node, irr::s32 id_mask, irr::s32 offset,
-                         irr::core::stringw label);
+                         irr::core::stringw label, const std::vector<lidar_obstacle>* obstacles = nullptr);
     void draw_command_gauges(irr::f32 steering, irr::f32 throttle);
     void draw_acceleration_gauge(irr::f32 longitudinal, irr::f32 lateral);
     // For runs whose laps are judged (the windowed program started with
@@ -117,6 +118,12 @@ public:
     irr::gui::IGUIFont* font_large;
     bool autopilot_active;
     bool show_lidar_views;
+    // What the lidar views show (F5), for a window that shows a race: the
+    // lidar nodes they cast from, left, right, front and top (null: this
+    // car's own), and the other cars' bodies the left, right and front
+    // views see (null: none), both the window's to keep.
+    irr::scene::ISceneNode* viewed_lidars[4];
+    const std::vector<lidar_obstacle>* viewed_obstacles;
     irr::video::SMaterial floor_material;
     irr::scene::IMeshSceneNode* border_node;
     irr::scene::IMeshSceneNode* lap_gate_node;

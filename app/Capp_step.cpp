@@ -240,10 +240,15 @@ void Capp::draw_scene()
     {
         using track_layout::arch_mask;
         using track_layout::walls_mask;
-        draw_lidar_view(lidar_left_node, walls_mask, 0, L"Left");
-        draw_lidar_view(lidar_right_node, walls_mask, 30, L"Right");
-        draw_lidar_view(lidar_front_node, walls_mask, 60, L"Front");
-        draw_lidar_view(lidar_top_node, arch_mask, 90, L"Top");
+        scene::ISceneNode* const own[4] = {lidar_left_node, lidar_right_node, lidar_front_node,
+                                           lidar_top_node};
+        scene::ISceneNode* view[4];
+        for (int i = 0; i < 4; ++i)
+            view[i] = viewed_lidars[i] ? viewed_lidars[i] : own[i];
+        draw_lidar_view(view[0], walls_mask, 0, L"Left", viewed_obstacles);
+        draw_lidar_view(view[1], walls_mask, 30, L"Right", viewed_obstacles);
+        draw_lidar_view(view[2], walls_mask, 60, L"Front", viewed_obstacles);
+        draw_lidar_view(view[3], arch_mask, 90, L"Top");
     }
     draw_command_gauges(steering_command, throttle_command);
     draw_acceleration_gauge(robot_animator->acceleration, robot_animator->yaw_rate * robot_animator->speed);
