@@ -108,13 +108,23 @@ void Crace::begin()
     touching.clear();
     touched_now = false;
     table.reset(new Crace_standings(n, settings.laps, line_mm > 0));
+    // Every car where it starts, its judgement just begun.
     std::vector<Crace_standings::car_frame> at_start(n);
     for (std::size_t i = 0; i < n; ++i)
-        at_start[i].progress_mm = progress_mm(i);
-    table->frame(0, at_start);
+        at_start[i].progress_mm = -start_behind_mm[i];
+    table->frame(sessions[0]->state().time_ms, at_start);
     failed = n;
     failure.clear();
     running = true;
+}
+
+void Crace::reset_race()
+{
+    if (sessions.empty())
+        return;
+    for (const std::unique_ptr<Csession>& s : sessions)
+        s->reset_race();
+    begin();
 }
 
 bool Crace::reset(const std::vector<irr::u32>& seeds)

@@ -91,6 +91,9 @@ public:
     // before), the judgement and standings cleared. False with error()
     // naming the car whose reset failed.
     bool reset(const std::vector<irr::u32>& seeds = {});
+    // F2 for every car (Csession::reset_race) at the race's time, and the
+    // race's judgement and standings starting again from there.
+    void reset_race();
     // One race frame (above). commands: for each car driven by its caller
     // (session_driver::caller), indexed by car; missing entries are zeros,
     // other cars ignore theirs. False when a car's frame failed (error()

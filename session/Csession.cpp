@@ -314,6 +314,14 @@ void Csession::draw_variation()
         drawn = draw_car_variation(settings.vary->ranges, settings.seed);
 }
 
+void Csession::reset_race()
+{
+    if (!app_)
+        return;
+    app_->reset_race(current.time_ms);
+    start_judging();
+}
+
 bool Csession::step(f32 steering, f32 throttle)
 {
     return drive(steering, throttle) && record();

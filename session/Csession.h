@@ -79,6 +79,10 @@ public:
     // (options().vary). A request whose draw is the model car (the preset
     // "none") gives the model's values here and drives the model car.
     const std::optional<car_variation>& variation() const { return drawn; }
+    // F2 at the session's time, as the window's keys press it for a car of
+    // a race: the car back at its start pose and stopped, the autopilot off,
+    // its laps and judgement starting again; the time and the sinks go on.
+    void reset_race();
 
     // One frame of frame_ms. With session_driver::caller the commands given
     // are this frame's autopilot output ([-1, 1], clamped by the mixing);
