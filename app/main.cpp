@@ -1,7 +1,6 @@
 // redeze: the simulator in a window. Without arguments the interactive
 // program; see window_usage() for the options and exit codes.
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -17,17 +16,14 @@
 #include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/car_variation.h"
+#include "window/Crace_window.h"
 #include "window/Creplay_window.h"
-#include "window/Cstep_scheduler.h"
+#include "window/fixed_step_loop.h"
 #include "window/window_options.h"
 
 namespace
 {
 const char* const program_name = "redeze";
-
-// Without a step due, a frame is still drawn this often (µs), so that the
-// camera follows the mouse at long steps too.
-const std::uint64_t idle_redraw_us = 40000;
 
 void report_error(const std::string& message)
 {
@@ -124,46 +120,9 @@ int run_fixed_step(const window_options& options, const std::string& archive)
     if (!options.autostart)
         app.autopilot_active = false;
 
-    Cstep_scheduler scheduler(options.step_ms);
-    const auto clock_origin = std::chrono::steady_clock::now();
-    const auto real_us = [clock_origin]
-    {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - clock_origin)
-                                              .count());
-    };
-    bool failed = false;
-    std::uint64_t last_draw_us = 0;
-    for (;;)
-    {
-        // SIGINT or SIGTERM: ended as if the window were closed.
-        if (stop_requested())
-            app.device->closeDevice();
-        // Input: keys and mouse reach the application with the engine's clock
-        // at the latest step's time; what they change acts from the next step.
-        if (!app.device->run())
-            break;
-
-        // Simulate: the steps real time asks for.
-        const std::uint64_t now = real_us();
-        const std::uint32_t steps = scheduler.steps_for_frame(now);
-        for (std::uint32_t i = 0; i < steps && !failed; ++i)
-            failed = !session.step();
-        if (failed)
-            break;
-
-        // Draw the latest state, or wait for the next step. Never before the
-        // first step (the scheduler makes one in the first frame): drawing
-        // places the car's nodes in the scene, and the first step's lidars
-        // must cast from where the runner's do, the nodes as created.
-        if (session.state().frames > 0 && (steps > 0 || now - last_draw_us >= idle_redraw_us))
-        {
-            app.draw_frame();
-            last_draw_us = now;
-        }
-        else
-            app.device->sleep(1, false);
-    }
+    const bool failed = !run_fixed_steps(
+        app.device, options.step_ms, [&session] { return session.step(); },
+        [&session] { return session.state().frames > 0; }, [&app] { app.draw_frame(); });
 
     const bool written = session.finish();
     if (failed || !written)
@@ -216,6 +175,16 @@ int main(int argc, char** argv)
     {
         report_error(error);
         return window_exit_bad_arguments;
+    }
+    if (!options.race.cars.empty())
+    {
+        Crace_window race(window_race_options(options, archive), options.autostart);
+        if (!race.start() || !race.run())
+        {
+            report_error(race.error());
+            return window_exit_failed;
+        }
+        return window_exit_closed;
     }
     if (options.step_ms > 0)
         return run_fixed_step(options, archive);

@@ -66,11 +66,12 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                           fps = true;
                           return read_whole_number(value, 1, window_max_fps, options.fps);
                       });
+    add_race_options(reader, options.race);
 
     const command_line read = reader.read(argc, argv, error);
     if (read != command_line::run)
         return read;
-    if (!check_driving_options(options, error))
+    if (!check_driving_options(options, error) || !check_race_options(options.race, options, error))
         return window_parse::error;
     if (options.replays.empty())
     {
@@ -93,6 +94,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                               : options.telemetry != defaults.telemetry ? "--telemetry"
                               : !options.trace.empty()                  ? "--trace"
                               : !options.record.empty()                 ? "--record"
+                              : !options.race.cars.empty()              ? "--car"
                                                                         : "";
         if (*refused)
         {
@@ -105,6 +107,9 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
             return window_parse::error;
         }
     }
+    // A race runs at the fixed step.
+    if (!options.race.cars.empty() && options.step_ms == 0)
+        options.step_ms = window_race_step_ms;
     // The trace is written by the fixed-step simulation; frames of the
     // variable step have no period to trace.
     if (!options.trace.empty() && options.step_ms == 0)
@@ -118,6 +123,13 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
         return window_parse::error;
     }
     return window_parse::run;
+}
+
+race_options window_race_options(const window_options& options, const std::string& archive)
+{
+    race_options race = race_options_for(options.race, options, archive, options.step_ms, 0);
+    race.cars.front().window = true;
+    return race;
 }
 
 std::string window_archive_path(const window_options& options, const std::string& argv0, std::string& error)
@@ -181,6 +193,15 @@ std::string window_usage(const std::string& program)
            "                    race-day or harsh, as redeze-headless --vary.\n"
            "  --vary-file FILE  the same with the ranges of a JSON file, as\n"
            "                    redeze-headless --vary-file.\n"
+           "  --car [LIB][:name=value,...]\n"
+           "                    a car of a race, once per car (up to 8), as\n"
+           "                    redeze-headless --car takes it: the window shows the race\n"
+           "                    at the fixed step (--step-ms, 16 unless given), every car\n"
+           "                    in its body colour, a panel of the cars in the race's\n"
+           "                    order. Car 1 writes --telemetry and --trace, car n the\n"
+           "                    same names with \".carN\" before the extension.\n"
+           "  --car-contact solid|ghost|stop\n"
+           "                    what two cars touching does, as for redeze-headless.\n"
            "  --record FILE     the replay file of the run (see redeze-headless --help);\n"
            "                    needs --step-ms.\n"
            "  --replay FILE     play back a run recorded by redeze-headless --record (or\n"
@@ -205,9 +226,11 @@ std::string window_usage(const std::string& program)
            "                    one per line, and exit.\n"
            "  --help            this text.\n"
            "\n"
-           "Keys: F2 restarts the race, F3 starts the autopilot, F4 stops it, F5 shows\n"
-           "the lidar views, F10 the overview camera (drag with the mouse), F11 the\n"
-           "on-board camera. Close the window or press Ctrl+C to end.\n"
+           "Keys: F2 restarts the race, F3 starts the autopilot, F4 stops it (in a race:\n"
+           "each of them on every car), F5 shows the lidar views, F6 moves the on-board\n"
+           "camera and the lidar views to the next car of a race, F10 the overview\n"
+           "camera (drag with the mouse), F11 the on-board camera. Close the window or\n"
+           "press Ctrl+C to end.\n"
            "\n"
            "Exit codes:\n"
            "  0   the window was closed (or SIGINT / SIGTERM asked to stop); the files\n"

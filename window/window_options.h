@@ -7,6 +7,7 @@
 #include <irrTypes.h>
 
 #include "session/Coption_reader.h"
+#include "session/car_spec.h"
 #include "session/option_values.h"
 
 // What the windowed program (redeze) was asked to do. Without arguments it
@@ -33,7 +34,13 @@ struct window_options : driving_options
     bool onboard_camera = false;
     // --fps: the video's frames per second of simulated time.
     irr::u32 fps = 60;
+    // A race's cars (--car, --car-contact): the window shows the race at the
+    // fixed step (--step-ms, window_race_step_ms unless given).
+    race_command_line race;
 };
+
+// The fixed step of a race shown without --step-ms, ms: the runner's frame.
+const irr::u32 window_race_step_ms = 16;
 
 // What the command line asks the windowed program for
 // (session/Coption_reader.h).
@@ -56,6 +63,10 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
 
 // The --help text.
 std::string window_usage(const std::string& program);
+
+// The race the window shows (options.race.cars given): the cars on archive
+// at the fixed step, car 1 in the window.
+race_options window_race_options(const window_options& options, const std::string& archive);
 
 // The archive to mount: --archive when given; else the named --track's in
 // the tracks folder beside the program (argv0); else "sim.pk3" in the

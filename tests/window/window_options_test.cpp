@@ -165,6 +165,38 @@ TEST(WindowArguments, AReplayAndItsVideo)
     EXPECT_EQ(o.record, "r.replay");
 }
 
+TEST(WindowArguments, ARaceRunsAtTheFixedStep)
+{
+    window_options o;
+    std::string error;
+    ASSERT_EQ(
+        parse({"--car=", "--car", "lib.so:a=1", "--car-contact", "ghost", "--trace", "t.csv", "--seed", "3"},
+              o, error),
+        window_parse::run)
+        << error;
+    EXPECT_EQ(o.step_ms, window_race_step_ms);
+    ASSERT_EQ(o.race.cars.size(), 2u);
+    EXPECT_EQ(o.race.contact, car_contact_mode::ghost);
+    const race_options race = window_race_options(o, "sim.pk3");
+    ASSERT_EQ(race.cars.size(), 2u);
+    EXPECT_TRUE(race.cars[0].window);
+    EXPECT_FALSE(race.cars[1].window);
+    EXPECT_EQ(race.cars[1].plugin, "lib.so");
+    EXPECT_EQ(race.cars[1].seed, race_car_seed(3, 2));
+    EXPECT_EQ(race.cars[1].trace, "t.car2.csv");
+    EXPECT_EQ(race.cars[1].frame_ms, window_race_step_ms);
+    ASSERT_EQ(parse({"--car=", "--step-ms", "20"}, o, error), window_parse::run) << error;
+    EXPECT_EQ(o.step_ms, 20u);
+    for (const std::vector<const char*>& bad : {std::vector<const char*>{"--car=", "--autopilot", "x.so"},
+                                                {"--car-contact", "stop"},
+                                                {"--car", ":a=1"},
+                                                {"--car=", "--replay", "run.replay"}})
+    {
+        EXPECT_EQ(parse(bad, o, error), window_parse::error) << bad[0];
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
 TEST(WindowArguments, TracksByNameBesideTheProgram)
 {
     Ctemp_dir folder;

@@ -1,0 +1,152 @@
+#include "window/Crace_window.h"
+
+#include "app/Capp.h"
+#include "sim/Con_board_camera_animator.h"
+#include "window/fixed_step_loop.h"
+#include "window/race_panel_text.h"
+
+using namespace irr;
+
+namespace
+{
+// The panel's rows, window pixels: right of the track, under the gauges.
+const s32 panel_left = 1480, panel_right = 1790, panel_top = 170, panel_row = 34;
+}  // namespace
+
+const video::SColor Crace_window::car_colours[max_race_cars] = {
+    video::SColor(255, 0, 0, 0),      video::SColor(255, 208, 32, 32),  video::SColor(255, 32, 80, 224),
+    video::SColor(255, 32, 160, 64),  video::SColor(255, 240, 128, 32), video::SColor(255, 144, 48, 192),
+    video::SColor(255, 32, 176, 192), video::SColor(255, 224, 208, 32)};
+
+Crace_window::Crace_window(race_options options, bool autostart)
+    : race(std::move(options)), drive_at_start(autostart)
+{
+}
+
+Crace_window::~Crace_window()
+{
+    // The window's scene holds pointers into this object's lists.
+    if (race.cars() > 0 && race.car(0).app())
+    {
+        Capp& app = *race.car(0).app();
+        app.viewed_obstacles = nullptr;
+        for (scene::ISceneNode*& node : app.viewed_lidars)
+            node = nullptr;
+        app.device->setEventReceiver(nullptr);
+    }
+}
+
+bool Crace_window::start()
+{
+    if (!race.start())
+    {
+        failure = race.error();
+        return false;
+    }
+    Capp& app = *race.car(0).app();
+    for (std::size_t i = 1; i < race.cars(); ++i)
+        models.emplace_back(new Crace_car_model(app, *race.car(i).app(), car_colours[i]));
+    for (std::size_t i = 0; i < race.cars(); ++i)
+    {
+        const s32 top = panel_top + panel_row * static_cast<s32>(i);
+        gui::IGUIStaticText* row =
+            app.guienv->addStaticText(L"", core::recti(panel_left, top, panel_right, top + panel_row), false,
+                                      false, nullptr, -1, false);
+        if (app.font_small)
+            row->setOverrideFont(app.font_small);
+        rows.push_back(row);
+    }
+    // Each session switched its autopilot on at time 0, as F3 does; without
+    // autostart they wait for the user's F3.
+    if (!drive_at_start)
+        for (std::size_t i = 0; i < race.cars(); ++i)
+            race.car(i).app()->autopilot_active = false;
+    app.device->setEventReceiver(this);
+    view(0);
+    return true;
+}
+
+bool Crace_window::run()
+{
+    const bool stepped = run_fixed_steps(
+        race.car(0).app()->device, race.car(0).options().frame_ms, [this] { return race.step(); },
+        [this] { return race.state(0).frames > 0; }, [this] { draw(); });
+    const bool written = race.finish();
+    if (!stepped || !written)
+    {
+        failure = race.error();
+        return false;
+    }
+    return true;
+}
+
+void Crace_window::draw()
+{
+    for (const std::unique_ptr<Crace_car_model>& model : models)
+        model->follow();
+    // The viewed car's lidar views see every other car where it is now.
+    viewed_bodies.clear();
+    for (std::size_t i = 0; i < race.cars(); ++i)
+        if (i != viewed)
+            viewed_bodies.push_back(race.car(i).body());
+    show_standings();
+    race.car(0).app()->draw_frame();
+}
+
+void Crace_window::show_standings()
+{
+    const std::vector<std::size_t> order = race.standings().order();
+    for (std::size_t position = 0; position < order.size(); ++position)
+    {
+        const std::size_t car = order[position];
+        const Crace::car_result result = race.result(car);
+        const f32 last = result.laps.empty() ? 0.f : result.laps.back().time_s;
+        const core::stringw text = race_panel_row(position + 1, static_cast<unsigned>(car + 1),
+                                                  static_cast<u32>(result.laps.size()), last, car == viewed);
+        gui::IGUIStaticText* row = rows[position];
+        if (text != row->getText())
+            row->setText(text.c_str());
+        row->setOverrideColor(car_colours[car]);
+    }
+}
+
+void Crace_window::view(std::size_t car)
+{
+    viewed = car;
+    Capp& app = *race.car(0).app();
+    app.camera_animator->followed_node = car == 0 ? app.body_node : models[car - 1]->body();
+    for (int i = 0; i < 4; ++i)
+        app.viewed_lidars[i] = car == 0 ? nullptr : models[car - 1]->lidars()[i];
+    app.viewed_obstacles = race.cars() > 1 ? &viewed_bodies : nullptr;
+}
+
+bool Crace_window::OnEvent(const SEvent& event)
+{
+    Capp& app = *race.car(0).app();
+    if (event.EventType == EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown)
+    {
+        // Every pressed event acts, key repeats included, as in one car's window.
+        const u32 now = race.state(0).time_ms;
+        switch (event.KeyInput.Key)
+        {
+        case KEY_F2:
+            race.reset_race();
+            return false;
+        case KEY_F3:
+            for (std::size_t i = 0; i < race.cars(); ++i)
+                race.car(i).app()->start_autopilot(now);
+            return false;
+        case KEY_F4:
+            // Capp's own F4 reads no clock.
+            for (std::size_t i = 1; i < race.cars(); ++i)
+                race.car(i).app()->OnEvent(event);
+            break;
+        case KEY_F6:
+            view((viewed + 1) % race.cars());
+            return false;
+        default:
+            break;
+        }
+    }
+    return app.OnEvent(event);
+}
