@@ -50,7 +50,8 @@ bool check_race_options(const race_command_line& race, const driving_options& dr
 // The race these options ask for, on archive (the path the program
 // resolved) at frame_ms, over laps (0 for a race of a time): car n drives
 // with its --car's autopilot, seeded race_car_seed(seed, n), writing
-// race_car_file(telemetry, n) and race_car_file(trace, n).
+// race_car_file(telemetry, n), race_car_file(trace, n) and
+// race_car_file(record, n).
 race_options race_options_for(const race_command_line& race, const driving_options& driving,
                               const std::string& archive, irr::u32 frame_ms, irr::u32 laps);
 

@@ -49,6 +49,7 @@ TEST(CarSpec, EachCarOfTheCommandLineGetsItsSeedFilesAndAutopilot)
     driving_options driving;
     driving.seed = 9;
     driving.trace = "out/trace.csv";
+    driving.record = "run.replay";
     const race_options options = race_options_for(race, driving, "sim.pk3", 20, 3);
     ASSERT_EQ(options.cars.size(), 2u);
     EXPECT_EQ(options.contact, car_contact_mode::ghost);
@@ -61,6 +62,8 @@ TEST(CarSpec, EachCarOfTheCommandLineGetsItsSeedFilesAndAutopilot)
     EXPECT_EQ(options.cars[1].plugin_parameters, "a=1");
     EXPECT_EQ(options.cars[1].seed, race_car_seed(9, 2));
     EXPECT_EQ(options.cars[1].trace, "out/trace.car2.csv");
+    EXPECT_EQ(options.cars[0].replay, "run.replay");
+    EXPECT_EQ(options.cars[1].replay, "run.car2.replay");
     EXPECT_EQ(options.cars[1].frame_ms, 20u);
     EXPECT_EQ(car_spec_name(race.cars[0]), "basic");
     EXPECT_EQ(car_spec_name(race.cars[1]), "lib.so:a=1");
