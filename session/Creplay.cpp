@@ -23,6 +23,14 @@ const f32 wheel_smoothing = 0.4f;
 // metres.
 const double fit_tolerance_mm = 10;
 const double pi = 3.14159265358979323846;
+// Further than this from the start pose in its first frame, a car started
+// elsewhere, mm: from rest, the first frame's throttle (a third of full,
+// 2.7 m/s^2) takes the car at most 1.4 m/s^2 times the period squared.
+double grid_start_mm(irr::u32 frame_ms)
+{
+    const double dt = frame_ms / 1000.0;
+    return 100 + 1400 * dt * dt;
+}
 
 bool at_start(const frame_record& f, const replay_track& track)
 {
@@ -59,10 +67,20 @@ bool Creplay::build(recorded_run run, const replay_track& track, std::string& er
     commands = run.has_commands;
     centre_line = run.has_centre_line;
 
+    // Frame 0: the car at rest at the track's start pose; a car that
+    // started elsewhere (on a race's grid: its first frame is further from
+    // that pose than any first frame moves) at its first frame's pose.
     frame_record start;
     start.x = track.start_x;
     start.z = track.start_z;
     start.heading_degrees = track.start_heading;
+    const frame_record& first = run.frames.front();
+    if (std::hypot(first.x - track.start_x, first.z - track.start_z) > grid_start_mm(run.frame_ms))
+    {
+        start.x = first.x;
+        start.z = first.z;
+        start.heading_degrees = first.heading_degrees;
+    }
     records.clear();
     records.reserve(run.frames.size() + 1);
     records.push_back(start);

@@ -29,7 +29,8 @@ struct replay_track
 };
 
 // A recorded run made whole for playing back: frame 0 (the car at its start
-// pose, at rest, time 0) then the file's frames, each a complete frame
+// pose, at rest, time 0; a race's car at its place on the grid) then the
+// file's frames, each a complete frame
 // record, as the run's session had it. What the file does not hold is
 // worked out from what it does, by the rules the run itself followed:
 //

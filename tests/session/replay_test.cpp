@@ -60,8 +60,15 @@ TEST(Replay, LapTimesValidityAndTheTimingFromTheGateAndTheLapCount)
     std::string error;
     ASSERT_TRUE(replay.build(small_run(), small_track(), error)) << error;
     ASSERT_EQ(replay.size(), 91u);
-    EXPECT_EQ(replay.frame(0).x, 8600.f);
+    // Frame 0 at the first frame's place: that is 3.6 m from the start
+    // pose, where no first frame goes (a car on a race's grid).
+    EXPECT_EQ(replay.frame(0).x, 5000.f);
     EXPECT_EQ(replay.frame(0).time_ms, 0u);
+    recorded_run near = small_run();
+    near.frames.front().x = 8599.7f;
+    Creplay from_the_start;
+    ASSERT_TRUE(from_the_start.build(near, small_track(), error)) << error;
+    EXPECT_EQ(from_the_start.frame(0).x, 8600.f) << "the track's start pose";
 
     // Timing starts at frame 13 (the gate sees frame 12's pose, more than a
     // second after the start); laps at 31 and 46; after the reset at 55 the
