@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "python/Cgym_car.h"
 #include "python/Cgym_fleet.h"
@@ -12,63 +13,155 @@ using irr::u32;
 
 namespace
 {
-// The array itself, or a new array holding a copy of its values.
-py::array maybe_copied(const py::array& a, bool copy)
+using state = const frame_record&;
+
+// The info columns' readers, one per key.
+u32 time_ms(state s)
 {
-    if (!copy)
-        return a;
-    std::vector<py::ssize_t> shape(a.shape(), a.shape() + a.ndim());
-    // Given data and no base, numpy copies the data into an array of its own.
-    return py::array(a.dtype(), shape, a.data());
+    return s.time_ms;
+}
+float x_mm(state s)
+{
+    return s.x;
+}
+float z_mm(state s)
+{
+    return s.z;
+}
+float heading_deg(state s)
+{
+    return s.heading_degrees;
+}
+float speed_mm_s(state s)
+{
+    return s.speed;
+}
+double progress_mm(state s)
+{
+    return s.progress_mm;
+}
+double lateral_mm(state s)
+{
+    return s.lateral_mm;
+}
+double distance_mm(state s)
+{
+    return s.distance_mm;
+}
+double lap_progress_mm(state s)
+{
+    return s.lap_progress_mm;
+}
+u32 lap_elapsed_ms(state s)
+{
+    return s.lap_elapsed_ms;
+}
+u32 laps(state s)
+{
+    return s.laps;
+}
+float last_lap_s(state s)
+{
+    return s.last_lap_s;
+}
+bool last_lap_valid(state s)
+{
+    return s.last_lap_valid;
+}
+float best_lap_s(state s)
+{
+    return s.best_lap_s;
+}
+bool contact(state s)
+{
+    return s.contact;
+}
+u32 contacts(state s)
+{
+    return s.contacts;
+}
+
+template <typename T, T (*read)(const frame_record&)>
+void write_value(char* data, std::size_t row, const frame_record& s)
+{
+    reinterpret_cast<T*>(data)[row] = read(s);
+}
+
+// Python holds the array besides the batch.
+bool held_by_python(const py::array& a)
+{
+    return Py_REFCNT(a.ptr()) > 1;
 }
 }  // namespace
 
-Cvector_batch::Cvector_batch(std::size_t rows)
+Cvector_batch::Cvector_batch(std::size_t rows, bool copy)
     : row_count(rows),
-      observations({static_cast<py::ssize_t>(rows), py::ssize_t(5)}),
-      rewards(static_cast<py::ssize_t>(rows)),
-      terminated(static_cast<py::ssize_t>(rows)),
-      truncated(static_cast<py::ssize_t>(rows)),
-      env_ids(static_cast<py::ssize_t>(rows)),
-      mask(static_cast<py::ssize_t>(rows)),
-      observation_data(observations.mutable_data()),
-      reward_data(rewards.mutable_data()),
-      terminated_data(terminated.mutable_data()),
-      truncated_data(truncated.mutable_data()),
-      env_id_data(env_ids.mutable_data())
+      copies(copy),
+      observations(make_slot(py::dtype::of<float>(), {static_cast<py::ssize_t>(rows), py::ssize_t(5)})),
+      rewards(make_slot(py::dtype::of<double>(), {static_cast<py::ssize_t>(rows)})),
+      terminated(make_slot(py::dtype::of<bool>(), {static_cast<py::ssize_t>(rows)})),
+      truncated(make_slot(py::dtype::of<bool>(), {static_cast<py::ssize_t>(rows)})),
+      env_ids(make_slot(py::dtype::of<std::int32_t>(), {static_cast<py::ssize_t>(rows)})),
+      mask(static_cast<py::ssize_t>(rows))
 {
     std::fill(mask.mutable_data(), mask.mutable_data() + rows, true);
     mask.attr("setflags")(py::arg("write") = false);
-    using state = const frame_record&;
-    add_column<u32>("time_ms", [](state s) { return s.time_ms; });
-    add_column<float>("x_mm", [](state s) { return s.x; });
-    add_column<float>("z_mm", [](state s) { return s.z; });
-    add_column<float>("heading_deg", [](state s) { return s.heading_degrees; });
-    add_column<float>("speed_mm_s", [](state s) { return s.speed; });
-    add_column<double>("progress_mm", [](state s) { return s.progress_mm; });
-    add_column<double>("lateral_mm", [](state s) { return s.lateral_mm; });
-    add_column<double>("distance_mm", [](state s) { return s.distance_mm; });
-    add_column<double>("lap_progress_mm", [](state s) { return s.lap_progress_mm; });
-    add_column<u32>("lap_elapsed_ms", [](state s) { return s.lap_elapsed_ms; });
-    add_column<u32>("laps", [](state s) { return s.laps; });
-    add_column<float>("last_lap_s", [](state s) { return s.last_lap_s; });
-    add_column<bool>("last_lap_valid", [](state s) { return s.last_lap_valid; });
-    add_column<float>("best_lap_s", [](state s) { return s.best_lap_s; });
-    add_column<bool>("contact", [](state s) { return s.contact; });
-    add_column<u32>("contacts", [](state s) { return s.contacts; });
+    add_column<u32, time_ms>("time_ms");
+    add_column<float, x_mm>("x_mm");
+    add_column<float, z_mm>("z_mm");
+    add_column<float, heading_deg>("heading_deg");
+    add_column<float, speed_mm_s>("speed_mm_s");
+    add_column<double, progress_mm>("progress_mm");
+    add_column<double, lateral_mm>("lateral_mm");
+    add_column<double, distance_mm>("distance_mm");
+    add_column<double, lap_progress_mm>("lap_progress_mm");
+    add_column<u32, lap_elapsed_ms>("lap_elapsed_ms");
+    add_column<u32, laps>("laps");
+    add_column<float, last_lap_s>("last_lap_s");
+    add_column<bool, last_lap_valid>("last_lap_valid");
+    add_column<float, best_lap_s>("best_lap_s");
+    add_column<bool, contact>("contact");
+    add_column<u32, contacts>("contacts");
+    prepare();
 }
 
-template <typename T, typename Read>
-void Cvector_batch::add_column(const char* key, Read read)
+Cvector_batch::slot Cvector_batch::make_slot(const py::dtype& dtype, std::vector<py::ssize_t> shape) const
 {
-    py::array_t<T> values(static_cast<py::ssize_t>(row_count));
-    // The pointer is taken here, with the GIL: fill() writes through it without.
-    T* const data = values.mutable_data();
-    columns.push_back(column{py::str(key), py::str(std::string("_") + key), values,
-                             [data, read](std::size_t row, const frame_record& s)
-                             {
-                                 data[row] = read(s);
-                             }});
+    slot s;
+    s.dtype = dtype;
+    s.shape = std::move(shape);
+    for (int i = 0; i < (copies ? 2 : 1); ++i)
+        s.buffers[i] = py::array(s.dtype, s.shape);
+    return s;
+}
+
+template <typename T, T (*read)(const frame_record&)>
+void Cvector_batch::add_column(const char* key)
+{
+    columns.push_back(column{py::str(key), py::str(std::string("_") + key),
+                             make_slot(py::dtype::of<T>(), {static_cast<py::ssize_t>(row_count)}),
+                             &write_value<T, read>, py::array(), 0});
+}
+
+void Cvector_batch::prepare(slot& s) const
+{
+    py::array& buffer = s.buffers[turn];
+    if (copies && held_by_python(buffer))
+        buffer = py::array(s.dtype, s.shape);
+    // The pointer is taken here, with the GIL: the fills write through it without.
+    s.data = static_cast<char*>(buffer.mutable_data());
+}
+
+void Cvector_batch::prepare()
+{
+    if (copies)
+        turn = 1 - turn;
+    for (slot* s : {&observations, &rewards, &terminated, &truncated, &env_ids})
+        prepare(*s);
+    for (column& c : columns)
+        prepare(c.values);
+    for (column& c : episode_columns)
+        prepare(c.values);
 }
 
 void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids)
@@ -79,21 +172,22 @@ void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>
 
 void Cvector_batch::fill_row(std::size_t row, const Cgym_car& car, std::size_t car_id)
 {
-    car.observation(observation_data + 5 * row);
-    reward_data[row] = car.reward();
-    terminated_data[row] = car.terminated();
-    truncated_data[row] = car.truncated();
-    env_id_data[row] = static_cast<std::int32_t>(car_id);
+    car.observation(reinterpret_cast<float*>(observations.data) + 5 * row);
+    reinterpret_cast<double*>(rewards.data)[row] = car.reward();
+    reinterpret_cast<bool*>(terminated.data)[row] = car.terminated();
+    reinterpret_cast<bool*>(truncated.data)[row] = car.truncated();
+    reinterpret_cast<std::int32_t*>(env_ids.data)[row] = static_cast<std::int32_t>(car_id);
     const frame_record& s = car.session().state();
     for (const column& c : columns)
-        c.write(row, s);
-    for (const episode_column& c : episode_columns)
-        std::memcpy(c.row_data + row * c.item_size, c.car_data + car_id * c.item_size, c.item_size);
+        c.write(c.values.data, row, s);
+    for (const column& c : episode_columns)
+        std::memcpy(c.values.data + row * c.item_size,
+                    static_cast<const char*>(c.per_car.data()) + car_id * c.item_size, c.item_size);
 }
 
 void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)
 {
-    std::vector<episode_column> made;
+    std::vector<column> made;
     for (const auto& item : keys)
     {
         if (!py::isinstance<py::str>(item.first))
@@ -110,39 +204,38 @@ void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)
             per_car.dtype().kind() == 'O')
             throw py::value_error("info key '" + name + "' needs one value per car (" + std::to_string(cars) +
                                   "), numbers or fixed-size strings");
-        py::array values(per_car.dtype(), std::vector<py::ssize_t>{static_cast<py::ssize_t>(row_count)});
-        made.push_back(episode_column{
-            key, py::str("_" + name), values, per_car, static_cast<char*>(values.mutable_data()),
-            static_cast<const char*>(per_car.data()), static_cast<std::size_t>(per_car.itemsize())});
+        made.push_back(column{key, py::str("_" + name),
+                              make_slot(per_car.dtype(), {static_cast<py::ssize_t>(row_count)}), nullptr,
+                              per_car, static_cast<std::size_t>(per_car.itemsize())});
     }
     episode_columns = std::move(made);
 }
 
-py::dict Cvector_batch::infos(bool copy) const
+py::dict Cvector_batch::infos() const
 {
     py::dict d;
     for (const column& c : columns)
     {
-        d[c.key] = maybe_copied(c.values, copy);
+        d[c.key] = c.values.buffers[turn];
         d[c.mask] = mask;
     }
-    d[env_id_key] = maybe_copied(env_ids, copy);
+    d[env_id_key] = env_ids.buffers[turn];
     d[env_id_mask] = mask;
-    for (const episode_column& c : episode_columns)
+    for (const column& c : episode_columns)
     {
-        d[c.key] = maybe_copied(c.values, copy);
+        d[c.key] = c.values.buffers[turn];
         d[c.mask] = mask;
     }
     return d;
 }
 
-py::tuple Cvector_batch::step_result(bool copy) const
+py::tuple Cvector_batch::step_result() const
 {
-    return py::make_tuple(maybe_copied(observations, copy), maybe_copied(rewards, copy),
-                          maybe_copied(terminated, copy), maybe_copied(truncated, copy), infos(copy));
+    return py::make_tuple(observations.buffers[turn], rewards.buffers[turn], terminated.buffers[turn],
+                          truncated.buffers[turn], infos());
 }
 
-py::tuple Cvector_batch::reset_result(bool copy) const
+py::tuple Cvector_batch::reset_result() const
 {
-    return py::make_tuple(maybe_copied(observations, copy), infos(copy));
+    return py::make_tuple(observations.buffers[turn], infos());
 }

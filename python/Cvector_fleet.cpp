@@ -75,7 +75,7 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
                              const gym_rules& rules, const std::vector<std::string>& telemetry,
                              const std::vector<std::string>& trace, std::size_t threads,
                              std::size_t batch_size, bool copy)
-    : cars(seeds.size()), copies(copy), step_rows(seeds.size())
+    : cars(seeds.size()), step_rows(seeds.size(), copy)
 {
     if (cars == 0 || telemetry.size() != cars || trace.size() != cars)
         throw py::value_error("a fleet needs at least one car, and one telemetry and trace path per car");
@@ -93,7 +93,7 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
     fleet->on_reported([this](std::size_t i) { step_rows.fill_row(i, fleet->car(i), i); });
     call_released(*fleet, [&] { return fleet->start(); });
     if (batch_size != cars)
-        recv_rows = std::make_unique<Cvector_batch>(batch_size);
+        recv_rows = std::make_unique<Cvector_batch>(batch_size, copy);
     for (std::size_t i = 0; i < cars; ++i)
         all_cars.push_back(i);
 }
@@ -128,6 +128,7 @@ py::tuple Cvector_fleet::reset(const std::vector<u32>& seeds)
     if (seeds.size() != cars)
         throw py::value_error("reset needs one seed per car (" + std::to_string(cars) + "), not " +
                               std::to_string(seeds.size()));
+    step_rows.prepare();
     call_released(f,
                   [&]
                   {
@@ -136,7 +137,7 @@ py::tuple Cvector_fleet::reset(const std::vector<u32>& seeds)
                       step_rows.fill(f, all_cars);
                       return true;
                   });
-    return step_rows.reset_result(copies);
+    return step_rows.reset_result();
 }
 
 void Cvector_fleet::send(py::handle actions, py::handle env_ids)
@@ -159,6 +160,7 @@ py::tuple Cvector_fleet::recv()
     call guard(busy);
     Cgym_fleet& f = live();
     Cvector_batch& rows = recv_rows ? *recv_rows : step_rows;
+    rows.prepare();
     call_released(f,
                   [&]
                   {
@@ -167,7 +169,7 @@ py::tuple Cvector_fleet::recv()
                       rows.fill(f, received);
                       return true;
                   });
-    return rows.step_result(copies);
+    return rows.step_result();
 }
 
 py::tuple Cvector_fleet::step(py::handle actions)
@@ -178,9 +180,10 @@ py::tuple Cvector_fleet::step(py::handle actions)
     if (f.pending() != 0)
         throw std::runtime_error("step() with " + std::to_string(f.pending()) +
                                  " cars in flight: recv() them first, or reset()");
+    step_rows.prepare();
     call_released(f,
                   [&] { return f.send(all_cars.data(), a.data(), cars, true) && f.receive(cars, received); });
-    return step_rows.step_result(copies);
+    return step_rows.step_result();
 }
 
 void Cvector_fleet::close()

@@ -74,7 +74,6 @@ private:
     Cgym_fleet& live() const;
 
     std::size_t cars;
-    bool copies;
     // A call is under way (set and read with the GIL held).
     mutable bool busy = false;
     std::unique_ptr<Cgym_fleet> fleet;

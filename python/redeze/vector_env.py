@@ -59,12 +59,15 @@ class VectorEnv(EnvCommon, _Base):
     car, whatever batch_size is, and needs no car in flight. A car is sent
     again only after it was received; recv() needs batch_size cars in flight.
 
-    Arrays: copy=True (the default) returns new arrays at each call, which
-    stay valid after the next one. copy=False returns the environment's own
-    arrays, written in place by each step() or recv() (one set for step()
-    and reset(), one for recv() when batch_size < num_envs): no allocation,
-    but a caller that keeps them must copy them itself. The "_K" masks are
-    read-only and shared in both modes.
+    Arrays: copy=True (the default) returns arrays that stay valid after the
+    next call: each array has two buffers used in turn, and a buffer the
+    caller still holds (the array, a view of it, the infos dict) when its
+    turn comes again is left to the caller and replaced by a new one, so a
+    loop that lets go of the previous step's arrays allocates nothing.
+    copy=False returns the environment's own arrays, written in place by each
+    step() or recv() (one set for step() and reset(), one for recv() when
+    batch_size < num_envs): a caller that keeps them must copy them itself.
+    The "_K" masks are read-only and shared in both modes.
 
     A car whose step fails (its telemetry or trace file cannot be written)
     makes recv() (or step()) raise RuntimeError with that car's error; it

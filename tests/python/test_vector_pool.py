@@ -194,6 +194,36 @@ def test_arrays_are_copies_unless_asked():
         reusing.close()
 
 
+@pytest.mark.parametrize("keep", ["arrays", "a view", "the infos"])
+def test_kept_results_stay_valid_while_later_steps_reuse_what_was_let_go(keep):
+    # The arrays of a step are written in place again only once Python has
+    # let go of them: whatever the caller keeps of a step (an array, a view
+    # of one, the infos dict) keeps its values through the steps after it.
+    env = redeze.VectorEnv(3, batch_size=2, num_threads=2)
+    go = np.tile([0.1, 0.9], (3, 1))
+    try:
+        env.reset()
+        for _ in range(3):
+            env.step(go)  # results dropped at once: the buffers go round
+        obs, _, _, _, infos = env.step(go)
+        kept = {"arrays": obs, "a view": obs[1:], "the infos": infos}[keep]
+        expected = {k: v.copy() for k, v in kept.items()} if keep == "the infos" else kept.copy()
+        then_ms = int(infos["time_ms"][0])
+        del obs, infos
+        for _ in range(4):
+            later = env.step(go)
+            for _ in range(2):
+                env.send(go[:2], [0, 2])
+                env.recv()
+        assert later[4]["time_ms"][0] > then_ms
+        if keep == "the infos":
+            assert all(np.array_equal(kept[k], expected[k]) for k in expected)
+        else:
+            assert np.array_equal(kept, expected)
+    finally:
+        env.close()
+
+
 def test_close_waits_for_the_cars_in_flight(tmp_path):
     trace = [str(tmp_path / f"trace_{i}.txt") for i in range(6)]
     env = redeze.VectorEnv(6, num_threads=2, trace=trace)
