@@ -20,10 +20,11 @@ episode with the environment's penalty; a lap longer than 10 s truncates it.
 After each update the mean action (no noise) drives one Env from the start
 of the track; training stops at the first policy that drives three
 consecutive valid laps from the start, or after --minutes of wall time
-(with --keep-training it goes on for all of --minutes and keeps the policy
-whose three laps were the fastest).
+(with --keep-training it goes on for all of --minutes, each evaluation
+drives ten laps, and it keeps the policy with the most valid laps from the
+start, then the fastest).
 The learning curve (mean reward per frame of the rollouts, and the valid
-laps of each evaluation, over wall-clock minutes) goes to --curve, the
+laps from the start of each evaluation, over wall-clock minutes) goes to --curve, the
 weights to --save. Everything is drawn from --seed: the same seed and the
 same --envs, --steps and --threads repeat the run exactly (numpy's BLAS is
 held to one thread for that, and to leave the cores to the cars).
@@ -55,6 +56,7 @@ MINIBATCH = 512
 LEARNING_RATE = 3e-4
 LAP_TIMEOUT_S = 10.0
 LAPS_WANTED = 3
+KEPT_LAPS = 10  # the laps an evaluation drives with --keep-training
 
 
 def features(obs):
@@ -171,17 +173,19 @@ class Agent:
         self.log_std[:] = saved["log_std"]
 
 
-def evaluate(agent, track, seed, seconds=60.0, lap_timeout_s=LAP_TIMEOUT_S, laps_wanted=LAPS_WANTED):
-    """Drives the mean action from the start until laps_wanted consecutive valid
-    laps, an end of the episode or `seconds`; returns (the laps, how it ended,
-    the last info)."""
+def evaluate(agent, track, seed, laps_wanted, seconds=60.0, lap_timeout_s=LAP_TIMEOUT_S):
+    """Drives the mean action from the start until laps_wanted laps, an end of
+    the episode, an invalid lap or `seconds`; returns (the laps, how it ended:
+    "laps", "invalid lap", "contact", "lap timeout" or "time", the last info)."""
     env = redeze.Env(track, seed=seed, lap_timeout_s=lap_timeout_s)
     obs, info = env.reset()
     end = "time"
     for _ in range(int(seconds * 1000 / env.frame_ms)):
         obs, _, terminated, truncated, info = env.step(np.clip(agent.drive(obs), -1.0, 1.0))
-        laps = env.laps
-        if len(laps) >= laps_wanted and all(lap["valid"] for lap in laps[-laps_wanted:]):
+        if info["laps"] and not info["last_lap_valid"]:
+            end = "invalid lap"
+            break
+        if info["laps"] >= laps_wanted:
             end = "laps"
             break
         if terminated or truncated:
@@ -192,12 +196,14 @@ def evaluate(agent, track, seed, seconds=60.0, lap_timeout_s=LAP_TIMEOUT_S, laps
     return laps, end, info
 
 
-def consecutive_valid(laps):
-    best = run = 0
+def valid_from_the_start(laps):
+    """How many laps from the start are valid, one after another."""
+    count = 0
     for lap in laps:
-        run = run + 1 if lap["valid"] else 0
-        best = max(best, run)
-    return best
+        if not lap["valid"]:
+            break
+        count += 1
+    return count
 
 
 def train(args):
@@ -212,7 +218,7 @@ def train(args):
     start = time.perf_counter()
     frames = 0
     solved = None  # (minutes, frames, laps) of the first policy that drove the laps
-    best_time, best = None, None  # the fastest such policy's three laps and weights
+    best_score, best = None, None  # the best such policy's (valid laps, -mean lap time) and weights
     update = 0
     while time.perf_counter() - start < args.minutes * 60.0 and (args.updates is None or update < args.updates):
         update += 1
@@ -249,24 +255,27 @@ def train(args):
                 part = order[first:first + MINIBATCH]
                 agent.update(*(a[part] for a in flat))
 
-        laps, end, _ = evaluate(agent, args.track, args.seed)
+        # Trained on: the first policy whose first three laps are valid. Going
+        # on: ten laps, and the more valid ones from the start, then the faster.
+        laps, end, _ = evaluate(agent, args.track, args.seed, KEPT_LAPS if args.keep_training else LAPS_WANTED)
         minutes = (time.perf_counter() - start) / 60.0
         mean_reward = (rewards * weights).sum() / max(weights.sum(), 1.0)
-        curve.append((minutes, frames, mean_reward, consecutive_valid(laps)))
+        valid = valid_from_the_start(laps)
+        curve.append((minutes, frames, mean_reward, valid))
         print(f"update {update:4d}  {minutes:5.2f} min  {frames:9d} frames  reward/frame {mean_reward:7.4f}  "
               f"evaluation: {len(laps)} laps ({sum(lap['valid'] for lap in laps)} valid), {end}", flush=True)
-        if end == "laps":
-            lap_time = sum(lap["time_s"] for lap in laps[-LAPS_WANTED:])
-            if solved is None or lap_time < best_time:
-                best_time, best = lap_time, agent.copy_of_policy()
+        if valid >= LAPS_WANTED:
+            score = (valid, -sum(lap["time_s"] for lap in laps[:valid]) / valid)
+            if solved is None or score > best_score:
+                best_score, best = score, agent.copy_of_policy()
             if solved is None:
-                solved = (minutes, frames, laps)
+                solved = (minutes, frames, laps[:LAPS_WANTED])
             if not args.keep_training:
                 break
     env.close()
     if solved is not None:
         agent.set_policy(best)
-    return agent, curve, solved, best_time
+    return agent, curve, solved, best_score
 
 
 def plot(curve, solved, path, args):
@@ -282,8 +291,8 @@ def plot(curve, solved, path, args):
     reward_axis.set_ylabel("mean reward per frame (m of progress)", color="tab:blue")
     laps_axis = reward_axis.twinx()
     laps_axis.step(minutes, [c[3] for c in curve], where="post", color="tab:orange")
-    laps_axis.set_ylabel("consecutive valid laps from the start (mean action)", color="tab:orange")
-    laps_axis.set_ylim(-0.2, LAPS_WANTED + 0.5)
+    laps_axis.set_ylabel("valid laps from the start (mean action)", color="tab:orange")
+    laps_axis.set_ylim(-0.2, (KEPT_LAPS if args.keep_training else LAPS_WANTED) + 0.5)
     title = f"PPO on '{args.track}', {args.envs} cars, seed {args.seed}"
     if solved:
         title += f": {LAPS_WANTED} valid laps after {solved[0]:.1f} min ({solved[1] / 1e6:.1f} M frames)"
@@ -302,7 +311,7 @@ def main():
     parser.add_argument("--steps", type=int, default=128, help="frames per car per rollout")
     parser.add_argument("--threads", type=int, default=2, help="VectorEnv's num_threads")
     parser.add_argument("--keep-training", action="store_true",
-                        help="train for all of --minutes and keep the policy with the fastest three valid laps")
+                        help="train for all of --minutes and keep the best policy (see above)")
     parser.add_argument("--curve", default="train_policy.png")
     parser.add_argument("--save", default="train_policy.npz")
     parser.add_argument("--evaluate", metavar="NPZ", help="drive saved weights instead of training")
@@ -314,14 +323,14 @@ def main():
         agent.load(args.evaluate)
         # A minute from the start with the environment's own lap timeout.
         for track in (args.tracks.split(",") if args.tracks else redeze.track_names()):
-            laps, end, info = evaluate(agent, track, args.seed, 60.0, 60.0, 10**6)
+            laps, end, info = evaluate(agent, track, args.seed, 10**6, 60.0, 60.0)
             times = ", ".join(f"{lap['time_s']:.3f}{'' if lap['valid'] else ' (invalid)'}" for lap in laps)
-            print(f"{track}: {len(laps)} laps [{times}], {consecutive_valid(laps)} consecutive valid; "
+            print(f"{track}: {len(laps)} laps [{times}], {valid_from_the_start(laps)} valid from the start; "
                   f"ended: {end} after {info['time_ms'] / 1000:.1f} s, {info['distance_mm'] / 1000:.1f} m driven, "
                   f"{info['speed_mm_s'] / 1000:.1f} m/s at the end")
         return 0
 
-    agent, curve, solved, best_time = train(args)
+    agent, curve, solved, best_score = train(args)
     agent.save(args.save)
     plot(curve, solved, args.curve, args)
     if solved:
@@ -329,7 +338,8 @@ def main():
         print(f"solved after {minutes:.2f} min, {frames} frames: laps " +
               ", ".join(f"{lap['time_s']:.3f}" for lap in laps))
         if args.keep_training:
-            print(f"kept the policy with the fastest three valid laps: {best_time:.3f} s")
+            print(f"kept the best policy: {best_score[0]} valid laps of {KEPT_LAPS} from the start, "
+                  f"{-best_score[1]:.3f} s a lap")
     else:
         print(f"not solved after {len(curve)} updates, {curve[-1][0] if curve else 0.0:.2f} min")
     return 0
