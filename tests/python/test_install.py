@@ -30,7 +30,10 @@ def test_pip_installs_a_package_that_drives_outside_the_tree(build, tmp_path):
     clean = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "REDEZE_BUILD_DIR")}
     subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-deps", "--no-index", "-q", REPO],
                    check=True, cwd=tmp_path, env=dict(clean, REDEZE_CMAKE_BUILD_DIR=build), capture_output=True)
-    done = subprocess.run([python, "-c", DRIVE], cwd=tmp_path, env=dict(clean, VENV=str(venv)),
+    # An empty user tracks folder: the package's own four are all it finds.
+    (tmp_path / "user_tracks").mkdir()
+    done = subprocess.run([python, "-c", DRIVE], cwd=tmp_path,
+                          env=dict(clean, VENV=str(venv), REDEZE_TRACKS=str(tmp_path / "user_tracks")),
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "['default', 'fast', 'narrows', 'technical'] True\n"
