@@ -5,7 +5,10 @@ fails, two tracks, two variations, four trials of one lap), then the report
 opened in headless Chromium (Debian's chromium): the ranking table holds a
 row per autopilot and the failed trials' table names the failure, every
 picture is decoded and drawn, the console shows no error, and the page
-fetched nothing but itself. Its top is saved as docs/evaluation_report.png."""
+fetched nothing but itself. Its top is saved in the build folder
+(e2e/evaluation_report.png) and, with REDEZE_UPDATE_DOCS=1, as
+docs/evaluation_report.png: a test run leaves the tracked files as they are
+(the report shows the evaluation's time, so every picture differs)."""
 
 import os
 import shutil
@@ -18,7 +21,7 @@ import headless_chromium  # noqa: E402
 import redeze_e2e as e2e  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCREENSHOT = os.path.join(REPO, "docs", "evaluation_report.png")
+DOCS_SCREENSHOT = os.path.join(REPO, "docs", "evaluation_report.png")
 
 CHECKS_JS = """(() => {
   const images = Array.from(document.images);
@@ -67,8 +70,13 @@ def scenario(args, checks):
             shot = os.path.join(folder, "report.png")
             browser.screenshot(shot)
         checks.check(os.path.getsize(shot) > 10000, "a screenshot of the report", shot)
-        shutil.copyfile(shot, SCREENSHOT)
-        checks.note("saved " + SCREENSHOT)
+        kept = os.path.join(args.build_dir, "e2e", "evaluation_report.png")
+        os.makedirs(os.path.dirname(kept), exist_ok=True)
+        shutil.copyfile(shot, kept)
+        checks.note("saved " + kept)
+        if os.environ.get("REDEZE_UPDATE_DOCS") == "1":
+            shutil.copyfile(shot, DOCS_SCREENSHOT)
+            checks.note("saved " + DOCS_SCREENSHOT)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
