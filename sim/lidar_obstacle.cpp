@@ -21,17 +21,47 @@ lidar_obstacle body_obstacle(const core::matrix4& body)
     box.half[0] = car_body_length / 2.0;
     box.half[1] = car_body_height / 2.0;
     box.half[2] = car_body_width / 2.0;
+    // A millimetre spare for the rounding of the test against it.
+    box.radius =
+        std::sqrt(box.half[0] * box.half[0] + box.half[1] * box.half[1] + box.half[2] * box.half[2]) + 1;
     return box;
 }
 
-double beam_meets_obstacle(const core::vector3df& start, const core::vector3df& end,
-                           const lidar_obstacle& box)
+namespace
 {
+// A beam from start: its way to its end and the way's squared length, mm.
+struct beam_way
+{
+    double start[3];
+    double way[3];
+    double length_sq;
+};
+
+beam_way way_of(const core::vector3df& start, const core::vector3df& end)
+{
+    beam_way b{{start.X, start.Y, start.Z},
+               {static_cast<double>(end.X) - start.X, static_cast<double>(end.Y) - start.Y,
+                static_cast<double>(end.Z) - start.Z},
+               0};
+    b.length_sq = b.way[0] * b.way[0] + b.way[1] * b.way[1] + b.way[2] * b.way[2];
+    return b;
+}
+
+double meets(const beam_way& beam, const lidar_obstacle& box)
+{
+    const double from[3] = {beam.start[0] - box.centre[0], beam.start[1] - box.centre[1],
+                            beam.start[2] - box.centre[2]};
+    const double* way = beam.way;
+    // Most beams pass far from most cars: outside the box's sphere.
+    const double along =
+        beam.length_sq > 0
+            ? std::clamp(-(from[0] * way[0] + from[1] * way[1] + from[2] * way[2]) / beam.length_sq, 0.0, 1.0)
+            : 0.0;
+    const double gap[3] = {from[0] + along * way[0], from[1] + along * way[1], from[2] + along * way[2]};
+    if (gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2] > box.radius * box.radius)
+        return -1;
     // Slabs in the box's own frame: the beam's start and direction along
     // each axis, and the part of the way [enter, leave] inside each slab.
-    const double from[3] = {start.X - box.centre[0], start.Y - box.centre[1], start.Z - box.centre[2]};
-    const double way[3] = {static_cast<double>(end.X) - start.X, static_cast<double>(end.Y) - start.Y,
-                           static_cast<double>(end.Z) - start.Z};
     double enter = 0, leave = 1;
     for (int j = 0; j < 3; ++j)
     {
@@ -56,20 +86,26 @@ double beam_meets_obstacle(const core::vector3df& start, const core::vector3df& 
     }
     return enter;
 }
+}  // namespace
+
+double beam_meets_obstacle(const core::vector3df& start, const core::vector3df& end,
+                           const lidar_obstacle& box)
+{
+    return meets(way_of(start, end), box);
+}
 
 f32 nearest_obstacle_range(const core::vector3df& start, const core::vector3df& end,
                            const std::vector<lidar_obstacle>& boxes)
 {
+    const beam_way beam = way_of(start, end);
     double nearest = -1;
     for (const lidar_obstacle& box : boxes)
     {
-        const double t = beam_meets_obstacle(start, end, box);
+        const double t = meets(beam, box);
         if (t >= 0 && (nearest < 0 || t < nearest))
             nearest = t;
     }
     if (nearest < 0)
         return -1.f;
-    const double dx = static_cast<double>(end.X) - start.X, dy = static_cast<double>(end.Y) - start.Y,
-                 dz = static_cast<double>(end.Z) - start.Z;
-    return static_cast<f32>(nearest * std::sqrt(dx * dx + dy * dy + dz * dz));
+    return static_cast<f32>(nearest * std::sqrt(beam.length_sq));
 }

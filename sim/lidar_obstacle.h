@@ -22,6 +22,9 @@ struct lidar_obstacle
     double centre[3];
     double axis[3][3];
     double half[3];
+    // A sphere about the centre that holds the box, mm: a beam that passes
+    // farther from the centre misses the box without a test of its faces.
+    double radius = 1e300;
 };
 
 // The body box of a car whose body node has this absolute transformation

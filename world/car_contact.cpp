@@ -72,14 +72,15 @@ point centre_of(const footprint& f)
 }
 
 // A car's way through the frame: its centre at the start and the end, its
-// corners about the start centre, and its turn (radians, the smaller angle).
+// corners about the start centre, and its turn (radians, the smaller angle;
+// worked out by turn_of only for cars that come near each other).
 struct way
 {
     point from, to;
     point arm[4];
-    double turn;
     footprint after;
     double reach;  // the farthest corner from the centre, at either end, mm
+    double turn = 0;
 };
 
 way way_of(const footprint& before, const footprint& after)
@@ -88,18 +89,29 @@ way way_of(const footprint& before, const footprint& after)
     w.from = centre_of(before);
     w.to = centre_of(after);
     w.after = after;
-    double sum_cross = 0, sum_dot = 0;
-    w.reach = 0;
+    double reach_sq = 0;
     for (int k = 0; k < 4; ++k)
     {
         w.arm[k] = {before[k].x - w.from.x, before[k].z - w.from.z};
         const double bx = after[k].x - w.to.x, bz = after[k].z - w.to.z;
+        reach_sq = std::max({reach_sq, w.arm[k].x * w.arm[k].x + w.arm[k].z * w.arm[k].z, bx * bx + bz * bz});
+    }
+    w.reach = std::sqrt(reach_sq);
+    return w;
+}
+
+// The rotation that best maps the start's corners about their centre onto
+// the end's (exact for a rigid outline).
+void turn_of(way& w)
+{
+    double sum_cross = 0, sum_dot = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const double bx = w.after[k].x - w.to.x, bz = w.after[k].z - w.to.z;
         sum_cross += w.arm[k].x * bz - w.arm[k].z * bx;
         sum_dot += w.arm[k].x * bx + w.arm[k].z * bz;
-        w.reach = std::max({w.reach, std::hypot(w.arm[k].x, w.arm[k].z), std::hypot(bx, bz)});
     }
     w.turn = std::atan2(sum_cross, sum_dot);
-    return w;
 }
 
 // The outline at fraction t of the way; the end is the after outline itself.
@@ -118,15 +130,16 @@ void outline_at(const way& w, int step, int steps, point* out)
 }
 
 // The least distance over the frame between the two centres, which move
-// straight and evenly, mm.
-double closest_centres(const way& a, const way& b)
+// straight and evenly, squared, mm^2.
+double closest_centres_sq(const way& a, const way& b)
 {
     const double rx = b.from.x - a.from.x, rz = b.from.z - a.from.z;
     const double vx = (b.to.x - b.from.x) - (a.to.x - a.from.x);
     const double vz = (b.to.z - b.from.z) - (a.to.z - a.from.z);
     const double vv = vx * vx + vz * vz;
     const double t = vv > 0 ? std::clamp(-(rx * vx + rz * vz) / vv, 0.0, 1.0) : 0.0;
-    return std::hypot(rx + t * vx, rz + t * vz);
+    const double dx = rx + t * vx, dz = rz + t * vz;
+    return dx * dx + dz * dz;
 }
 }  // namespace
 
@@ -170,12 +183,15 @@ bool car_contact::touch_between(const footprint& a_before, const footprint& a_af
 {
     if (!finite(a_before) || !finite(a_after) || !finite(b_before) || !finite(b_after))
         return false;
-    const way a = way_of(a_before, a_after);
-    const way b = way_of(b_before, b_after);
+    way a = way_of(a_before, a_after);
+    way b = way_of(b_before, b_after);
     // Most pairs are far apart: no corner of one can reach the other (a
     // millimetre spare for the rounding of the outlines in between).
-    if (closest_centres(a, b) > a.reach + b.reach + 1)
+    const double near = a.reach + b.reach + 1;
+    if (closest_centres_sq(a, b) > near * near)
         return false;
+    turn_of(a);
+    turn_of(b);
 
     const double turn = std::max(std::fabs(a.turn), std::fabs(b.turn));
     const int steps = std::max(1, static_cast<int>(std::ceil(turn / max_step_turn)));
