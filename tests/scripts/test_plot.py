@@ -223,7 +223,15 @@ def bad_inputs(tmp_path):
     (tmp_path / "layout.json").write_text("{not json")
     (tmp_path / "other.json").write_text(json.dumps({"format": "something else"}))
     archive = str(tmp_path / "build" / "tracks" / "square.pk3")
+    race_folder = tmp_path / "race-without-traces"
+    race_folder.mkdir()
+    race_results(race_folder, trace=False)
+    (tmp_path / "race-keys.json").write_text(json.dumps({"cars": [{"car": 1}]}))
     return [
+        ("race without traces", ["--race", str(race_folder / "race.json")]),
+        ("race file without its keys", ["--race", "race-keys.json"]),
+        ("race file not JSON", ["--race", "layout.json"]),
+        ("race with a trace too", ["good.csv", "--race", str(race_folder / "race.json")]),
         ("missing trace", ["nothing.csv"]),
         ("trace is a folder", ["folder.csv"]),
         ("binary trace", ["binary.csv"]),
@@ -253,6 +261,32 @@ def bad_inputs(tmp_path):
         ("archive and track", ["good.csv", "--archive", archive, "--track", "square"]),
         ("unwritable output", ["good.csv", "--track", "square", "-o", "no/such/folder/out.png"]),
     ]
+
+
+def race_results(tmp_path, cars=3, trace=True):
+    """A race's results file as redeze-headless --car writes it, with each car's trace beside it."""
+    entries = []
+    for n in range(1, cars + 1):
+        name = "t.csv" if n == 1 else f"t.car{n}.csv"
+        (tmp_path / name).write_text(trace_text(NEW_HEADER, 5 + n))
+        entries.append({"car": n, "position": cars + 1 - n, "autopilot": "basic" if n < 3 else "/x/libmine.so",
+                        "trace": name if trace else None})
+    results = {"cars": entries, "archive": "gone.pk3",
+               "car_contact_episodes": [{"time_s": 0.1, "cars": [1, 2], "behind": 2, "x_mm": 0.0, "z_mm": 150.0}]}
+    (tmp_path / "race.json").write_text(json.dumps(results))
+    return tmp_path / "race.json"
+
+
+def test_a_race_draws_every_cars_line_and_the_car_contacts(build, tmp_path):
+    race_results(tmp_path)
+    r = run(["--race", "race.json", "--track", "square"], build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert is_png(tmp_path / "race.png")
+    cars, contacts, archive = plot.read_race(str(tmp_path / "race.json"))
+    assert [(n, label) for n, label, _ in cars] == [(1, "car 1 (P3, basic)"), (2, "car 2 (P2, basic)"),
+                                                    (3, "car 3 (P1, libmine.so)")]
+    assert cars[1][2] == str(tmp_path / "t.car2.csv")  # found beside the results
+    assert contacts == [(0.0, 150.0)] and archive == "gone.pk3"
 
 
 def test_bad_input_gives_one_line_and_exit_code_2(build, tmp_path, monkeypatch, capsys):
