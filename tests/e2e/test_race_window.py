@@ -90,8 +90,18 @@ def speeds(s, car):
     return [r.speed for r in records]
 
 
+def poses(s, car):
+    """Car's (x_mm, z_mm) of each complete trace line so far."""
+    try:
+        blob = read(os.path.join(s.workdir, "trace%s.csv" % CAR_FILES[car]))
+    except OSError:
+        return []
+    lines = blob[:blob.rfind(b"\n") + 1].decode().splitlines()[1:]
+    return [tuple(line.split(",")[1:3]) for line in lines]
+
+
 def keys_on_every_car(args, checks, cars):
-    with e2e.Session(args, "race-window-keys", arguments=cars) as s:
+    with e2e.Session(args, "race-window-keys", arguments=cars + ["--trace", "trace.csv"]) as s:
         s.find_window()
         e2e.wait_until(lambda: all(len(speeds(s, car)) >= 10 for car in CAR_FILES), 120,
                        "every car's telemetry to hold lines", interval=0.2)
@@ -113,6 +123,11 @@ def keys_on_every_car(args, checks, cars):
         e2e.wait_until(lambda: all(speeds(s, car)[-1] == 0 for car in CAR_FILES), 60,
                        "every car to stop after F4", interval=0.2)
         checks.check(True, "F4 stops every car")
+        # F2: every car back on its place on the grid, where its first step stood.
+        s.key("F2")
+        e2e.wait_until(lambda: all(poses(s, car) and poses(s, car)[-1] == poses(s, car)[0] for car in CAR_FILES),
+                       60, "every car back on the grid after F2", interval=0.2)
+        checks.check(True, "F2 puts every car back on its place on the grid")
         s.close()
         code = s.program.wait_exit()
         checks.check(code == 0, "keys: exit code 0 after closing the window", "exit code %s" % code)
