@@ -11,8 +11,13 @@
 #include <vector>
 
 // A fixed set of worker threads that run jobs named by an index (for
-// redeze.VectorEnv: a car's number), first queued first started, and report
-// each job's index when it is done, in the order the jobs finished.
+// redeze.VectorEnv: a car's number) and report each job's index when it is
+// done, in the order the jobs finished. Jobs start first queued first, but
+// for one thing: while the caller collects, it takes them from the front of
+// the queue and the workers from the back, so that each thread keeps
+// stepping mostly the same cars, whose memory stays in its core's cache.
+// Each thread takes a share of the queue at a time (a shrinking one, so
+// that the threads still finish together).
 //
 // At most threads() jobs run at once, and the caller's thread counts among
 // them: while it collects it runs queued jobs itself whenever fewer than
@@ -22,7 +27,8 @@
 // sleeping thread and waking the caller again cost tens of microseconds
 // each on a virtual machine, several car steps. With more threads the
 // caller starts at once while the workers wake, and the work balances by
-// itself: whoever is free takes the next job.
+// itself: whoever is free takes the next jobs. Idle threads poll briefly
+// before they sleep (see Cstep_pool.cpp for how long, and why).
 //
 // One caller thread submits and collects; the work function must not throw.
 // Two jobs with the same index must not be queued or running at the same
