@@ -103,7 +103,8 @@ bool archive_bytes(const std::vector<archive_member>& members, std::string& byte
     return read;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error)
+bool write_temporary(const std::string& path, const std::string& bytes, std::string& temporary,
+                     std::string& error)
 {
     namespace fs = std::filesystem;
     const fs::path target(path);
@@ -115,7 +116,7 @@ bool write_file_atomically(const std::string& path, const std::string& bytes, st
     }
     // A name of our own beside the target, so that the rename stays on one
     // file system and never replaces anyone else's file.
-    std::string temporary = path + ".tmp-XXXXXX";
+    temporary = path + ".tmp-XXXXXX";
 #ifdef _WIN32
     if (_mktemp_s(&temporary[0], temporary.size() + 1) != 0)
     {
@@ -151,14 +152,24 @@ bool write_file_atomically(const std::string& path, const std::string& bytes, st
     umask(mask);
     fs::permissions(temporary, static_cast<fs::perms>(0666 & ~mask), fault);
 #endif
-    fs::rename(temporary, target, fault);
-    if (fault)
-    {
-        std::remove(temporary.c_str());
-        error = "cannot write '" + path + "': " + fault.message();
-        return false;
-    }
     return true;
+}
+
+bool commit_temporary(const std::string& temporary, const std::string& path, std::string& error)
+{
+    std::error_code fault;
+    std::filesystem::rename(temporary, path, fault);
+    if (!fault)
+        return true;
+    std::remove(temporary.c_str());
+    error = "cannot write '" + path + "': " + fault.message();
+    return false;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error)
+{
+    std::string temporary;
+    return write_temporary(path, bytes, temporary, error) && commit_temporary(temporary, path, error);
 }
 
 bool write_archive(const std::string& path, const std::vector<archive_member>& members, std::string& error)

@@ -27,4 +27,12 @@ bool write_archive(const std::string& path, const std::vector<archive_member>& m
 // beside it, renamed over it when whole.
 bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error);
 
+// The two halves of write_file_atomically, for writing several files all
+// or none: the bytes whole in a temporary file beside path (its name in
+// temporary; nothing left behind on failure), then that file renamed over
+// path (removed when the rename fails). False with one line in error.
+bool write_temporary(const std::string& path, const std::string& bytes, std::string& temporary,
+                     std::string& error);
+bool commit_temporary(const std::string& temporary, const std::string& path, std::string& error);
+
 #endif

@@ -30,11 +30,33 @@ bool Cgym_car::start()
     return true;
 }
 
+bool Cgym_car::use_tracks(std::unique_ptr<Cepisode_tracks> episode_tracks)
+{
+    tracks = std::move(episode_tracks);
+    if (tracks->archive().name != sim.options().archive && !sim.change_track(tracks->archive().name))
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
 bool Cgym_car::reset(irr::u32 seed)
 {
     last_reward = 0;
     has_terminated = false;
     has_truncated = false;
+    if (tracks)
+    {
+        std::string archive;
+        if (!tracks->next(archive, failure))
+            return false;
+        if (archive != sim.options().archive && !sim.change_track(archive))
+        {
+            failure = sim.error();
+            return false;
+        }
+    }
     if (!sim.reset(seed))
     {
         failure = sim.error();

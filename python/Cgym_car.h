@@ -6,6 +6,9 @@
 
 #include <irrTypes.h>
 
+#include <memory>
+
+#include "python/Cepisode_tracks.h"
 #include "session/Csession.h"
 
 // How an episode of the learning environment is scored and when it ends.
@@ -35,8 +38,16 @@ public:
     // Loads the track; false with error() on failure.
     bool start();
     // A new episode: time 0, the car at its start, the lidars' noise from
-    // seed. False with error() when the session cannot reset (its sinks).
+    // seed; on the episode's generated track when the car has them (the
+    // session moved to it first, Csession::change_track). False with error()
+    // when the session cannot reset (its sinks) or move.
     bool reset(irr::u32 seed);
+    // From the next reset on, a generated track for each episode
+    // (python/Cepisode_tracks.h); the session moves to the first at once.
+    // False with error() when it cannot.
+    bool use_tracks(std::unique_ptr<Cepisode_tracks> episode_tracks);
+    // The car's generated tracks, or null.
+    Cepisode_tracks* episode_tracks() const { return tracks.get(); }
     // One frame with these commands, each already finite and in [-1, 1],
     // given to the car as an autopilot's output. False with error(), and
     // nothing done, after the episode ended; false with error() when the
@@ -77,6 +88,7 @@ private:
 
     Csession sim;
     gym_rules episode_rules;
+    std::unique_ptr<Cepisode_tracks> tracks;
     double last_reward = 0;
     bool has_terminated = false;
     bool has_truncated = false;

@@ -72,6 +72,9 @@ public:
     // the same).
     bool finish();
 
+    // Waits for every car in flight and drops the results not yet
+    // received, as reset() does first: the cars may then be changed.
+    void wait() { drop_pending(); }
     // Cars sent and not yet received.
     std::size_t pending() const { return pending_count; }
     bool is_pending(std::size_t i) const { return sent[i] != 0; }

@@ -162,6 +162,8 @@ void Cvector_batch::prepare()
         prepare(c.values);
     for (column& c : episode_columns)
         prepare(c.values);
+    if (has_track_seeds)
+        prepare(track_seeds);
 }
 
 void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids)
@@ -183,6 +185,16 @@ void Cvector_batch::fill_row(std::size_t row, const Cgym_car& car, std::size_t c
     for (const column& c : episode_columns)
         std::memcpy(c.values.data + row * c.item_size,
                     static_cast<const char*>(c.per_car.data()) + car_id * c.item_size, c.item_size);
+    if (has_track_seeds)
+        reinterpret_cast<std::uint32_t*>(track_seeds.data)[row] =
+            car.episode_tracks() ? car.episode_tracks()->track_seed() : 0;
+}
+
+void Cvector_batch::add_track_seeds()
+{
+    track_seeds = make_slot(py::dtype::of<std::uint32_t>(), {static_cast<py::ssize_t>(row_count)});
+    prepare(track_seeds);
+    has_track_seeds = true;
 }
 
 void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)
@@ -225,6 +237,11 @@ py::dict Cvector_batch::infos() const
     {
         d[c.key] = c.values.buffers[turn];
         d[c.mask] = mask;
+    }
+    if (has_track_seeds)
+    {
+        d[track_seed_key] = track_seeds.buffers[turn];
+        d[track_seed_mask] = mask;
     }
     return d;
 }

@@ -56,6 +56,10 @@ public:
     // that is not a str or is a step's own, or values that are not one per
     // car. GIL held.
     void set_episode_keys(const pybind11::dict& keys, std::size_t cars);
+    // From now on the infos also hold "track_seed" (uint32): the seed of
+    // each row's car's generated track (VectorEnv(track="random"),
+    // python/Cepisode_tracks.h). GIL held.
+    void add_track_seeds();
 
 private:
     // One array: its buffers and the one being written.
@@ -94,6 +98,11 @@ private:
     pybind11::str env_id_mask{"_env_id"};
     std::vector<column> columns;
     std::vector<column> episode_columns;
+    // add_track_seeds()'s column, and whether there is one.
+    slot track_seeds;
+    bool has_track_seeds = false;
+    pybind11::str track_seed_key{"track_seed"};
+    pybind11::str track_seed_mask{"_track_seed"};
 };
 
 #endif

@@ -269,3 +269,84 @@ std::size_t Cvector_fleet::pending() const
     call guard(busy);
     return live().pending();
 }
+
+// --- generated tracks (VectorEnv(track="random")) -----------------------------
+
+void Cvector_fleet::use_random_tracks(track_difficulty difficulty, const std::string& template_archive)
+{
+    call guard(busy);
+    Cgym_fleet& f = live();
+    {
+        py::gil_scoped_release release;
+        f.wait();
+    }
+    for (std::size_t i = 0; i < cars; ++i)
+    {
+        Cgym_car& car = f.car(i);
+        const u32 seed = car.session().options().seed;
+        std::string error;
+        bool moved = false;
+        {
+            py::gil_scoped_release release;
+            generated_archive first;
+            if (make_generated_archive(seed, difficulty, template_archive, first, error))
+            {
+                moved = car.use_tracks(
+                    std::make_unique<Cepisode_tracks>(difficulty, template_archive, seed, first));
+                if (!moved)
+                    error = car.error();
+            }
+        }
+        if (!moved)
+            throw std::runtime_error("car " + std::to_string(i) + ": " + error);
+    }
+    step_rows.add_track_seeds();
+    if (recv_rows)
+        recv_rows->add_track_seeds();
+}
+
+void Cvector_fleet::restart_tracks(const std::vector<u32>& seeds)
+{
+    call guard(busy);
+    Cgym_fleet& f = live();
+    if (seeds.size() != cars)
+        throw py::value_error("one seed per car (" + std::to_string(cars) + "), not " +
+                              std::to_string(seeds.size()));
+    {
+        py::gil_scoped_release release;
+        f.wait();
+    }
+    for (std::size_t i = 0; i < cars; ++i)
+        if (Cepisode_tracks* tracks = f.car(i).episode_tracks())
+            tracks->restart(seeds[i]);
+}
+
+void Cvector_fleet::choose_tracks(const std::vector<u32>& track_seeds)
+{
+    call guard(busy);
+    Cgym_fleet& f = live();
+    if (track_seeds.size() != cars)
+        throw py::value_error("one track seed per car (" + std::to_string(cars) + "), not " +
+                              std::to_string(track_seeds.size()));
+    {
+        py::gil_scoped_release release;
+        f.wait();
+    }
+    for (std::size_t i = 0; i < cars; ++i)
+        if (Cepisode_tracks* tracks = f.car(i).episode_tracks())
+            tracks->choose(track_seeds[i]);
+}
+
+std::vector<u32> Cvector_fleet::track_seeds() const
+{
+    const Cgym_fleet& f = live();
+    if (f.pending() > 0)
+        throw std::runtime_error("cars are in flight: recv() them first");
+    std::vector<u32> seeds;
+    for (std::size_t i = 0; i < cars; ++i)
+    {
+        const Cepisode_tracks* tracks = f.car(i).episode_tracks();
+        seeds.push_back(tracks ? tracks->track_seed() : 0);
+    }
+    return seeds;
+}

@@ -11,6 +11,7 @@
 
 #include <irrTypes.h>
 
+#include "design/track_generator.h"
 #include "python/Cgym_fleet.h"
 #include "python/Cvector_batch.h"
 
@@ -58,6 +59,18 @@ public:
     // and each car's drawn one as redeze.Env's info["vary"] (python/bind_vary.h).
     void set_variation(const std::optional<vary_request>& vary);
     pybind11::list variations() const;
+    // VectorEnv(track="random"): from now on each car its own generated
+    // tracks (python/Cepisode_tracks.h), car i's stream from its seed, each
+    // car moved to its first track at once; the infos hold "track_seed".
+    // After waiting for the cars in flight; RuntimeError naming the car that
+    // cannot move.
+    void use_random_tracks(track_difficulty difficulty, const std::string& template_archive);
+    // Car i's stream starts again from seeds[i]; car i's next episode
+    // drives track_seeds[i]. One value per car (ValueError else).
+    void restart_tracks(const std::vector<irr::u32>& seeds);
+    void choose_tracks(const std::vector<irr::u32>& track_seeds);
+    // The current episode's track seed of each car.
+    std::vector<irr::u32> track_seeds() const;
 
     std::vector<irr::u32> seeds() const;
     bool has_centre_line() const;

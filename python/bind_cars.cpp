@@ -15,6 +15,7 @@
 #include "python/bind_infos.h"
 #include "python/bind_snapshots.h"
 #include "python/bind_vary.h"
+#include "python/bind_tracks.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -116,6 +117,18 @@ void bind_car(py::module_& m)
         .def_property_readonly(
             "session", [](env_car& e) -> Csession& { return e.car.session(); },
             py::return_value_policy::reference_internal);
+        // Generated tracks (python/bind_tracks.h), set up and steered at reset time.
+        .def(
+            "use_random_tracks",
+            [](env_car& e, const std::string& difficulty, const std::string& template_archive, u32 seed)
+            { use_random_tracks(e.car, difficulty, template_archive, seed); },
+            py::arg("difficulty"), py::arg("template_archive"), py::arg("seed"))
+        .def(
+            "restart_tracks", [](env_car& e, u32 seed) { tracks_of(e.car).restart(seed); }, py::arg("seed"))
+        .def(
+            "choose_track", [](env_car& e, u32 track_seed) { tracks_of(e.car).choose(track_seed); },
+            py::arg("track_seed"))
+        .def_property_readonly("track_seed", [](const env_car& e) { return tracks_of(e.car).track_seed(); });
 }
 
 void bind_fleet(py::module_& m)
@@ -148,7 +161,22 @@ void bind_fleet(py::module_& m)
         .def_property_readonly("batch_size", &Cvector_fleet::batch_size)
         .def_property_readonly("pending", &Cvector_fleet::pending)
         .def("laps", &Cvector_fleet::laps, py::arg("car"))
-        .def("__len__", &Cvector_fleet::size);
+        .def("__len__", &Cvector_fleet::size)
+        // Generated tracks (python/Cvector_fleet.h), set up and steered at reset time.
+        .def(
+            "use_random_tracks",
+            [](Cvector_fleet& f, const std::string& difficulty, const std::string& template_archive)
+            {
+                track_difficulty d;
+                if (!difficulty_named(difficulty, d))
+                    throw py::value_error("a track's difficulty is easy, medium or hard, not '" + difficulty +
+                                          "'");
+                f.use_random_tracks(d, template_archive);
+            },
+            py::arg("difficulty"), py::arg("template_archive"))
+        .def("restart_tracks", &Cvector_fleet::restart_tracks, py::arg("seeds"))
+        .def("choose_tracks", &Cvector_fleet::choose_tracks, py::arg("track_seeds"))
+        .def_property_readonly("track_seeds", &Cvector_fleet::track_seeds);
 }
 }  // namespace
 

@@ -155,6 +155,10 @@ bool Csession::start()
             app_options.track = shared.track;
             app_options.archive_contents = shared.contents;
         }
+        else
+            // A window reads its archive itself, unless it was made in
+            // memory (a generated track's): then it mounts those members.
+            app_options.archive_contents = Ctrack_cache::process().made_members(settings.archive);
         app.reset(new Capp(app_options));
         started = app->init();
         if (!started)
@@ -232,6 +236,42 @@ bool Csession::start()
     read_state();
     stopped = !failure.empty();
     return !stopped;
+}
+
+bool Csession::change_track(const std::string& archive)
+{
+    if (!app_)
+    {
+        failure = "the session is not started";
+        return false;
+    }
+    if (!finish())
+    {
+        stopped = true;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(device_lifecycle());
+        app_.reset();
+    }
+    // What start() finds anew for the new track, and the frame state as a
+    // session that was never stepped has it.
+    window_keys.reset();
+    walls.reset();
+    line.reset();
+    line_note.clear();
+    tracker.reset();
+    fingerprint = 0;
+    current = frame_record();
+    driving = false;
+    frame_passage = lap_event();
+    failure.clear();
+    stopped = false;
+    settings.archive = archive;
+    if (start())
+        return true;
+    stopped = true;
+    return false;
 }
 
 bool Csession::reset()

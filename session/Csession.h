@@ -83,6 +83,14 @@ public:
     // a race: the car back at its start pose and stopped, the autopilot off,
     // its laps and judgement starting again; the time and the sinks go on.
     void reset_race();
+    // Moves a started session to another track archive (a generated track's,
+    // Ctrack_cache::add_members): the sinks written out, the application
+    // made anew on that archive as start() makes it (the sinks then start
+    // anew), at time 0 with the session's seed. For sessions driven by the
+    // basic autopilot or their caller (a plug-in would be loaded again).
+    // False with error() when the sinks could not be written out or the new
+    // archive does not start; the session is then stopped.
+    bool change_track(const std::string& archive);
 
     // One frame of frame_ms. With session_driver::caller the commands given
     // are this frame's autopilot output ([-1, 1], clamped by the mixing);

@@ -83,9 +83,50 @@ std::shared_ptr<const Ctrack> Ctrack_cache::track(const std::string& path, std::
     return archive(path, error).track;
 }
 
+void Ctrack_cache::add_members(const std::string& name,
+                               const std::shared_ptr<const Carchive_contents>& members)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [&name](const made_entry& e) { return e.name == name || e.members.expired(); }),
+               made.end());
+    made.push_back(made_entry{name, members, {}});
+}
+
+std::shared_ptr<const Carchive_contents> Ctrack_cache::made_members(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const made_entry& e : made)
+        if (e.name == name)
+            return e.members.lock();
+    return nullptr;
+}
+
 Ctrack_cache::shared_archive Ctrack_cache::archive(const std::string& path, std::string& error)
 {
     error.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (made_entry& e : made)
+            if (e.name == path)
+            {
+                const std::shared_ptr<const Carchive_contents> members = e.members.lock();
+                if (!members)
+                    break;
+                std::shared_ptr<const loaded_archive> live = e.loaded.lock();
+                if (!live)
+                {
+                    std::shared_ptr<const Ctrack> track = load_track(path, members, error);
+                    if (!track)
+                        return shared_archive();
+                    ++loaded;
+                    live = std::make_shared<const loaded_archive>(loaded_archive{members, std::move(track)});
+                    e.loaded = live;
+                }
+                return shared_archive{std::shared_ptr<const Ctrack>(live, live->track.get()),
+                                      std::shared_ptr<const Carchive_contents>(live, live->contents.get())};
+            }
+    }
     std::error_code fault;
     const fs::path file = fs::absolute(fs::path(path), fault).lexically_normal();
     if (fault || !fs::is_regular_file(file, fault))
@@ -137,7 +178,8 @@ std::size_t Ctrack_cache::live_tracks()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<std::size_t>(
-        std::count_if(entries.begin(), entries.end(), [](const entry& e) { return !e.loaded.expired(); }));
+        std::count_if(entries.begin(), entries.end(), [](const entry& e) { return !e.loaded.expired(); }) +
+        std::count_if(made.begin(), made.end(), [](const made_entry& e) { return !e.loaded.expired(); }));
 }
 
 std::size_t Ctrack_cache::loads()

@@ -62,6 +62,18 @@ public:
     // archive(path, error).track.
     std::shared_ptr<const Ctrack> track(const std::string& path, std::string& error);
 
+    // Members made in memory (a generated track's, checked by
+    // Carchive_contents::from_members) under a name that no file need have,
+    // e.g. "(generated)/random-easy-7.pk3": while the caller holds them,
+    // archive(name) gives their track (loaded at its first call, as a file's
+    // would be, and shared by every session on the same name) instead of
+    // reading a file, so that a session started on that name drives on them.
+    // A later call with the same name and other members replaces them for
+    // the sessions started after it. The cache keeps only a weak reference.
+    void add_members(const std::string& name, const std::shared_ptr<const Carchive_contents>& members);
+    // The members added under name and still held, or null.
+    std::shared_ptr<const Carchive_contents> made_members(const std::string& name);
+
     // Tracks alive now (held by someone), and tracks loaded so far.
     std::size_t live_tracks();
     std::size_t loads();
@@ -75,9 +87,17 @@ private:
         std::vector<char> bytes;  // the archive file the track was loaded from
         std::weak_ptr<const loaded_archive> loaded;
     };
+    // Members made in memory, by the name they were added under.
+    struct made_entry
+    {
+        std::string name;
+        std::weak_ptr<const Carchive_contents> members;
+        std::weak_ptr<const loaded_archive> loaded;
+    };
 
     std::mutex mutex;
     std::vector<entry> entries;
+    std::vector<made_entry> made;
     std::size_t loaded = 0;
 };
 

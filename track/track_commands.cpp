@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "design/archive_writer.h"
 #include "design/json_reader.h"
 #include "design/track_build.h"
+#include "design/track_generator.h"
 
 namespace fs = std::filesystem;
 
@@ -183,7 +185,39 @@ int run_track_command(const track_options& options, const std::string& program_p
         return track_exit_done;
     }
     case track_options::command::random:
-        break;
+    {
+        track_difficulty difficulty = track_difficulty::easy;
+        difficulty_named(options.difficulty, difficulty);
+        const generated_track generated = generate_track(options.seed, difficulty);
+        std::vector<archive_member> members;
+        if (!common_members(options, program_path, members, error))
+            return fail(err, error);
+        members.insert(members.end(), generated.track.members.begin(), generated.track.members.end());
+        // The archive and the description both whole beside their places
+        // first, so that a failure writes neither.
+        std::string bytes, archive_temporary, description_temporary;
+        if (!archive_bytes(members, bytes, error) ||
+            !write_temporary(options.output, bytes, archive_temporary, error))
+            return fail(err, error);
+        if (!options.description_output.empty() &&
+            !write_temporary(options.description_output, track_description_text(generated.description),
+                             description_temporary, error))
+        {
+            std::remove(archive_temporary.c_str());
+            return fail(err, error);
+        }
+        if (!commit_temporary(archive_temporary, options.output, error))
+        {
+            if (!description_temporary.empty())
+                std::remove(description_temporary.c_str());
+            return fail(err, error);
+        }
+        if (!description_temporary.empty() &&
+            !commit_temporary(description_temporary, options.description_output, error))
+            return fail(err, error);
+        out << "wrote " << options.output << ": " << summary(generated.track) << '\n';
+        return track_exit_done;
     }
-    return fail(err, "random tracks are not made yet");
+    }
+    return track_exit_done;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "design/track_generator.h"
 #include "session/Coption_reader.h"
 #include "session/option_values.h"
 
@@ -59,7 +60,8 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
         reader.add_option("--difficulty", "easy, medium or hard",
                           [&options](const std::string& value)
                           {
-                              if (value != "easy" && value != "medium" && value != "hard")
+                              track_difficulty difficulty;
+                              if (!difficulty_named(value, difficulty))
                                   return false;
                               options.difficulty = value;
                               return true;

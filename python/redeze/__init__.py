@@ -5,7 +5,8 @@
     RaceEnv      a race of up to 8 cars, PettingZoo's parallel API conventions
     Session      the session itself, driven by the basic autopilot or a plug-in
     basic_law    the basic autopilot's law in Python, bit for bit
-    track_names  the build's tracks
+    track_names  the build's tracks, then the user's
+    generated_track  a generated track's description and facts (Env(track="random") drives them)
 
 The package sits in BUILD/python/redeze and finds the build's archives from
 there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
@@ -14,9 +15,11 @@ there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
 from redeze.basic_law import basic_law
 from redeze.env import Env
 from redeze.race_env import RaceEnv
+from redeze.random_tracks import generated_track
 from redeze.session import Session
 from redeze.spaces import Box
 from redeze.tracks import build_folder, track_names
 from redeze.vector_env import VectorEnv
 
-__all__ = ["Env", "VectorEnv", "RaceEnv", "Session", "Box", "basic_law", "track_names", "build_folder"]
+__all__ = ["Env", "VectorEnv", "RaceEnv", "Session", "Box", "basic_law", "track_names", "build_folder",
+           "generated_track"]

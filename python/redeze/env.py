@@ -1,7 +1,7 @@
 """redeze.Env: one car on one track, stepped a frame at a time by the caller,
 with Gymnasium's conventions (reset, step, spaces, metadata, close)."""
 
-from redeze import _redeze, render, spaces
+from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
@@ -126,6 +126,8 @@ class Env(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
+        if self.track_difficulty:
+            self._car.use_random_tracks(self.track_difficulty, self.archive, first_seed)
         if self._vary is not None:
             self._car.set_variation(self._vary)
             self._car.reset(first_seed)
@@ -137,18 +139,35 @@ class Env(EnvCommon, _Base):
         """A new episode: time 0, the car at rest at its start. Returns (observation, info).
 
         options={"vary": V} makes the car's variation V from this episode on
-        (None for the model car; see the class)."""
-        options = checks.reset_options(options, ("vary",))
+        (None for the model car; see the class). With a generated track
+        (track="random") the episode is on its own track; options={"track_seed": t}
+        chooses it (redeze/random_tracks.py)."""
+        options = checks.reset_options(options, ("vary", "track_seed"))
+        track_seed = random_tracks.track_seed_option(options, self.track_difficulty)
         if seed is None:
             seed = self._car.seed
         else:
             seed = checks.seed(seed)
             self._new_seed(seed)
+            if self.track_difficulty:
+                self._car.restart_tracks(seed)
         if "vary" in options:
             self._vary = variations.request(options["vary"])
             self._car.set_variation(self._vary)
+        if track_seed is not None:
+            self._car.choose_track(track_seed)
         obs, info = self._car.reset(seed)
-        return obs, self._vary_info(info)
+        return obs, self._track_info(self._vary_info(info))
+
+    def _track_info(self, info):
+        """The episode's generated track under info["track_seed"], in this info
+        and every later one; nothing to do on a track of files."""
+        if not self.track_difficulty:
+            return info
+        keys = self._live().episode_info
+        keys["track_seed"] = info["track_seed"] = self._car.track_seed
+        self._set_episode_info(keys)
+        return info
 
     def _vary_info(self, info):
         """The car drawn for the episode under info["vary"], in this info and
@@ -228,6 +247,11 @@ class Env(EnvCommon, _Base):
     def seed(self):
         """The lidar noise seed of the current episode; None once closed."""
         return self._car.seed
+
+    @property
+    def track_seed(self):
+        """The seed of the episode's generated track (track="random"), else None."""
+        return self._live().track_seed if self.track_difficulty else None
 
     @property
     def closed(self):

@@ -3,7 +3,7 @@ caller's numpy Generator, and use as a context manager."""
 
 import numpy as np
 
-from redeze import render, tracks
+from redeze import random_tracks, render, tracks
 from redeze import options as checks
 
 
@@ -25,7 +25,10 @@ class EnvCommon(render.Rendering):
         self.contact_penalty = checks.penalty(contact_penalty)
         render.check_mode(render_mode)
         self.track = track if archive is None else None
-        self.archive = tracks.archive_of(track, archive)
+        # A generated track's cars start on the template archive and move to
+        # their first track at once (redeze/random_tracks.py).
+        self.track_difficulty = random_tracks.difficulty_of(track) if archive is None else None
+        self.archive = random_tracks.template_archive() if self.track_difficulty else tracks.archive_of(track, archive)
         self._np_random = None
         return end_on_contact
 

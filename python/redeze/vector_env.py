@@ -4,7 +4,7 @@ numpy arrays, as Gymnasium's vector environments."""
 import numbers
 import os
 
-from redeze import _redeze, render, spaces
+from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
@@ -151,6 +151,8 @@ class VectorEnv(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
+        if self.track_difficulty:
+            self._fleet.use_random_tracks(self.track_difficulty, self.archive)
         if self._vary is not None:
             self._fleet.set_variation(self._vary)
             self._fleet.reset(seeds)
@@ -160,14 +162,21 @@ class VectorEnv(EnvCommon, _Base):
         """Every car to a new episode. Returns (observations (n, 5), infos).
         Waits for the cars in flight first; results not yet received are dropped.
         options={"vary": V} makes every car's variation V from now on (each car
-        drawn from its own seed)."""
-        options = checks.reset_options(options, ("vary",))
+        drawn from its own seed). With a generated track (track="random") each
+        car drives its own, a new one each episode; options={"track_seed": t}
+        gives car i track t + i, or give one per car (redeze/random_tracks.py)."""
+        options = checks.reset_options(options, ("vary", "track_seed"))
+        track_seeds = random_tracks.track_seed_option(options, self.track_difficulty, self.num_envs)
         fleet = self._live()
         if seed is None:
             seeds = fleet.seeds
         else:
             seeds = self._seeds(seed)
             self._new_seed(seeds[0])
+            if self.track_difficulty:
+                fleet.restart_tracks(seeds)
+        if track_seeds is not None:
+            fleet.choose_tracks(track_seeds)
         if "vary" in options:
             self._vary = variations.request(options["vary"])
             fleet.set_variation(self._vary)
@@ -255,6 +264,11 @@ class VectorEnv(EnvCommon, _Base):
     @property
     def closed(self):
         return self._fleet is None
+
+    @property
+    def track_seeds(self):
+        """Each car's generated track seed this episode (track="random"), else None."""
+        return self._live().track_seeds if self.track_difficulty else None
 
     @property
     def seeds(self):

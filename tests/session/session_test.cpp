@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/Capp.h"
+#include "app/Carchive_contents.h"
+#include "session/Ctrack_cache.h"
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/temp_dir.h"
@@ -305,5 +307,45 @@ TEST(Session, FailuresAreReportedNotHidden)
         EXPECT_TRUE(session.step());
         EXPECT_TRUE(session.finish());
     }
+}
+TEST(Session, ChangeTrackMovesToMembersMadeInMemoryAndStartsTheSinksAnew)
+{
+    // The fast track's archive as members in memory, under a name no file has.
+    const std::string fast = std::string(REDEZE_BUILD_DIR) + "/tracks/fast.pk3";
+    const std::string bytes = read_file_bytes(fast);
+    std::string error;
+    const std::shared_ptr<const Carchive_contents> read =
+        Carchive_contents::check(std::vector<char>(bytes.begin(), bytes.end()), true, true, error);
+    ASSERT_TRUE(read) << error;
+    const std::shared_ptr<const Carchive_contents> members =
+        Carchive_contents::from_members(read->members(), true, true, error);
+    ASSERT_TRUE(members) << error;
+    const std::string name = "(made)/fast.pk3";
+    Ctrack_cache::process().add_members(name, members);
+
+    Ctemp_dir folder;
+    session_options moved = quiet_options(folder, "moved");
+    Csession session(moved);
+    ASSERT_TRUE(session.start()) << session.error();
+    for (u32 i = 0; i < 100; ++i)
+        ASSERT_TRUE(session.step());
+    ASSERT_TRUE(session.change_track(name)) << session.error();
+    EXPECT_EQ(session.state().time_ms, 0u);
+    EXPECT_EQ(session.options().archive, name);
+    const run_files after_moving = drive(session, frames_past_a_lap);
+
+    session_options direct = quiet_options(folder, "direct");
+    direct.archive = fast;
+    const run_files from_the_file = fresh_run(direct, frames_past_a_lap);
+    EXPECT_TRUE(after_moving.telemetry == from_the_file.telemetry);
+    EXPECT_TRUE(after_moving.trace == from_the_file.trace);
+
+    // A name whose members nobody holds any more is no track.
+    Csession other(quiet_options(folder, "other"));
+    ASSERT_TRUE(other.start());
+    EXPECT_FALSE(other.change_track("(made)/nothing.pk3"));
+    EXPECT_NE(other.error().find("start-up failed (archive '(made)/nothing.pk3')"), std::string::npos)
+        << other.error();
+    EXPECT_FALSE(other.step()) << "stopped";
 }
 }  // namespace

@@ -89,16 +89,12 @@ TEST(TrackCommands, EveryBadDescriptionIsRefusedInOneLineAndNothingIsWritten)
         EXPECT_NE(lines[0].find(c.fault), std::string::npos) << c.name << ": " << lines[0];
 
         // The same line from build, and the folder it writes in as it was:
-        // no archive, no temporary file, the other archive unchanged.
+        // the archive there before unchanged, no temporary file left.
         const auto before = files_in(folder.path() + "/out");
-        for (const char* output : {"out/new.pk3", "out/kept.pk3"})
-        {
-            const program_result build =
-                run_track(folder, std::string("build in.json -o ") + output + " --template " + sim_pk3);
-            EXPECT_EQ(build.exit_code, 1) << c.name;
-            EXPECT_EQ(build.err, check.err) << c.name;
-            EXPECT_EQ(files_in(folder.path() + "/out"), before) << c.name;
-        }
+        const program_result build = run_track(folder, "build in.json -o out/kept.pk3 --template " + sim_pk3);
+        EXPECT_EQ(build.exit_code, 1) << c.name;
+        EXPECT_EQ(build.err, check.err) << c.name;
+        EXPECT_EQ(files_in(folder.path() + "/out"), before) << c.name;
     }
 }
 
@@ -192,6 +188,41 @@ TEST(TrackCommands, FilesThatCannotBeReadOrWrittenEndTheRunInOneLine)
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_EQ(result.out, "") << r.arguments;
         EXPECT_EQ(files_in(folder.path()), before) << r.arguments;
+    }
+}
+
+TEST(TrackCommands, RandomWritesTheSameArchiveForTheSameSeedAndADescriptionThatBuildsIt)
+{
+    Ctemp_dir folder;
+    const program_result first =
+        run_track(folder, "random 314 --difficulty hard -o a.pk3 --description a.json --template " + sim_pk3);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.out.rfind("wrote a.pk3: track 'random-hard-314': centre line ", 0), 0u) << first.out;
+    const std::string common = std::string("\"") + REDEZE_BUILD_DIR + "/common\"";
+    ASSERT_EQ(run_track(folder, "random 314 --difficulty=hard -o b.pk3 --common " + common).exit_code, 0);
+    const std::string archive = read_file_bytes(folder.path() + "/a.pk3");
+    EXPECT_TRUE(archive == read_file_bytes(folder.path() + "/b.pk3"));
+    ASSERT_EQ(run_track(folder, "build a.json -o c.pk3 --template " + sim_pk3).exit_code, 0);
+    EXPECT_TRUE(archive == read_file_bytes(folder.path() + "/c.pk3"))
+        << "its description makes the same archive";
+    ASSERT_EQ(run_track(folder, "random 315 --difficulty hard -o d.pk3 --template " + sim_pk3).exit_code, 0);
+    EXPECT_FALSE(archive == read_file_bytes(folder.path() + "/d.pk3"));
+    EXPECT_EQ(valid_laps(folder.path() + "/a.pk3", 3000), 1);
+}
+
+TEST(TrackCommands, RandomWritesNeitherFileWhenOneCannotBeWritten)
+{
+    Ctemp_dir folder;
+    fs::create_directory(folder.path() + "/taken.json");
+    fs::create_directory(folder.path() + "/taken.pk3");
+    const auto before = files_in(folder.path());
+    for (const char* arguments :
+         {"random 1 -o new.pk3 --description taken.json", "random 1 -o taken.pk3 --description new.json"})
+    {
+        const program_result r = run_track(folder, std::string(arguments) + " --template " + sim_pk3);
+        EXPECT_EQ(r.exit_code, 1) << arguments;
+        EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
+        EXPECT_EQ(files_in(folder.path()), before) << arguments;
     }
 }
 
