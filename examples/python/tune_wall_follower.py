@@ -45,12 +45,16 @@ def scores(redeze, tracks, gain_sets, seeds, seconds, vary=None):
     return np.mean([track_scores(redeze, t, gain_sets, seeds, seconds, vary) for t in tracks], axis=0)
 
 
-def track_scores(redeze, track, gain_sets, seeds, seconds, vary):
+def track_scores(redeze, track, gain_sets, seeds, seconds, vary, track_seeds=None, per_metre=False):
+    """With track_seeds (track "random..."), each seed's car drives that
+    generated track; per_metre scores a valid lap by its time per metre
+    driven, so that tracks of other lengths compare."""
     cars = len(gain_sets) * len(seeds)
     env = redeze.VectorEnv(cars, track, seed=[s for _ in gain_sets for s in seeds], on_contact="terminate",
                            vary=vary)
     controllers = [WallFollower(frame_ms=env.frame_ms, **gains) for gains in gain_sets for _ in seeds]
-    obs, _ = env.reset()
+    options = {"track_seed": [t for _ in gain_sets for t in track_seeds]} if track_seeds else None
+    obs, _ = env.reset(options=options)
     alive = np.ones(cars, dtype=bool)
     distance = np.zeros(cars)
     for _ in range(int(seconds * 1000 / env.frame_ms)):
@@ -60,7 +64,8 @@ def track_scores(redeze, track, gain_sets, seeds, seconds, vary):
         alive &= ~(terminated | truncated)
     per_car = []
     for i in range(cars):
-        valid = [lap["time_s"] for lap in env.laps(i) if lap["valid"]] if alive[i] else []
+        valid = [lap["time_s"] / (lap["progress_mm"] / 1000 if per_metre else 1)
+                 for lap in env.laps(i) if lap["valid"]] if alive[i] else []
         per_car.append(np.mean(valid) if len(valid) >= 2 else FAILED - distance[i] / 1e6)
     env.close()
     return np.array(per_car).reshape(len(gain_sets), len(seeds)).mean(axis=1)
@@ -74,28 +79,34 @@ def evaluate(redeze, track, gains, laps=5, vary=None):
 
 
 def tune(redeze, tracks, vary=None, generations=6, population=24, seeds=(1, 2), seconds=16.0, random_seed=1,
-         report=None):
+         report=None, score=None):
     """The cross-entropy method over the gains of SPREAD (see the head); returns
     the best gain set found, every gain rounded to 6 digits. report, when
-    given, is called with a line per generation."""
+    given, is called with a line per generation. score, when given, scores
+    instead of the tracks: score(gain_sets, generation) gives one score per
+    gain set, lower better (examples/python/generalise.py's new tracks each
+    generation)."""
     rng = np.random.default_rng(random_seed)
     names = list(SPREAD)
     mean = np.array([WallFollower.DEFAULTS[n] for n in names])
     spread = np.array([SPREAD[n] for n in names])
     seeds = list(seeds)
     elite_count = max(2, population // 4)
-    best_gains, best_score = {}, scores(redeze, tracks, [{}], seeds, seconds, vary)[0]
+    if score is None:
+        def score(gain_sets, generation):
+            return scores(redeze, tracks, gain_sets, seeds, seconds, vary)
+    best_gains, best_score = {}, score([{}], 0)[0]
     for generation in range(generations):
         draws = np.abs(rng.normal(mean, spread, size=(population, len(names))))
         gain_sets = [dict(zip(names, row)) for row in draws]
-        s = scores(redeze, tracks, gain_sets, seeds, seconds, vary)
+        s = score(gain_sets, generation)
         order = np.argsort(s)
         if s[order[0]] < best_score:
             best_score, best_gains = s[order[0]], gain_sets[order[0]]
         elites = draws[order[:elite_count]]
         mean, spread = elites.mean(axis=0), elites.std(axis=0) + 0.05 * spread
         if report:
-            report(f"generation {generation + 1}: best mean valid lap {s[order[0]]:.3f} s, "
+            report(f"generation {generation + 1}: best score {s[order[0]]:.4g}, "
                    f"{int(np.sum(s < FAILED / 2))}/{len(s)} gain sets with two valid laps")
     return {n: float(f"{best_gains.get(n, WallFollower.DEFAULTS[n]):.6g}") for n in names}
 

@@ -87,3 +87,16 @@ def test_the_watching_example_saves_its_picture_and_replay(tmp_path):
     assert (tmp_path / "top.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     assert (tmp_path / "run.replay").read_bytes().startswith(b"redeze-replay 1\n")
     assert result.stdout.splitlines()[-1].startswith("1 laps: ")
+
+
+def test_the_held_out_evaluation_runs_and_prints_its_table():
+    # One small generation each, one lap per track: the smoke test.
+    result = subprocess.run(
+        ["/usr/bin/python3", "-B", os.path.join(EXAMPLES, "generalise.py"), "--generations", "1", "--population", "2",
+         "--tracks-per-generation", "1", "--seconds", "10", "--laps", "1", "--seeds", "1", "--held-out", "1"],
+        capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    rows = result.stdout.splitlines()[-4:]
+    assert [row[:20].strip() for row in rows] == ["basic autopilot", "hand-set gains", "tuned on default",
+                                                  "tuned on generated"]
+    assert rows[0].split()[2:4] == ["100%", "4.496"], rows[0]

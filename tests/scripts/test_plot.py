@@ -200,6 +200,39 @@ def test_the_builds_own_tracks(track, tmp_path):
     assert is_png(tmp_path / "t.png")
 
 
+OVAL = {
+    "format": "redeze-track 1", "name": "oval", "width_mm": 1400,
+    "origin": {"x_mm": 0, "z_mm": 0, "heading_deg": 0},
+    "pieces": [{"straight_mm": 5000}, {"radius_mm": 1500, "left_deg": 180},
+               {"straight_mm": 5000}, {"radius_mm": 1500, "left_deg": 180}],
+}
+
+
+@pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")
+def test_a_description_is_built_with_redeze_track_and_drawn(tmp_path):
+    (tmp_path / "oval.json").write_text(json.dumps(OVAL))
+    r = run(["--track", "oval.json", "-o", "oval.png"], os.environ["REDEZE_BUILD_DIR"], tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert r.stderr == ""
+    assert is_png(tmp_path / "oval.png")
+    assert sorted(os.listdir(tmp_path)) == ["oval.json", "oval.png"], "nothing else left behind"
+    refused = dict(OVAL, width_mm=5)
+    (tmp_path / "bad.json").write_text(json.dumps(refused))
+    r = run(["--track", "bad.json", "-o", "bad.png"], os.environ["REDEZE_BUILD_DIR"], tmp_path)
+    assert r.returncode == 2
+    assert r.stderr == "plot: bad.json: line 1: width_mm 5 is out of range (200 to 10000)\n"
+    assert not (tmp_path / "bad.png").exists()
+
+
+@pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")
+def test_the_race_grid_is_the_runners(monkeypatch):
+    monkeypatch.setattr(plot, "BUILD", os.environ["REDEZE_BUILD_DIR"])
+    poses, why = plot.grid_poses(os.path.join(os.environ["REDEZE_BUILD_DIR"], "sim.pk3"))
+    assert why is None
+    assert len(poses) == 8
+    assert poses[0] == (1, 8600.0, -5000.0, 0.0)
+
+
 # --- bad input -------------------------------------------------------------------
 
 def bad_inputs(tmp_path):
