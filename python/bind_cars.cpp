@@ -14,8 +14,8 @@
 #include "python/bind_common.h"
 #include "python/bind_infos.h"
 #include "python/bind_snapshots.h"
-#include "python/bind_vary.h"
 #include "python/bind_tracks.h"
+#include "python/bind_vary.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -116,7 +116,7 @@ void bind_car(py::module_& m)
         // For the render modes and replays (python/bind_render.cpp).
         .def_property_readonly(
             "session", [](env_car& e) -> Csession& { return e.car.session(); },
-            py::return_value_policy::reference_internal);
+            py::return_value_policy::reference_internal)
         // Generated tracks (python/bind_tracks.h), set up and steered at reset time.
         .def(
             "use_random_tracks",

@@ -142,7 +142,7 @@ class Env(EnvCommon, _Base):
         (None for the model car; see the class). With a generated track
         (track="random") the episode is on its own track; options={"track_seed": t}
         chooses it (redeze/random_tracks.py)."""
-        options = checks.reset_options(options, ("vary", "track_seed"))
+        options = checks.reset_options(options, ("vary", "track_seed") if self.track_difficulty else ("vary",))
         track_seed = random_tracks.track_seed_option(options, self.track_difficulty)
         if seed is None:
             seed = self._car.seed

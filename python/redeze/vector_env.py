@@ -165,7 +165,7 @@ class VectorEnv(EnvCommon, _Base):
         drawn from its own seed). With a generated track (track="random") each
         car drives its own, a new one each episode; options={"track_seed": t}
         gives car i track t + i, or give one per car (redeze/random_tracks.py)."""
-        options = checks.reset_options(options, ("vary", "track_seed"))
+        options = checks.reset_options(options, ("vary", "track_seed") if self.track_difficulty else ("vary",))
         track_seeds = random_tracks.track_seed_option(options, self.track_difficulty, self.num_envs)
         fleet = self._live()
         if seed is None:

@@ -75,7 +75,7 @@ def test_bad_tracks_and_options_are_refused_and_leave_the_env_as_it_was():
         redeze.Env("random:insane")
     plain = redeze.Env("default")
     try:
-        with pytest.raises(ValueError, match="needs a generated track"):
+        with pytest.raises(ValueError, match="accepts the options 'vary', not 'track_seed'"):
             plain.reset(options={"track_seed": 3})
         assert plain.track_seed is None
     finally:
