@@ -128,7 +128,9 @@ void bind_car(py::module_& m)
         .def(
             "choose_track", [](env_car& e, u32 track_seed) { tracks_of(e.car).choose(track_seed); },
             py::arg("track_seed"))
-        .def_property_readonly("track_seed", [](const env_car& e) { return tracks_of(e.car).track_seed(); });
+        .def_property_readonly("track_seed", [](const env_car& e) { return tracks_of(e.car).track_seed(); })
+        .def_property_readonly("track_archive",
+                               [](const env_car& e) { return e.car.session().options().archive; });
 }
 
 void bind_fleet(py::module_& m)

@@ -165,8 +165,14 @@ class Env(EnvCommon, _Base):
         if not self.track_difficulty:
             return info
         keys = self._live().episode_info
+        moved = keys.get("track_seed") != self._car.track_seed
         keys["track_seed"] = info["track_seed"] = self._car.track_seed
         self._set_episode_info(keys)
+        if moved and self.render_mode is not None:
+            # The pictures and the window are of the track they were made on.
+            self._picture = None
+            self._window = None
+            self._shown_archive = self._car.track_archive
         return info
 
     def _vary_info(self, info):

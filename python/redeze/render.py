@@ -112,7 +112,8 @@ class Rendering:
 
     def _show(self, car):
         if self._window is None:
-            self._window = _redeze.LiveWindow(self.archive, self.frame_ms)
+            # A generated track's archive, made in memory, when the episode is on one.
+            self._window = _redeze.LiveWindow(getattr(self, "_shown_archive", None) or self.archive, self.frame_ms)
         self._window.show(car, self._other_cars())
 
     def _step_shown(self, action):

@@ -181,6 +181,10 @@ class VectorEnv(EnvCommon, _Base):
             self._vary = variations.request(options["vary"])
             fleet.set_variation(self._vary)
         observations, infos = fleet.reset(seeds)
+        if self.track_difficulty and self.render_mode is not None:
+            # The drawn car's picture is of the track it was made on.
+            self._picture = None
+            self._window = None
         if self._vary is None and not self._vary_shown:
             return observations, infos
         drawn = variations.per_car(fleet.variations())

@@ -50,14 +50,18 @@ def test_an_episode_is_the_run_on_redeze_tracks_archive_of_its_track(build, tmp_
     archive = tmp_path / "random-medium-77.pk3"
     subprocess.run([os.path.join(build, "redeze-track"), "random", "77", "--difficulty", "medium", "-o", str(archive)],
                    check=True, capture_output=True)
-    generated = redeze.Env("random:medium", seed=77)
-    from_file = redeze.Env(archive=archive, seed=77)
+    generated = redeze.Env("random:medium", seed=77, render_mode="rgb_array")
+    from_file = redeze.Env(archive=archive, seed=77, render_mode="rgb_array")
     try:
         a, info = drive(generated, 400)
         b, _ = drive(from_file, 400)
         assert info["track_seed"] == 77
         assert np.array_equal(a, b)
         assert generated.centre_line_length_mm == from_file.centre_line_length_mm
+        assert np.array_equal(generated.render(), from_file.render()), "the top view draws the episode's track"
+        first = generated.render()
+        generated.reset()
+        assert not np.array_equal(generated.render(), first), "and the next episode's"
     finally:
         generated.close()
         from_file.close()
