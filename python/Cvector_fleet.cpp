@@ -305,36 +305,35 @@ void Cvector_fleet::use_random_tracks(track_difficulty difficulty, const std::st
         recv_rows->add_track_seeds();
 }
 
-void Cvector_fleet::restart_tracks(const std::vector<u32>& seeds)
+namespace
 {
-    call guard(busy);
-    Cgym_fleet& f = live();
-    if (seeds.size() != cars)
-        throw py::value_error("one seed per car (" + std::to_string(cars) + "), not " +
-                              std::to_string(seeds.size()));
+// Each car's generated tracks, once none is in flight, given its value.
+template <typename Change>
+void change_tracks(Cgym_fleet& f, const std::vector<u32>& values, const char* what, Change change)
+{
+    if (values.size() != f.size())
+        throw py::value_error(std::string("one ") + what + " per car (" + std::to_string(f.size()) +
+                              "), not " + std::to_string(values.size()));
     {
         py::gil_scoped_release release;
         f.wait();
     }
-    for (std::size_t i = 0; i < cars; ++i)
+    for (std::size_t i = 0; i < f.size(); ++i)
         if (Cepisode_tracks* tracks = f.car(i).episode_tracks())
-            tracks->restart(seeds[i]);
+            change(*tracks, values[i]);
+}
+}  // namespace
+
+void Cvector_fleet::restart_tracks(const std::vector<u32>& seeds)
+{
+    call guard(busy);
+    change_tracks(live(), seeds, "seed", [](Cepisode_tracks& t, u32 seed) { t.restart(seed); });
 }
 
 void Cvector_fleet::choose_tracks(const std::vector<u32>& track_seeds)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
-    if (track_seeds.size() != cars)
-        throw py::value_error("one track seed per car (" + std::to_string(cars) + "), not " +
-                              std::to_string(track_seeds.size()));
-    {
-        py::gil_scoped_release release;
-        f.wait();
-    }
-    for (std::size_t i = 0; i < cars; ++i)
-        if (Cepisode_tracks* tracks = f.car(i).episode_tracks())
-            tracks->choose(track_seeds[i]);
+    change_tracks(live(), track_seeds, "track seed", [](Cepisode_tracks& t, u32 seed) { t.choose(seed); });
 }
 
 std::vector<u32> Cvector_fleet::track_seeds() const
