@@ -673,7 +673,13 @@ TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
                                     "echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // Wait (deadline 60 s) until the run is under way: the trace grows.
-        for (int i = 0; i < 600 && read_file_bytes(folder.path() + "/trace.csv").size() < 200000; ++i)
+        const auto trace_bytes = [&folder]
+        {
+            std::error_code none;
+            const auto size = std::filesystem::file_size(folder.path() + "/trace.csv", none);
+            return none ? 0 : size;
+        };
+        for (int i = 0; i < 600 && trace_bytes() < 200000; ++i)
             std::system("sleep 0.1");
         const pid_t pid = static_cast<pid_t>(std::atol(read_file_bytes(folder.path() + "/pid.txt").c_str()));
         ASSERT_GT(pid, 0);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -41,6 +42,10 @@ std::string Ctemp_dir::write(const std::string& name, const std::string& bytes) 
 
 std::string read_file_bytes(const std::string& path)
 {
+    // One read of the whole buffer: tests read files of many megabytes, and
+    // character by character that is slow in an unoptimised build.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
