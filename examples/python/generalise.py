@@ -142,5 +142,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "python"))
+    # The build's module: REDEZE_BUILD_DIR, as the scripts take it, else build/ of this tree.
+    build = os.environ.get("REDEZE_BUILD_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
+    sys.path.insert(0, os.path.join(build, "python"))
     sys.exit(main())
