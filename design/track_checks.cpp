@@ -43,7 +43,7 @@ struct segment
 class segment_grid
 {
 public:
-    explicit segment_grid(const std::vector<segment>& segments) : segments(segments)
+    explicit segment_grid(const std::vector<segment>& segments)
     {
         double min_x = std::numeric_limits<double>::infinity(), min_z = min_x;
         double max_x = -min_x, max_z = -min_x;
@@ -108,7 +108,6 @@ private:
                 f(r * columns + c);
     }
 
-    const std::vector<segment>& segments;
     point origin{0, 0};
     double cell = min_cell_mm;
     std::size_t columns = 1, rows = 1;

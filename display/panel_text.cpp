@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
 
 #include "display/display_numbers.h"
@@ -59,8 +60,9 @@ panel_time_text format_best_time(f32 seconds)
 
 core::stringw lap_name(u32 lap_number)
 {
+    // Not the engine's string from a number: GCC at -O3 warns of its buffer.
     core::stringw name = L"Lap ";
-    name += lap_number;
+    name += std::to_wstring(lap_number).c_str();
     return name;
 }
 

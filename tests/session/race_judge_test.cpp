@@ -4,7 +4,6 @@
 
 namespace
 {
-const lap_event none;
 const lap_event timing{lap_event::kind::timing_started, 0.f};
 const lap_event completed{lap_event::kind::lap_completed, 5.f};
 
