@@ -8,6 +8,7 @@
 #include "app/joystick_report.h"
 #include "app/platform.h"
 #include "app/stop_request.h"
+#include "display/builtin_font.h"
 #include "input/Csettings.h"
 #include "world/CGridCollisionManager.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
@@ -154,6 +155,10 @@ bool Capp::init()
     driver = device->getVideoDriver();
     smgr = device->getSceneManager();
     guienv = device->getGUIEnvironment();
+    // A run that draws nothing needs no font, and the engine's own is most
+    // of what its GUI costs (display/builtin_font.h).
+    if (!options.render)
+        release_builtin_font(guienv, driver);
     // Rays (the lidars and their views) go through a manager that answers
     // as the engine's, only faster on the track's grid selectors.
     owned_collision_manager = new CGridCollisionManager(smgr, smgr->getSceneCollisionManager());

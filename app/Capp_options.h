@@ -38,7 +38,9 @@ struct Capp_options
     // False: frames animate the scene (the car moves, the lidars measure)
     // but draw nothing and leave the panel and caption alone, for runs that
     // nobody watches; the fonts are then not loaded (font_small and
-    // font_large stay null). The simulation's results are the same either way.
+    // font_large stay null) and the engine's built-in font is given back
+    // (display/builtin_font.h). The simulation's results are the same either
+    // way.
     bool render = true;
     // Where the frames' console lines go (lap times, a telemetry failure).
     // A session that runs beside others in one process gives its own stream:

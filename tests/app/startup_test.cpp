@@ -90,6 +90,7 @@ TEST(Startup, BuildsTheWorldAndTruncatesTelemetry)
 
     EXPECT_NE(app.font_small, nullptr);
     EXPECT_NE(app.font_large, nullptr);
+    EXPECT_NE(app.guienv->getBuiltInFont(), nullptr);
     EXPECT_NE(app.border_node, nullptr);
     EXPECT_NE(app.lap_gate_node, nullptr);
     EXPECT_NE(app.body_node, nullptr);
@@ -100,7 +101,7 @@ TEST(Startup, BuildsTheWorldAndTruncatesTelemetry)
     EXPECT_EQ(read_file_bytes(headless.path("telemetry_file.csv")), "");
 }
 
-TEST(Startup, WithoutRenderingLoadsNoFontsAndStillBuildsThePanel)
+TEST(Startup, WithoutRenderingHasNoFontsAndStillBuildsThePanel)
 {
     Cheadless_app headless;
     headless.app->options.render = false;
@@ -109,6 +110,8 @@ TEST(Startup, WithoutRenderingLoadsNoFontsAndStillBuildsThePanel)
 
     EXPECT_EQ(app.font_small, nullptr);
     EXPECT_EQ(app.font_large, nullptr);
+    EXPECT_EQ(app.guienv->getBuiltInFont(), nullptr);
+    EXPECT_EQ(app.guienv->getSkin()->getFont(), nullptr);
     ASSERT_NE(app.speed_value_text, nullptr);
     EXPECT_EQ(app.speed_value_text->getOverrideFont(), nullptr);
     ASSERT_NE(app.best_time_text, nullptr);
