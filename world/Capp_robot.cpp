@@ -4,9 +4,9 @@
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
 #include "sim/car_variation.h"
-#include "sim/lidar_obstacle.h"
 #include "sim/lidar_seed.h"
 #include "sim/varied_motion.h"
+#include "world/generated_meshes.h"
 #include "world/track_layout.h"
 
 using namespace irr;
@@ -78,13 +78,11 @@ Animator* attach(scene::ISceneNode* node, Animator* animator)
 
 void Capp::build_robot()
 {
-    const scene::IGeometryCreator* creator = smgr->getGeometryCreator();
-    scene::IMesh* body_mesh =
-        creator->createCubeMesh(core::vector3df(car_body_length, car_body_height, car_body_width));
-    scene::IMesh* wide_wheel = creator->createCylinderMesh(24, 40, 32, video::SColor(0xFFFFFFFF), true, 0.f);
-    scene::IMesh* narrow_wheel =
-        creator->createCylinderMesh(24, 25, 32, video::SColor(0xFFFFFFFF), true, 0.f);
-    scene::IMesh* lidar_box = creator->createCubeMesh(core::vector3df(21, 35, 18.5f));
+    // A session on a shared track reads the car's meshes from it.
+    scene::IMesh* body_mesh = scene_mesh(smgr, options.track, generated_shape::body);
+    scene::IMesh* wide_wheel = scene_mesh(smgr, options.track, generated_shape::wide_wheel);
+    scene::IMesh* narrow_wheel = scene_mesh(smgr, options.track, generated_shape::narrow_wheel);
+    scene::IMesh* lidar_box = scene_mesh(smgr, options.track, generated_shape::lidar_box);
 
     // The body is rolled 180° about Z: in its frame +X is forward, -Y up and
     // +Z the car's right. The heading is its Y rotation.

@@ -5,6 +5,7 @@
 
 #include "world/CGridTriangleSelector.h"
 #include "world/Ctrack.h"
+#include "world/generated_meshes.h"
 #include "world/track_pieces.h"
 
 using namespace irr;
@@ -96,9 +97,7 @@ scene::ISceneNode* Capp::build_track()
     floor_material.Lighting = false;
     floor_material.FogEnable = true;
     floor_material.setTexture(0, driver->getTexture("beton cire 2.bmp"));
-    scene::IMesh* floor_mesh = smgr->getGeometryCreator()->createHillPlaneMesh(
-        core::dimension2df(5000, 5000), core::dimension2du(12, 12), &floor_material, 0.f,
-        core::dimension2df(0, 0), core::dimension2df(12, 12));
+    scene::IMesh* floor_mesh = scene_mesh(smgr, shared, generated_shape::floor, &floor_material);
     floor_node = smgr->addMeshSceneNode(floor_mesh, nullptr, -1, core::vector3df(0, 0, 0),
                                         core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
     floor_mesh->drop();

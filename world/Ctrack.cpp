@@ -22,19 +22,13 @@ scene::IMeshSceneNode* place_node(scene::ISceneManager* smgr, scene::IMesh* mesh
     return node;
 }
 
-// The arrays of a mesh our loader made: standard vertices, 16-bit indices.
-Ctrack::mesh copy_mesh(scene::IAnimatedMesh* loaded)
+// The arrays of mesh's buffers (our loader's or the geometry creator's:
+// standard vertices, 16-bit indices) into out.
+void copy_buffers(const scene::IMesh* mesh, Ctrack::mesh& out)
 {
-    Ctrack::mesh out;
-    out.loaded = true;
-    out.type = loaded->getMeshType();
-    out.frames_per_second = loaded->getAnimationSpeed();
-    out.animated_box = loaded->getBoundingBox();
-    scene::IMesh* frame = loaded->getMesh(0);
-    out.mesh_box = frame ? frame->getBoundingBox() : out.animated_box;
-    for (u32 b = 0; b < loaded->getMeshBufferCount(); ++b)
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
     {
-        const scene::IMeshBuffer* buffer = loaded->getMeshBuffer(b);
+        const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
         Cshared_mesh_buffer::arrays a;
         if (buffer->getVertexType() == video::EVT_STANDARD && buffer->getIndexType() == video::EIT_16BIT)
         {
@@ -48,7 +42,44 @@ Ctrack::mesh copy_mesh(scene::IAnimatedMesh* loaded)
         a.index_mapping = buffer->getHardwareMappingHint_Index();
         out.buffers.push_back(std::move(a));
     }
+}
+
+// The arrays of a mesh our loader made.
+Ctrack::mesh copy_mesh(scene::IAnimatedMesh* loaded)
+{
+    Ctrack::mesh out;
+    out.loaded = true;
+    out.type = loaded->getMeshType();
+    out.frames_per_second = loaded->getAnimationSpeed();
+    out.animated_box = loaded->getBoundingBox();
+    scene::IMesh* frame = loaded->getMesh(0);
+    out.mesh_box = frame ? frame->getBoundingBox() : out.animated_box;
+    copy_buffers(loaded, out);
     return out;
+}
+
+// The arrays of a mesh the geometry creator made.
+Ctrack::mesh copy_generated(scene::IMesh* generated)
+{
+    Ctrack::mesh out;
+    out.loaded = true;
+    out.mesh_box = generated->getBoundingBox();
+    copy_buffers(generated, out);
+    return out;
+}
+
+// A mesh of one session over shape's arrays, which owner keeps alive.
+scene::SMesh* frame_over(const Ctrack::mesh& shape, const std::shared_ptr<const Ctrack>& owner)
+{
+    scene::SMesh* frame = new scene::SMesh();
+    for (const Cshared_mesh_buffer::arrays& arrays : shape.buffers)
+    {
+        Cshared_mesh_buffer* buffer = new Cshared_mesh_buffer(&arrays, owner);
+        frame->addMeshBuffer(buffer);
+        buffer->drop();
+    }
+    frame->BoundingBox = shape.mesh_box;
+    return frame;
 }
 }  // namespace
 
@@ -104,6 +135,12 @@ Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count)
             walls_ = wall_contact_from_node(node);
     }
     centre_line_ = load_centre_line(smgr->getFileSystem());
+    for (std::size_t i = 0; i < generated_shape_count; ++i)
+    {
+        scene::IMesh* made = generate_mesh(smgr->getGeometryCreator(), static_cast<generated_shape>(i));
+        generated_[i] = copy_generated(made);
+        made->drop();
+    }
 
     for (scene::ISceneNode* node : nodes)
         node->remove();
@@ -117,20 +154,18 @@ scene::IAnimatedMesh* Ctrack::create_mesh(const std::shared_ptr<const Ctrack>& t
     const mesh& shape = track->mesh_of(piece);
     if (!shape.loaded)
         return nullptr;
-    scene::SMesh* frame = new scene::SMesh();
-    for (const Cshared_mesh_buffer::arrays& arrays : shape.buffers)
-    {
-        Cshared_mesh_buffer* buffer = new Cshared_mesh_buffer(&arrays, track);
-        frame->addMeshBuffer(buffer);
-        buffer->drop();
-    }
-    frame->BoundingBox = shape.mesh_box;
+    scene::SMesh* frame = frame_over(shape, track);
     scene::SAnimatedMesh* animated = new scene::SAnimatedMesh(nullptr, shape.type);
     animated->addMesh(frame);
     frame->drop();
     animated->Box = shape.animated_box;
     animated->setAnimationSpeed(shape.frames_per_second);
     return animated;
+}
+
+scene::IMesh* Ctrack::create_generated_mesh(const std::shared_ptr<const Ctrack>& track, generated_shape shape)
+{
+    return frame_over(track->generated(shape), track);
 }
 
 std::shared_ptr<const Cgrid_triangle_index> Ctrack::index_of(const std::shared_ptr<const Ctrack>& track,

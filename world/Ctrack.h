@@ -12,6 +12,7 @@
 #include "world/Cshared_mesh_buffer.h"
 #include "world/Cwall_contact.h"
 #include "world/centre_line_from_engine.h"
+#include "world/generated_meshes.h"
 #include "world/track_pieces.h"
 
 // A track's immutable data, loaded once from an archive and shared by every
@@ -23,7 +24,9 @@
 // instead of loading the meshes itself: its nodes get meshes of their own
 // whose buffers read these arrays (Cshared_mesh_buffer), and its selectors
 // read these indexes (CGridTriangleSelector), so the scene of each session
-// is its own while the bulk of the data is one copy.
+// is its own while the bulk of the data is one copy. The meshes a scene
+// generates (world/generated_meshes.h: the car's parts, the floor) are
+// generated once here too, and shared the same way.
 //
 // Never written after loading, so any number of threads may read it at
 // once: the constructor computes every member and nothing else writes one
@@ -73,6 +76,13 @@ public:
     // null when the piece's mesh is missing.
     static irr::scene::IAnimatedMesh* create_mesh(const std::shared_ptr<const Ctrack>& track,
                                                   std::size_t piece);
+    // The mesh of shape as the engine's geometry creator made it, without
+    // a floor material.
+    const mesh& generated(generated_shape shape) const { return generated_[static_cast<std::size_t>(shape)]; }
+    // A new mesh (one reference, the caller's) for a scene node of one
+    // session, reading track's arrays of shape and keeping track alive.
+    static irr::scene::IMesh* create_generated_mesh(const std::shared_ptr<const Ctrack>& track,
+                                                    generated_shape shape);
     // The same objects as shared pointers that keep track alive (null where
     // the plain accessors give null or no line).
     static std::shared_ptr<const Cgrid_triangle_index> index_of(const std::shared_ptr<const Ctrack>& track,
@@ -98,6 +108,7 @@ private:
     std::vector<mesh> meshes;
     std::size_t mesh_index[track_pieces::count];
     std::vector<std::unique_ptr<const Cgrid_triangle_index>> indexes;
+    mesh generated_[generated_shape_count];
     Cwall_contact walls_;
     centre_line_member centre_line_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/Ctrack_mesh.h"
@@ -22,6 +23,7 @@
 #include "world/Cshared_mesh_buffer.h"
 #include "world/Ctrack.h"
 #include "world/centre_line_from_engine.h"
+#include "world/generated_meshes.h"
 #include "world/track_layout.h"
 #include "world/track_pieces.h"
 #include "world/wall_contact_from_engine.h"
@@ -67,6 +69,51 @@ const CGridTriangleSelector* grid_selector(scene::ISceneNode* node)
     return dynamic_cast<const CGridTriangleSelector*>(node->getTriangleSelector());
 }
 
+// The same material, its textures the same files (each device has texture
+// objects of its own).
+bool same_material(video::SMaterial a, video::SMaterial b)
+{
+    for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i)
+    {
+        const video::ITexture* x = a.getTexture(i);
+        const video::ITexture* y = b.getTexture(i);
+        if ((x == nullptr) != (y == nullptr) || (x && x->getName().getPath() != y->getName().getPath()))
+            return false;
+        a.setTexture(i, nullptr);
+        b.setTexture(i, nullptr);
+    }
+    return a == b;
+}
+
+// The mesh nodes of a Capp's scene: the track's pieces, the floor and the
+// car's parts.
+scene::IMeshSceneNode* Capp::*const mesh_nodes[] = {
+    &Capp::border_node,
+    &Capp::black_line_node,
+    &Capp::white_line_node,
+    &Capp::lap_gate_node,
+    &Capp::green_line_node,
+    &Capp::red_line_node,
+    &Capp::floor_node,
+    &Capp::body_node,
+    &Capp::rear_left_wheel_node,
+    &Capp::rear_right_wheel_node,
+    &Capp::front_left_wheel_node,
+    &Capp::front_right_wheel_node,
+    &Capp::lidar_left_node,
+    &Capp::lidar_right_node,
+    &Capp::lidar_top_node,
+    &Capp::lidar_front_node,
+};
+// The car's parts and the floor, with the shape each one's mesh has.
+const std::pair<scene::IMeshSceneNode * Capp::*, generated_shape> generated_nodes[] = {
+    {&Capp::floor_node, generated_shape::floor},
+    {&Capp::body_node, generated_shape::body},
+    {&Capp::rear_left_wheel_node, generated_shape::wide_wheel},
+    {&Capp::front_right_wheel_node, generated_shape::narrow_wheel},
+    {&Capp::lidar_top_node, generated_shape::lidar_box},
+};
+
 TEST(SharedTrack, TwoAppsOnOneArchiveShareOneTrack)
 {
     std::shared_ptr<const Ctrack> track = cached_track(built_archive());
@@ -95,6 +142,22 @@ TEST(SharedTrack, TwoAppsOnOneArchiveShareOneTrack)
               static_cast<const scene::IMeshBuffer*>(theirs->getMeshBuffer(0))->getVertices());
     EXPECT_EQ(buffer->getVertices(), track->mesh_of(track_pieces::walls).buffers[0].vertices.data());
 
+    // The car's and the floor's meshes too, generated once for both.
+    for (const auto& [member, shape] : generated_nodes)
+    {
+        scene::IMesh* a = (first->app.get()->*member)->getMesh();
+        scene::IMesh* b = (second->app.get()->*member)->getMesh();
+        ASSERT_NE(a, b);
+        ASSERT_EQ(a->getMeshBufferCount(), 1u);
+        const auto* shared_buffer = dynamic_cast<const Cshared_mesh_buffer*>(a->getMeshBuffer(0));
+        ASSERT_NE(shared_buffer, nullptr);
+        EXPECT_TRUE(shared_buffer->reads_shared());
+        const scene::IMeshBuffer* x = a->getMeshBuffer(0);
+        EXPECT_EQ(x->getVertices(),
+                  static_cast<const scene::IMeshBuffer*>(b->getMeshBuffer(0))->getVertices());
+        EXPECT_EQ(x->getVertices(), track->generated(shape).buffers[0].vertices.data());
+    }
+
     EXPECT_EQ(Ctrack::walls_of(track).get(), &track->walls());
     EXPECT_EQ(Ctrack::centre_line_of(track).get(), &*track->centre_line().line);
 }
@@ -106,25 +169,37 @@ TEST(SharedTrack, HoldsWhatEachAppWouldLoadForItself)
     std::unique_ptr<Cheadless_app> own = started_app(nullptr);
     std::unique_ptr<Cheadless_app> shared = started_app(track);
 
-    // The meshes: the same buffers, boxes and vertices, bit for bit.
-    for (scene::IMeshSceneNode* Capp::*member :
-         {&Capp::border_node, &Capp::black_line_node, &Capp::white_line_node, &Capp::lap_gate_node,
-          &Capp::green_line_node, &Capp::red_line_node})
+    // The meshes, the track's and the generated ones: the same buffers,
+    // boxes, vertices and materials, bit for bit, and the same node materials.
+    for (scene::IMeshSceneNode* Capp::*member : mesh_nodes)
     {
-        scene::IMesh* a = (own->app.get()->*member)->getMesh();
-        scene::IMesh* b = (shared->app.get()->*member)->getMesh();
+        scene::IMeshSceneNode* mine = own->app.get()->*member;
+        scene::IMeshSceneNode* theirs = shared->app.get()->*member;
+        scene::IMesh* a = mine->getMesh();
+        scene::IMesh* b = theirs->getMesh();
         ASSERT_EQ(a->getMeshBufferCount(), b->getMeshBufferCount());
         EXPECT_EQ(std::memcmp(&a->getBoundingBox(), &b->getBoundingBox(), sizeof(core::aabbox3df)), 0);
+        EXPECT_EQ(std::memcmp(&mine->getBoundingBox(), &theirs->getBoundingBox(), sizeof(core::aabbox3df)),
+                  0);
+        ASSERT_EQ(mine->getMaterialCount(), theirs->getMaterialCount());
+        for (u32 i = 0; i < mine->getMaterialCount(); ++i)
+            EXPECT_TRUE(same_material(mine->getMaterial(i), theirs->getMaterial(i)));
         for (u32 i = 0; i < a->getMeshBufferCount(); ++i)
         {
             const scene::IMeshBuffer* x = a->getMeshBuffer(i);
             const scene::IMeshBuffer* y = b->getMeshBuffer(i);
+            ASSERT_EQ(x->getVertexType(), y->getVertexType());
+            ASSERT_EQ(x->getIndexType(), y->getIndexType());
             ASSERT_EQ(x->getVertexCount(), y->getVertexCount());
             ASSERT_EQ(x->getIndexCount(), y->getIndexCount());
             EXPECT_EQ(std::memcmp(x->getVertices(), y->getVertices(),
                                   x->getVertexCount() * sizeof(video::S3DVertex)),
                       0);
             EXPECT_EQ(std::memcmp(x->getIndices(), y->getIndices(), x->getIndexCount() * sizeof(u16)), 0);
+            EXPECT_EQ(std::memcmp(&x->getBoundingBox(), &y->getBoundingBox(), sizeof(core::aabbox3df)), 0);
+            EXPECT_TRUE(same_material(x->getMaterial(), y->getMaterial()));
+            EXPECT_EQ(x->getHardwareMappingHint_Vertex(), y->getHardwareMappingHint_Vertex());
+            EXPECT_EQ(x->getHardwareMappingHint_Index(), y->getHardwareMappingHint_Index());
         }
     }
 
