@@ -716,7 +716,9 @@ void Csession::show_judgement()
 void Csession::read_state()
 {
     const Capp& app = *app_;
-    const core::vector3df position = app.body_node->getAbsolutePosition();
+    // The body's own translation: a child of the root, so its absolute one
+    // once animated, and its start pose before the first frame.
+    const core::vector3df position = app.body_node->getPosition();
     current.x = position.X;
     current.z = position.Z;
     current.heading_degrees = app.body_node->getRotation().Y;

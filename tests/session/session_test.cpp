@@ -11,6 +11,7 @@
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/temp_dir.h"
+#include "world/track_layout.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -99,14 +100,24 @@ TEST(Session, ResetRepeatsTheRunByteForByte)
     const run_files fresh = fresh_run(options, frames_past_a_lap);
     ASSERT_FALSE(fresh.telemetry.empty());
 
+    // Before the first frame the state holds the car where it stands: its
+    // start pose, after start() and after a reset alike.
+    const auto at_start = [](const session_state& s)
+    {
+        EXPECT_EQ(s.x, track_layout::start_pose.x);
+        EXPECT_EQ(s.z, track_layout::start_pose.z);
+        EXPECT_EQ(s.heading_degrees, track_layout::start_pose.heading_degrees);
+    };
     Csession session(options);
     ASSERT_TRUE(session.start()) << session.error();
+    at_start(session.state());
     const run_files first = drive(session, frames_past_a_lap);
     EXPECT_GE(session.state().laps, 1u);
     ASSERT_TRUE(session.reset()) << session.error();
     EXPECT_EQ(session.state().frames, 0u);
     EXPECT_EQ(session.state().time_ms, 0u);
     EXPECT_EQ(session.state().laps, 0u);
+    at_start(session.state());
     EXPECT_TRUE(session.laps().empty());
     const run_files again = drive(session, frames_past_a_lap);
 
@@ -253,7 +264,7 @@ TEST(Session, StateFollowsTheApplication)
     ASSERT_TRUE(session.start());
     const session_state& s = session.state();
     EXPECT_EQ(s.time_ms, 0u);
-    EXPECT_FLOAT_EQ(s.x, 0.f);  // never animated yet: the engine's first pose
+    EXPECT_EQ(s.x, track_layout::start_pose.x);  // not animated yet: where it stands
     for (u32 i = 0; i < frames_past_a_lap; ++i)
         ASSERT_TRUE(session.step());
     const Capp& app = *session.app();
