@@ -14,7 +14,7 @@ Gaussian over (steering, throttle), with a learned deviation per action;
 the value function is a second network of the same shape (5-64-64, tanh).
 Rollouts of --steps frames on --envs cars, generalised advantage estimation
 (gamma 0.995, lambda 0.95), then 4 epochs of clipped PPO updates (clip 0.2)
-in minibatches of 4096 with Adam (3e-4). A wall contact ends a car's
+in minibatches of 512 with Adam (3e-4). A wall contact ends a car's
 episode with the environment's penalty; a lap longer than 10 s truncates it.
 
 After each update the mean action (no noise) drives one Env from the start
