@@ -59,7 +59,9 @@ int main(int argc, char** argv)
             std::cout << name << "\n";
         return headless_exit_done;
     case headless_parse::error:
-        report_error(error + "; try '" + program_name + " --help'");
+        // The option reader's own faults point at --help already.
+        report_error(error.find("--help") == std::string::npos ? error + "; try '" + program_name + " --help'"
+                                                               : error);
         return headless_exit_bad_arguments;
     case headless_parse::run:
         break;

@@ -363,6 +363,13 @@ TEST(HeadlessRunner, BadArgumentsExitWith64AndSayWhy)
     EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
+
+    // Pointed at --help once, whether the option or its value is at fault.
+    for (const char* arguments : {"--bogus", "file", "--laps many"})
+    {
+        const std::string err = run_headless(folder, arguments).err;
+        EXPECT_EQ(err.find("--help"), err.rfind("--help")) << err;
+    }
 }
 
 TEST(HeadlessRunner, StartUpFailuresExitWith1AndSayWhy)
