@@ -50,9 +50,11 @@ track, seed 1, N frames, no sinks.
                      rate summed over the rate of one alone (2.0: two whole
                      cores; 1.0: the two shared one)
 
-Many cars step slower per car than one car alone, in C++ as in Python: each
-car's scene has its own copy of the track's collision triangles, which the
-lidars' ray casts walk every frame, and many copies no longer fit the cache.
+The cars share one read-only copy of the track (its collision grids, walls,
+meshes and centre line), so many cars cost little more cache than one; all of
+them drive the same seed with the same actions, which may let the processor's
+branch predictor learn each frame's path from the first car: per car, many
+cars can step faster than one alone.
 
 Each measure runs --rounds times, interleaved, and the best round counts:
 the machine is shared, and the best round is the one least disturbed. The
