@@ -55,7 +55,7 @@ int list_headless_grid(const headless_options& options, const std::string& archi
                   << " " << formatted_number("%.2f", pose.heading_degrees) << "\n";
     }
     std::string error;
-    if (!race_grid::fits(grid, track.judged_walls(), error))
+    if (!race_grid::fits(grid, track.judged_walls(), track.centre_line().get(), error))
     {
         report(program, error);
         return headless_exit_startup_failed;

@@ -53,7 +53,7 @@ bool Crace::start()
             const Csession& first = *sessions[0];
             poses =
                 race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n), first.centre_line().get());
-            if (!race_grid::fits(poses, first.judged_walls(), failure))
+            if (!race_grid::fits(poses, first.judged_walls(), first.centre_line().get(), failure))
                 return false;
             for (std::size_t k = 1; k < n; ++k)
                 settings.cars[k].start = poses[k];

@@ -78,7 +78,23 @@ Cwall_contact::footprint race_grid::footprint_at(const car_pose& pose)
     return car_footprint(body);
 }
 
-bool race_grid::fits(const std::vector<car_pose>& grid, const Cwall_contact& walls, std::string& error)
+car_pose race_grid::on_line(const car_pose& place, const car_pose& first, const Ccentre_line* line)
+{
+    // The place's driving direction (dx, dz) and its right, (dz, -dx) in the
+    // engine's left-handed frame.
+    const double h = place.heading_degrees * 3.14159265358979323846 / 180.0;
+    const double dx = -std::cos(h), dz = -std::sin(h);
+    double offset;
+    if (line)
+        offset = line->project(place.x, place.z).offset;
+    else
+        offset = (place.x - first.x) * dz - (place.z - first.z) * dx;
+    return {static_cast<float>(place.x - dz * offset), static_cast<float>(place.z + dx * offset),
+            place.heading_degrees};
+}
+
+bool race_grid::fits(const std::vector<car_pose>& grid, const Cwall_contact& walls, const Ccentre_line* line,
+                     std::string& error)
 {
     std::vector<Cwall_contact::footprint> outlines;
     for (const car_pose& pose : grid)
@@ -91,6 +107,14 @@ bool race_grid::fits(const std::vector<car_pose>& grid, const Cwall_contact& wal
         if (walls.touches(outlines[n]))
         {
             error = "the grid does not fit the track: " + where + " touches a wall";
+            return false;
+        }
+        // A place clear of the walls may still lie beyond one, outside a
+        // corridor narrower than the grid's columns: the way across from the
+        // line to it meets that wall.
+        if (n > 0 && walls.touches_between(footprint_at(on_line(grid[n], grid[0], line)), outlines[n]))
+        {
+            error = "the grid does not fit the track: " + where + " lies beyond a wall, outside the corridor";
             return false;
         }
         for (std::size_t m = 0; m < n; ++m)

@@ -34,10 +34,19 @@ std::vector<track_layout::car_pose> poses(const track_layout::car_pose& first, u
 // (world/wall_contact_from_engine.h).
 Cwall_contact::footprint footprint_at(const track_layout::car_pose& pose);
 
-// Whether the grid fits the track: no car's outline touches a wall or
-// another car's. False with one line in error naming the first car (1 to
-// count) that does not fit.
-bool fits(const std::vector<track_layout::car_pose>& grid, const Cwall_contact& walls, std::string& error);
+// The point of the line a grid place stands beside, with the place's
+// heading: the place moved across its driving direction onto the centre
+// line (without one, onto the line of the first car's heading).
+track_layout::car_pose on_line(const track_layout::car_pose& place, const track_layout::car_pose& first,
+                               const Ccentre_line* line);
+
+// Whether the grid (made by poses with line) fits the track: no car's
+// outline touches a wall or another car's, and no car stands beyond a wall
+// (the way across from its point of the line to its place touches none).
+// False with one line in error naming the first car (1 to count) that does
+// not fit.
+bool fits(const std::vector<track_layout::car_pose>& grid, const Cwall_contact& walls,
+          const Ccentre_line* line, std::string& error);
 }  // namespace race_grid
 
 #endif

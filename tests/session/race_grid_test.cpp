@@ -31,7 +31,8 @@ TEST(RaceGrid, EightCarsFitOnEveryTrack)
             race_grid::poses(track_layout::start_pose, max_race_cars, line.get());
         ASSERT_EQ(grid.size(), max_race_cars);
         std::string error;
-        EXPECT_TRUE(race_grid::fits(grid, session.judged_walls(), error)) << name << ": " << error;
+        EXPECT_TRUE(race_grid::fits(grid, session.judged_walls(), line.get(), error))
+            << name << ": " << error;
         // Car 1 where a car alone starts; the others behind it along the
         // line, alternately right and left of it, facing along it (within a
         // few centimetres where the line bends: a place off the line projects
@@ -72,12 +73,50 @@ TEST(RaceGrid, AGridThatDoesNotFitIsRefusedNamingTheCar)
     const Cwall_contact wall(
         std::vector<Cwall_contact::triangle>{{{9100, -6000}, {9110, -6000}, {9100, -4000}}});
     std::string error;
-    EXPECT_FALSE(race_grid::fits(grid, wall, error));
+    EXPECT_FALSE(race_grid::fits(grid, wall, nullptr, error));
     EXPECT_EQ(error,
               "the grid does not fit the track: car 2's place on the grid (9000, -4700) mm touches a wall");
-    EXPECT_TRUE(race_grid::fits({grid[0]}, wall, error));
-    EXPECT_FALSE(race_grid::fits({grid[0], {grid[0].x + 200, grid[0].z, 0}}, Cwall_contact(), error));
+    EXPECT_TRUE(race_grid::fits({grid[0]}, wall, nullptr, error));
+    EXPECT_FALSE(
+        race_grid::fits({grid[0], {grid[0].x + 200, grid[0].z, 0}}, Cwall_contact(), nullptr, error));
     EXPECT_EQ(error,
               "the grid does not fit the track: car 2's place on the grid (8800, -5000) mm overlaps car 1");
+}
+TEST(RaceGrid, ACarBeyondTheWallOfANarrowCorridorIsRefused)
+{
+    // A 380 mm corridor along the start straight (walls at z = -4810 and
+    // -5190): car 1 fits; car 2's place 300 mm to the right (z -4790 to
+    // -4610) and car 3's to the left touch no wall, but lie beyond them.
+    const std::vector<car_pose> grid = race_grid::poses(track_layout::start_pose, 3, nullptr);
+    const Cwall_contact corridor(std::vector<Cwall_contact::triangle>{
+        {{7000, -4810}, {10000, -4810}, {10000, -4805}}, {{7000, -5190}, {10000, -5190}, {10000, -5195}}});
+    std::string error;
+    EXPECT_TRUE(race_grid::fits({grid[0]}, corridor, nullptr, error)) << error;
+    EXPECT_FALSE(race_grid::fits(grid, corridor, nullptr, error));
+    EXPECT_EQ(error,
+              "the grid does not fit the track: car 2's place on the grid (9000, -4700) mm lies beyond a "
+              "wall, outside the corridor");
+    EXPECT_FALSE(race_grid::fits({grid[0], grid[2]}, corridor, nullptr, error));
+    EXPECT_EQ(error,
+              "the grid does not fit the track: car 2's place on the grid (9400, -5300) mm lies beyond a "
+              "wall, outside the corridor");
+    // The same places in the open: they fit.
+    EXPECT_TRUE(race_grid::fits(grid, Cwall_contact(), nullptr, error)) << error;
+}
+
+TEST(RaceGrid, APlaceMovedOntoItsLine)
+{
+    // Without a centre line: onto car 1's heading line, the heading kept.
+    const car_pose first{1000, -2000, 0};
+    const car_pose moved = race_grid::on_line({1400, -1700, 0}, first, nullptr);
+    EXPECT_NEAR(moved.x, 1400, 1e-3);
+    EXPECT_NEAR(moved.z, -2000, 1e-3);
+    const car_pose turned = race_grid::on_line({0, 300, 90}, {0, 0, 90}, nullptr);
+    EXPECT_NEAR(turned.x, 0, 1e-3);
+    EXPECT_NEAR(turned.z, 300, 1e-3);
+    const car_pose across = race_grid::on_line({300, 500, 90}, {0, 0, 90}, nullptr);
+    EXPECT_NEAR(across.x, 0, 1e-3);
+    EXPECT_NEAR(across.z, 500, 1e-3);
+    EXPECT_EQ(across.heading_degrees, 90.f);
 }
 }  // namespace
