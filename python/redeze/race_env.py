@@ -95,6 +95,11 @@ class RaceEnv(render.Rendering):
     telemetry / trace: car 1's paths; car n writes them with ".carN" before
     the extension, as the runner does. close() writes them out.
 
+    archive: a track archive to race on instead of `track`'s (as
+    redeze.Env's). render_mode: None, "rgb_array" (render() returns the top
+    view of car render_car + 1, default car 1, with the other cars beside it) or
+    "human" (the simulator's window fed step by step), as redeze.Env's.
+
     vary: every car's variation, as redeze.Env's (README "Varied cars and
     fair evaluations"), each car drawn from its own seed at every reset;
     variations() gives each car's drawn values (dicts, car 1 first).

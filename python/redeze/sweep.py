@@ -27,6 +27,7 @@ is its row's error, and the sweep goes on.
 import collections
 import concurrent.futures
 import csv
+import errno
 import importlib.util
 import itertools
 import json
@@ -467,6 +468,21 @@ def format_sets(names, sets):
                      [str(runs), f"{valid}/{laps}", "-" if mean is None else f"{mean:.3f}", str(errors)])
     widths = [max(len(line[i]) for line in table) for i in range(len(table[0]))]
     return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip() for line in table)
+
+
+def unwritable(path):
+    """Why the file at path could not be written (a strerror text), or None:
+    asked before any run, so that a bad output path does not cost a whole
+    sweep. The write itself can still fail (a full disk); nothing is created
+    here."""
+    folder = os.path.dirname(os.path.abspath(path))
+    if os.path.isdir(path):
+        return os.strerror(errno.EISDIR)
+    if not os.path.isdir(folder):
+        return os.strerror(errno.ENOENT)
+    if os.path.exists(path):
+        return None if os.access(path, os.W_OK) else os.strerror(errno.EACCES)
+    return None if os.access(folder, os.W_OK | os.X_OK) else os.strerror(errno.EACCES)
 
 
 def write_csv(path, names, rows, vary=False):

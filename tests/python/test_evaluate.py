@@ -143,10 +143,17 @@ def test_bad_arguments_exit_64_before_any_run(tmp_path, args, message):
     assert not (tmp_path / "evaluation.csv").exists()
 
 
-def test_an_output_that_cannot_be_written_exits_1(tmp_path):
+@pytest.mark.parametrize("args, path", [
+    (["-o", "no/such/folder/e.csv"], "no/such/folder/e.csv"),
+    (["-o", "a_folder"], "a_folder"),
+    (["--report", "no/such/folder/r.html"], "no/such/folder/r.html"),
+])
+def test_an_output_that_cannot_be_written_exits_1_before_any_run(tmp_path, args, path):
+    (tmp_path / "a_folder").mkdir()
     result = run_evaluate("--autopilot", "basic", "--track", "default", "--seeds", "1", "--laps", "1",
-                          "--vary", "none", "-o", "no/such/folder/e.csv", cwd=tmp_path)
-    assert result.returncode == 1 and "cannot write 'no/such/folder/e.csv'" in result.stderr
+                          "--vary", "none", *args, cwd=tmp_path)
+    assert result.returncode == 1 and f"cannot write '{path}'" in result.stderr
+    assert " runs (" not in result.stderr  # refused before the runs were announced
 
 
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")

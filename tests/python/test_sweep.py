@@ -186,6 +186,15 @@ def test_bad_arguments_exit_64_with_one_line(tmp_path, args, message):
     assert not (tmp_path / "sweep.csv").exists()
 
 
+@pytest.mark.parametrize("output", ["no/such/folder/s.csv", "a_folder"])
+def test_an_output_that_cannot_be_written_exits_1_before_any_run(tmp_path, output):
+    (tmp_path / "a_folder").mkdir()
+    result = run_sweep("--laps", "1", "--seeds", "1", "-o", output, cwd=tmp_path)
+    assert result.returncode == 1, result.stderr
+    assert f"cannot write '{output}'" in result.stderr
+    assert " runs (" not in result.stderr  # refused before the runs were announced
+
+
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_a_two_worker_dask_cluster_on_the_loopback_gives_the_local_results(example_plugin, tmp_path):
     distributed = pytest.importorskip("distributed")
