@@ -160,7 +160,9 @@ void Ctop_view::draw(const top_view_car& car, unsigned char* rgb,
         const double length = (echo ? reading : lidar_beam_length) * lidar.along_floor;
         const Cwall_contact::point from =
             car_to_world(car.x, car.z, car.heading_degrees, lidar.forward_mm, lidar.right_mm);
-        const double yaw = lidar.yaw_right_degrees * pi / 180;
+        // A turn about the vertical axis turns the beam's floor projection by
+        // as much (the top lidar's too).
+        const double yaw = (lidar.yaw_right_degrees + car.yaw_error_degrees[i]) * pi / 180;
         const Cwall_contact::point to =
             car_to_world(car.x, car.z, car.heading_degrees, lidar.forward_mm + length * std::cos(yaw),
                          lidar.right_mm + length * std::sin(yaw));

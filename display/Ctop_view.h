@@ -25,6 +25,10 @@ struct top_view_car
 {
     double x = 0, z = 0, heading_degrees = 0;
     double readings[4] = {0, 0, 0, 0};
+    // Each lidar's mounting error about the car's vertical axis, degrees,
+    // > 0 turns its beam to the car's right (a varied car's,
+    // sim/car_variation.h); left, right, front, top.
+    double yaw_error_degrees[4] = {0, 0, 0, 0};
 };
 
 // A point of the car's own frame (mm forward and to its right of the body

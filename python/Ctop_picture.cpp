@@ -11,6 +11,11 @@
 
 Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
 {
+    draw_track(session, width, height);
+}
+
+void Ctop_picture::draw_track(const Csession& session, int width, int height)
+{
     const Capp& app = *session.app();
     top_view_track track;
     track.walls = wall_triangles_from_node(app.border_node);
@@ -27,13 +32,19 @@ Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
         track.gate_max_z = box.MaxEdge.Z;
     }
     view.reset(new Ctop_view(track, width, height));
+    this->track = session.track_fingerprint();
+    drawn = 0;
 }
 
 namespace
 {
-top_view_car car_of(const frame_record& now)
+top_view_car car_of(const Csession& session)
 {
+    const frame_record& now = session.state();
     top_view_car car;
+    if (const std::optional<car_variation>& varied = session.variation())
+        for (int i = 0; i < 4; ++i)
+            car.yaw_error_degrees[i] = varied->lidar_yaw[i];
     car.x = now.x;
     car.z = now.z;
     car.heading_degrees = now.heading_degrees;
@@ -48,6 +59,8 @@ top_view_car car_of(const frame_record& now)
 void Ctop_picture::draw(const Csession& session, unsigned char* rgb,
                         const std::vector<const Csession*>& others)
 {
+    if (session.track_fingerprint() != track)
+        draw_track(session, view->width(), view->height());
     const std::vector<unsigned char>& kept = session.kept_records();
     const std::size_t frames = kept.size() / replay_record_bytes;
     // A new episode since the last picture: fewer frames, or others.
@@ -69,6 +82,6 @@ void Ctop_picture::draw(const Csession& session, unsigned char* rgb,
         std::memcpy(last, kept.data() + (drawn - 1) * replay_record_bytes, replay_record_bytes);
     std::vector<top_view_car> other_cars;
     for (const Csession* other : others)
-        other_cars.push_back(car_of(other->state()));
-    view->draw(car_of(session.state()), rgb, other_cars);
+        other_cars.push_back(car_of(*other));
+    view->draw(car_of(session), rgb, other_cars);
 }

@@ -123,6 +123,19 @@ TEST(TopView, TheTrackTheDrivenLineTheCarAndItsBeams)
     EXPECT_NE(rgb_at(image, view, 9500, 5000), (std::vector<int>{226, 30, 30}))
         << "no further than its reading";
 
+    // A lidar turned 30 degrees to the right (a varied car's mounting
+    // error): its beam is drawn where it looks.
+    top_view_car turned = car;
+    turned.yaw_error_degrees[2] = 30;
+    view.draw(turned, image.data());
+    const double yaw = (top_view_lidars[2].yaw_right_degrees + 30) * 3.14159265358979 / 180;
+    const Cwall_contact::point aside =
+        car_to_world(7000, 5000, 180, top_view_lidars[2].forward_mm + 1200 * std::cos(yaw),
+                     top_view_lidars[2].right_mm + 1200 * std::sin(yaw));
+    EXPECT_EQ(rgb_at(image, view, aside.x, aside.z), (std::vector<int>{226, 30, 30})) << "the turned beam";
+    EXPECT_NE(rgb_at(image, view, 8000, 5000), (std::vector<int>{226, 30, 30})) << "not straight ahead";
+    view.draw(car, image.data());
+
     // A new episode: the line is gone.
     view.clear_trail();
     view.draw(car, image.data());

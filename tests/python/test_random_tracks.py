@@ -119,3 +119,28 @@ def test_every_car_of_a_vector_env_gets_tracks_of_its_own(tmp_path):
             env.reset(options={"track_seed": [1, 2]})
     finally:
         env.close()
+
+
+def wall_pixels(picture):
+    return np.all(picture == (48, 48, 58), axis=2)
+
+
+def test_a_vector_env_car_is_drawn_on_the_track_its_autoreset_took_it_to():
+    env = redeze.VectorEnv(1, track="random", seed=20, render_mode="rgb_array")
+    try:
+        _, infos = env.reset()
+        before = env.render()
+        for _ in range(600):
+            _, _, terminated, truncated, infos = env.step(np.array([[0.0, 1.0]]))
+            if int(infos["track_seed"][0]) != 20:
+                break
+        seed = int(infos["track_seed"][0])
+        assert seed != 20, "full throttle ended the first episode at a wall"
+        after = env.render()
+    finally:
+        env.close()
+    with redeze.Env("random", render_mode="rgb_array") as alone:
+        alone.reset(options={"track_seed": seed})
+        expected = alone.render()
+    assert not np.array_equal(wall_pixels(after), wall_pixels(before))
+    assert np.array_equal(wall_pixels(after), wall_pixels(expected))
