@@ -181,6 +181,9 @@ class RaceEnv(render.Rendering):
         request = variations.request(vary)
         if request is not None:
             self._race.set_variation(request)
+        # Each car's drawn variation of the episode, given under every info's
+        # "vary" (None without any).
+        self._drawn = None
         self._closed = False
         self._started = False
         self._start_rendering(render_mode, False)
@@ -204,16 +207,24 @@ class RaceEnv(render.Rendering):
     def reset(self, seed=None, options=None):
         """A new race: every car back on the grid at time 0. seed: the race's
         seed (car n gets seed + (n - 1) * 2654435769); None keeps the last.
-        Returns (observations, infos)."""
+        options={"vary": V}: every car's variation V from this race on (as
+        redeze.Env's; None for the model car), each drawn from its own seed.
+        Returns (observations, infos); with a variation each info holds its
+        car's draw under "vary", as redeze.Env's."""
         self._live()
-        checks.reset_options(options)
-        if seed is not None:
-            self.seed = checks.seed(seed)
+        options = checks.reset_options(options, ("vary",))
+        new_seed = checks.seed(seed) if seed is not None else None
+        if "vary" in options:
+            self._race.set_variation(variations.request(options["vary"]))
+        if new_seed is not None:
+            self.seed = new_seed
         seeds = [car_seed(self.seed, n) for n in range(1, len(self.possible_agents) + len(self.opponents) + 1)]
         obs, infos = self._race.reset(seeds)
+        drawn = self._race.variations()
+        self._drawn = drawn if any(v is not None for v in drawn) else None
         self._started = True
         self.agents = list(self.possible_agents)
-        return self._by_agent(obs), self._by_agent(infos)
+        return self._by_agent(obs), self._infos(infos)
 
     def step(self, actions):
         """One race frame with actions = {agent: (steering, throttle)} for every
@@ -249,7 +260,7 @@ class RaceEnv(render.Rendering):
             {a: float(rewards[i]) for i, a in enumerate(agents)},
             {a: bool(terminated) for a in agents},
             {a: bool(truncated) for a in agents},
-            self._by_agent(infos),
+            self._infos(infos),
         )
 
     def variations(self):
@@ -321,3 +332,10 @@ class RaceEnv(render.Rendering):
 
     def _by_agent(self, rows):
         return {a: rows[i] for i, a in enumerate(self.possible_agents)}
+
+    def _infos(self, rows):
+        infos = self._by_agent(rows)
+        if self._drawn is not None:
+            for i, agent in enumerate(self.possible_agents):
+                infos[agent]["vary"] = self._drawn[i]
+        return infos

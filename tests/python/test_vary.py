@@ -137,7 +137,20 @@ def test_a_race_draws_each_car_from_its_own_seed():
         assert cars[0]["drive_gain_mm_s2"] != cars[1]["drive_gain_mm_s2"]
         with redeze.Env(seed=3, vary="harsh") as env:
             assert env.reset()[1]["vary"] == cars[0]  # car 1 keeps the race's seed
-        with pytest.raises(ValueError, match="accepts no options"):
-            race.reset(options={"vary": None})
+        # A bad variation changes nothing.
+        with pytest.raises(ValueError):
+            race.reset(options={"vary": "gale"})
+        with pytest.raises(ValueError, match="accepts the options 'vary'"):
+            race.reset(options={"track_seed": 1})
+        assert race.variations() == cars
+        # reset()'s option, and the draw in every info of the agents.
+        _, infos = race.reset(options={"vary": "mild"})
+        mild = race.variations()
+        assert [c["preset"] for c in mild] == ["mild", "mild"]
+        assert infos["car_1"]["vary"] == mild[0]
+        _, _, _, _, infos = race.step({"car_1": (0.0, 0.3)})
+        assert infos["car_1"]["vary"] == mild[0]
+        _, infos = race.reset(options={"vary": None})
+        assert race.variations() == [None, None] and "vary" not in infos["car_1"]
     finally:
         race.close()
