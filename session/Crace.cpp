@@ -41,23 +41,47 @@ bool Crace::start()
             return false;
         }
 
-    // Car 1 first, where its options put it; the others on the grid behind
-    // it, checked against the track car 1 has loaded. Every car of one
-    // archive says the same at start-up: car 1 says it. In a race of
-    // several cars, each car's lines (its laps) then go to the console
-    // behind its name.
+    // What can refuse a race of several cars is tried before any car opens
+    // a file: a later car's plug-in, or a grid that does not fit, must not
+    // leave the files of the cars before it emptied. Quiet sessions without
+    // files or window: car 1's (its driver, and the track the grid is
+    // checked against) and every plug-in car's. The others behind car 1,
+    // where its options put it.
+    if (n > 1)
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (i > 0 && settings.cars[i].driver != session_driver::plugin)
+                continue;
+            session_options quiet = settings.cars[i];
+            quiet.telemetry.clear();
+            quiet.trace.clear();
+            quiet.replay.clear();
+            quiet.keep_frames = false;
+            quiet.console = false;
+            quiet.window = false;
+            Csession trial(quiet);
+            if (!trial.start())
+            {
+                failed = i;
+                failure = car_name(i) + ": " + trial.error();
+                return false;
+            }
+            if (i == 0 && settings.grid)
+            {
+                poses = race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n),
+                                         trial.centre_line().get());
+                if (!race_grid::fits(poses, trial.judged_walls(), trial.centre_line().get(), failure))
+                    return false;
+                for (std::size_t k = 1; k < n; ++k)
+                    settings.cars[k].start = poses[k];
+            }
+        }
+
+    // Every car of one archive says the same at start-up: car 1 says it. In
+    // a race of several cars, each car's lines (its laps) then go to the
+    // console behind its name.
     for (std::size_t i = 0; i < n; ++i)
     {
-        if (i == 1 && settings.grid)
-        {
-            const Csession& first = *sessions[0];
-            poses =
-                race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n), first.centre_line().get());
-            if (!race_grid::fits(poses, first.judged_walls(), first.centre_line().get(), failure))
-                return false;
-            for (std::size_t k = 1; k < n; ++k)
-                settings.cars[k].start = poses[k];
-        }
         session_options car = settings.cars[i];
         car.console = car.console && i == 0;
         sessions.emplace_back(new Csession(car));

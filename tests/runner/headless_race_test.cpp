@@ -104,13 +104,17 @@ TEST(HeadlessRace, APlugInThatFailsForOneCarStopsTheRaceBeforeAnyFrame)
     for (const char* fault : {"faulty_plugin_factory_throws", "faulty_plugin_parameters"})
     {
         Ctemp_dir folder;
-        const program_result r = race(
-            folder, std::string("--car= --car \"") + plugin(fault) + ":top_speed=1\" --results results.json");
+        // Files of an earlier run stay as they were: nothing is opened
+        // before every car has been tried.
+        folder.write("telemetry_file.csv", "an earlier run\n");
+        const program_result r = race(folder, std::string("--car= --car \"") + plugin(fault) +
+                                                  ":top_speed=1\" --trace trace.txt --results results.json");
         EXPECT_EQ(r.exit_code, 1) << fault;
         EXPECT_NE(r.err.find("car 2 ("), std::string::npos) << r.err;
         EXPECT_TRUE(one_line(r.err)) << r.err;
-        // Car 1 had started: its file is there, with no frame in it.
-        EXPECT_EQ(read_file_bytes(folder.path() + "/telemetry_file.csv"), "") << fault;
+        EXPECT_EQ(read_file_bytes(folder.path() + "/telemetry_file.csv"), "an earlier run\n") << fault;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.car2.csv")) << fault;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/trace.txt")) << fault;
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/results.json"));
     }
 }
@@ -170,7 +174,7 @@ TEST(HeadlessRace, TheGridIsListedAndAGridThatDoesNotFitIsRefused)
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("the grid does not fit the track: car "), std::string::npos) << refused.err;
     EXPECT_TRUE(one_line(refused.err)) << refused.err;
-    EXPECT_EQ(read_file_bytes(folder.path() + "/telemetry_file.csv"), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
     const program_result listing = race(folder, "--archive pak --list-grid");
     EXPECT_EQ(listing.exit_code, 1);
     EXPECT_NE(listing.err.find("the grid does not fit"), std::string::npos) << listing.err;
