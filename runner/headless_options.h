@@ -6,7 +6,7 @@
 #include <irrTypes.h>
 
 #include "session/Coption_reader.h"
-#include "session/car_spec.h"
+#include "session/car_entry.h"
 #include "session/option_values.h"
 #include "session/run_rule.h"
 

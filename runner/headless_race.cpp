@@ -97,7 +97,7 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     summary.seed = options.seed;
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
     for (std::size_t i = 0; i < options.race.cars.size(); ++i)
-        summary.cars[i].autopilot = car_spec_name(options.race.cars[i]);
+        summary.cars[i].autopilot = car_entry_name(options.race.cars[i]);
     std::cout << format_race_summary(summary) << std::flush;
 
     // Outputs: a file that could not be written is a failed race.

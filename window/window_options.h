@@ -7,7 +7,7 @@
 #include <irrTypes.h>
 
 #include "session/Coption_reader.h"
-#include "session/car_spec.h"
+#include "session/car_entry.h"
 #include "session/option_values.h"
 
 // What the windowed program (redeze) was asked to do. Without arguments it

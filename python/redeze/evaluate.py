@@ -44,16 +44,16 @@ class Scoring:
 
 
 def parse_entrant(text):
-    """[LABEL=]SPEC[@PARAMS]: SPEC is basic, a plug-in library (a path ending
-    in .so, .dylib or .dll) or FILE.py:NAME (a controller factory); PARAMS
-    "a=1,b=2" (the plug-in's parameters, or the controller's keyword
-    arguments). ValueError with the reason otherwise."""
+    """[LABEL=]AUTOPILOT[@PARAMS]: AUTOPILOT is basic, a plug-in library (a
+    path ending in .so, .dylib or .dll) or FILE.py:NAME (a controller
+    factory); PARAMS "a=1,b=2" (the plug-in's parameters, or the
+    controller's keyword arguments). ValueError with the reason otherwise."""
     head, at, params_text = text.partition("@")
-    label, equals, spec = head.partition("=")
+    label, equals, autopilot = head.partition("=")
     if not equals:
-        label, spec = "", head
-    if not spec:
-        raise ValueError(f"--autopilot '{text}' is not [LABEL=]SPEC[@PARAMS]")
+        label, autopilot = "", head
+    if not autopilot:
+        raise ValueError(f"--autopilot '{text}' is not [LABEL=]AUTOPILOT[@PARAMS]")
     params = {}
     if at:
         for item in params_text.split(","):
@@ -64,20 +64,20 @@ def parse_entrant(text):
                 params[name.strip()] = sweep.parse_value(value.strip())
             except ValueError as error:
                 raise ValueError(f"--autopilot '{text}': {error}") from None
-    if spec == "basic":
+    if autopilot == "basic":
         if params:
             raise ValueError("--autopilot basic takes no parameters")
         driver, name = {"kind": "basic"}, "basic"
-    elif spec.endswith((".so", ".dylib", ".dll")):
-        if not os.path.isfile(spec):
-            raise ValueError(f"--autopilot: no plug-in library '{spec}'")
-        driver = {"kind": "plugin", "path": os.path.abspath(spec)}
-        name = os.path.basename(spec).split(".")[0]
+    elif autopilot.endswith((".so", ".dylib", ".dll")):
+        if not os.path.isfile(autopilot):
+            raise ValueError(f"--autopilot: no plug-in library '{autopilot}'")
+        driver = {"kind": "plugin", "path": os.path.abspath(autopilot)}
+        name = os.path.basename(autopilot).split(".")[0]
         name = name[3:] if name.startswith("lib") else name
     else:
-        path, colon, factory = spec.rpartition(":")
+        path, colon, factory = autopilot.rpartition(":")
         if not colon or not path.endswith(".py") or not factory:
-            raise ValueError(f"--autopilot '{spec}' is not basic, a plug-in library (.so) or FILE.py:NAME")
+            raise ValueError(f"--autopilot '{autopilot}' is not basic, a plug-in library (.so) or FILE.py:NAME")
         if not os.path.isfile(path):
             raise ValueError(f"--autopilot: no controller file '{path}'")
         driver, name = {"kind": "python", "file": os.path.abspath(path), "name": factory}, factory
@@ -341,8 +341,8 @@ def _plot_module(repo):
     import importlib.util
 
     loader = importlib.machinery.SourceFileLoader("redeze_plot", os.path.join(repo, "scripts", "plot"))
-    spec = importlib.util.spec_from_loader("redeze_plot", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("redeze_plot", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

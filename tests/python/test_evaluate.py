@@ -1,5 +1,5 @@
 """scripts/evaluate and redeze.evaluate: the scores, the ranking and its
-stability, the entrants' specs, the CSV's bytes across runs, worker counts
+stability, the entrants' texts, the CSV's bytes across runs, worker counts
 and a Dask cluster, failing autopilots recorded, and the HTML report's
 content (its rendering is checked in Chromium by tests/e2e)."""
 
@@ -67,7 +67,7 @@ def test_kendalls_tau(second, tau):
     assert evaluate.kendall_tau(["a", "b", "c", "d", "e"], second) == pytest.approx(tau)
 
 
-def test_entrant_specs(example_plugin):
+def test_entrant_texts(example_plugin):
     assert evaluate.parse_entrant("basic") == {"label": "basic", "driver": {"kind": "basic"}, "params": {}}
     e = evaluate.parse_entrant(f"{example_plugin}@top_speed=6500,corner_speed=2600")
     assert e["label"] == "redeze_example_autopilot@top_speed=6500,corner_speed=2600"

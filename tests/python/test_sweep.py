@@ -32,7 +32,7 @@ def read_csv(path):
     ("mode=fast", ("mode", ("values", ["fast"]))),
     ("g=1e-3", ("g", ("values", [0.001]))),
 ])
-def test_parameter_specs(text, expected):
+def test_parameter_values(text, expected):
     assert sweep.parse_param(text) == expected
 
 
@@ -47,7 +47,7 @@ def test_parameter_specs(text, expected):
     ("gain=1,,2", "empty value"),
     ("gain=nan", "not a finite number"),
 ])
-def test_bad_parameter_specs(text, message):
+def test_bad_parameter_values(text, message):
     with pytest.raises(ValueError, match=message):
         sweep.parse_param(text)
 

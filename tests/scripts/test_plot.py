@@ -26,8 +26,8 @@ NEW_HEADER = OLD_HEADER + ",progress_mm,lateral_mm,lap,contact"
 
 def load_plot_module():
     loader = importlib.machinery.SourceFileLoader("redeze_plot", PLOT)
-    spec = importlib.util.spec_from_loader("redeze_plot", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("redeze_plot", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

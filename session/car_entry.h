@@ -1,5 +1,5 @@
-#ifndef REDEZE_SESSION_CAR_SPEC_H
-#define REDEZE_SESSION_CAR_SPEC_H
+#ifndef REDEZE_SESSION_CAR_ENTRY_H
+#define REDEZE_SESSION_CAR_ENTRY_H
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ class Coption_reader;
 
 // One --car: the plug-in library (empty for the built-in autopilot) and the
 // text for its parameters factory (empty for its plain factory).
-struct car_spec
+struct car_entry
 {
     std::string library;
     std::string parameters;
@@ -28,12 +28,12 @@ struct car_spec
 // drive ("C:\..." or "C:/..."). False with one line in error for
 // parameters without a library (the built-in autopilot takes none) or a
 // pair that is not name=value.
-bool read_car_spec(const std::string& text, car_spec& car, std::string& error);
+bool read_car_entry(const std::string& text, car_entry& car, std::string& error);
 
 // The race options of a command line.
 struct race_command_line
 {
-    std::vector<car_spec> cars;  // in the order given: car 1 first
+    std::vector<car_entry> cars;  // in the order given: car 1 first
     car_contact_mode contact = car_contact_mode::solid;
     bool contact_given = false;
 };
@@ -57,6 +57,6 @@ race_options race_options_for(const race_command_line& race, const driving_optio
 
 // "basic", or the library's path, with ":" and its parameters when it has
 // them: what a summary calls the car's autopilot.
-std::string car_spec_name(const car_spec& car);
+std::string car_entry_name(const car_entry& car);
 
 #endif

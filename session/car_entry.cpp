@@ -1,4 +1,4 @@
-#include "session/car_spec.h"
+#include "session/car_entry.h"
 
 #include <cctype>
 
@@ -17,12 +17,12 @@ bool is_name(const std::string& text)
 }
 }  // namespace
 
-bool read_car_spec(const std::string& text, car_spec& car, std::string& error)
+bool read_car_entry(const std::string& text, car_entry& car, std::string& error)
 {
     const bool drive = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) &&
                        text[1] == ':' && (text[2] == '\\' || text[2] == '/');
     const std::size_t colon = text.find(':', drive ? 2 : 0);
-    car_spec read;
+    car_entry read;
     read.library = text.substr(0, colon);
     if (colon != std::string::npos)
         read.parameters = text.substr(colon + 1);
@@ -61,8 +61,8 @@ void add_race_options(Coption_reader& reader, race_command_line& race)
     reader.add_option("--car",
                       [&race](const std::string& value, std::string& error)
                       {
-                          car_spec car;
-                          if (!read_car_spec(value, car, error))
+                          car_entry car;
+                          if (!read_car_entry(value, car, error))
                               return false;
                           race.cars.push_back(car);
                           return true;
@@ -121,7 +121,7 @@ race_options race_options_for(const race_command_line& race, const driving_optio
     return options;
 }
 
-std::string car_spec_name(const car_spec& car)
+std::string car_entry_name(const car_entry& car)
 {
     if (car.library.empty())
         return "basic";

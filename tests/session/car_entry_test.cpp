@@ -1,10 +1,10 @@
-#include "session/car_spec.h"
+#include "session/car_entry.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-TEST(CarSpec, LibraryThenItsParameters)
+TEST(CarEntry, LibraryThenItsParameters)
 {
     const struct
     {
@@ -23,25 +23,25 @@ TEST(CarSpec, LibraryThenItsParameters)
     };
     for (const auto& c : good)
     {
-        car_spec car;
+        car_entry car;
         std::string error;
-        ASSERT_TRUE(read_car_spec(c.text, car, error)) << c.text << ": " << error;
+        ASSERT_TRUE(read_car_entry(c.text, car, error)) << c.text << ": " << error;
         EXPECT_EQ(car.library, c.library) << c.text;
         EXPECT_EQ(car.parameters, c.parameters) << c.text;
     }
     for (const char* bad :
          {":a=1", "lib.so:a", "lib.so:=1", "lib.so:a=1,,b=2", "lib.so:a=1,", "lib.so:a b=1"})
     {
-        car_spec car;
+        car_entry car;
         car.library = "kept";
         std::string error;
-        EXPECT_FALSE(read_car_spec(bad, car, error)) << bad;
+        EXPECT_FALSE(read_car_entry(bad, car, error)) << bad;
         EXPECT_EQ(car.library, "kept");
         EXPECT_NE(error.find("--car '"), std::string::npos) << error;
     }
 }
 
-TEST(CarSpec, EachCarOfTheCommandLineGetsItsSeedFilesAndAutopilot)
+TEST(CarEntry, EachCarOfTheCommandLineGetsItsSeedFilesAndAutopilot)
 {
     race_command_line race;
     race.cars = {{"", ""}, {"lib.so", "a=1"}};
@@ -65,7 +65,7 @@ TEST(CarSpec, EachCarOfTheCommandLineGetsItsSeedFilesAndAutopilot)
     EXPECT_EQ(options.cars[0].replay, "run.replay");
     EXPECT_EQ(options.cars[1].replay, "run.car2.replay");
     EXPECT_EQ(options.cars[1].frame_ms, 20u);
-    EXPECT_EQ(car_spec_name(race.cars[0]), "basic");
-    EXPECT_EQ(car_spec_name(race.cars[1]), "lib.so:a=1");
+    EXPECT_EQ(car_entry_name(race.cars[0]), "basic");
+    EXPECT_EQ(car_entry_name(race.cars[1]), "lib.so:a=1");
 }
 }  // namespace

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "session/car_spec.h"
+#include "session/car_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    car_spec car;
+    car_entry car;
     std::string error;
-    if (read_car_spec(text, car, error))
+    if (read_car_entry(text, car, error))
     {
         // Nothing is lost or made up: the value is the library, then ':'
         // and the parameters when there are any.
