@@ -185,20 +185,8 @@ def session_replay(args, actions):
     return len(actions) / (clock() - start)
 
 
-def env_replay(args, actions):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
-    env.reset()
-    step = env.step
-    start = clock()
-    for action in actions:
-        step(action)
-    elapsed = clock() - start
-    env.close()
-    return len(actions) / elapsed
-
-
-def env_replay_drawn(args, actions):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode="rgb_array")
+def env_replay(args, actions, render_mode=None):
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode=render_mode)
     env.reset()
     step = env.step
     start = clock()
@@ -290,7 +278,7 @@ def main():
         "session's own step": lambda: session_replay(args, actions),
         "Env.step": lambda: env_replay(args, actions),
         "Env.step + law": lambda: env_with_law(args),
-        "Env.step, rgb_array": lambda: env_replay_drawn(args, actions),
+        "Env.step, rgb_array": lambda: env_replay(args, actions, "rgb_array"),
         "rgb_array render": lambda: rgb_array_renders(args, actions),
         "VectorEnv(8).step": lambda: vector_replay(args, actions, 8),
         f"VectorEnv({args.cars}).step": lambda: vector_replay(args, actions, args.cars),
