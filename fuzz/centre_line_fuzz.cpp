@@ -8,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "world/Ccentre_line.h"
 #include "world/Cprogress_tracker.h"
 
 namespace
 {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 void check_projection(const Ccentre_line& line, const Ccentre_line::projection& p)
 {
     check(std::isfinite(p.offset) && std::isfinite(p.distance) && std::isfinite(p.half_width));

@@ -11,16 +11,8 @@
 
 #include "design/track_build.h"
 #include "design/track_description.h"
+#include "fuzz/fuzz_check.h"
 #include "world/Ccentre_line.h"
-
-namespace
-{
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
