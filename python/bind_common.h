@@ -7,6 +7,7 @@
 
 #include <irrTypes.h>
 
+#include "session/run_rule.h"
 #include "session/session_options.h"
 
 // What the bindings of redeze._redeze share: the sessions' options, and how
@@ -16,6 +17,11 @@
 // telemetry and trace write none.
 session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u32 seed,
                            const std::string& telemetry, const std::string& trace);
+
+// The limits of Session.run and its kin from their Python arguments (seconds
+// and lap_timeout_s in simulated seconds, 0 for none); ValueError when none
+// is on, since such a run would never stop.
+run_limits run_limits_of(irr::u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact);
 
 // A failure of the engine (its error() text) as Python's RuntimeError.
 [[noreturn]] void fail(const std::string& error);

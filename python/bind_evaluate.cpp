@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/bind_common.h"
 #include "python/session_run.h"
 #include "session/Csession.h"
 
@@ -25,13 +26,7 @@ void bind_evaluate(py::module_& m)
         "run_with_contacts",
         [](Csession& session, irr::u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact)
         {
-            if (laps == 0 && !(seconds > 0) && !(lap_timeout_s > 0))
-                throw py::value_error("run needs a limit: laps, seconds or lap_timeout_s");
-            run_limits limits;
-            limits.laps = laps;
-            limits.time_limit_ms = seconds * 1000.0;
-            limits.lap_timeout_s = lap_timeout_s;
-            limits.stop_on_contact = stop_on_contact;
+            const run_limits limits = run_limits_of(laps, seconds, lap_timeout_s, stop_on_contact);
             std::vector<contact_place> places;
             std::string end;
             {

@@ -114,13 +114,7 @@ void bind_session(py::module_& m)
             "run",
             [](Csession& h, u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact)
             {
-                if (laps == 0 && !(seconds > 0) && !(lap_timeout_s > 0))
-                    throw py::value_error("run needs a limit: laps, seconds or lap_timeout_s");
-                run_limits limits;
-                limits.laps = laps;
-                limits.time_limit_ms = seconds * 1000.0;
-                limits.lap_timeout_s = lap_timeout_s;
-                limits.stop_on_contact = stop_on_contact;
+                const run_limits limits = run_limits_of(laps, seconds, lap_timeout_s, stop_on_contact);
                 py::gil_scoped_release release;
                 return run_session(h, limits);
             },
