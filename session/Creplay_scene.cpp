@@ -2,6 +2,7 @@
 
 #include "app/Capp.h"
 #include "display/panel_text.h"
+#include "session/car_transformations.h"
 #include "session/track_fingerprint.h"
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
@@ -13,13 +14,6 @@ using namespace irr;
 
 namespace
 {
-void place_parts(scene::ISceneNode* node)
-{
-    node->updateAbsolutePosition();
-    for (scene::ISceneNode* child : node->getChildren())
-        place_parts(child);
-}
-
 // A copy of the car to be placed by hand: no animator moves it.
 void without_animators(scene::ISceneNode* node)
 {
@@ -79,7 +73,7 @@ void Creplay_scene::show_others(const std::vector<const frame_record*>& frames)
             continue;
         car->setPosition(core::vector3df(frames[i]->x, facts.start_y, frames[i]->z));
         car->setRotation(core::vector3df(start_rotation.X, frames[i]->heading_degrees, start_rotation.Z));
-        place_parts(car);
+        update_absolute_transformations(car);
     }
 }
 
@@ -93,7 +87,7 @@ void Creplay_scene::show(const frame_record& f, f32 wheel_steering, const Crepla
     // The car where the frame left it, its parts with it.
     app.body_node->setPosition(core::vector3df(f.x, facts.start_y, f.z));
     app.body_node->setRotation(core::vector3df(start_rotation.X, f.heading_degrees, start_rotation.Z));
-    place_parts(app.body_node);
+    update_absolute_transformations(app.body_node);
 
     // What the frame step leaves for the drawing.
     Crobot_animator& robot = *app.robot_animator;

@@ -10,6 +10,7 @@
 #include "session/Cguarded_autopilot.h"
 #include "session/Ctrack_cache.h"
 #include "session/Cwindow_keys.h"
+#include "session/car_transformations.h"
 #include "session/device_lifecycle.h"
 #include "session/null_application.h"
 #include "session/plugin_autopilot.h"
@@ -30,38 +31,6 @@ using namespace irr;
 
 namespace
 {
-
-// A car that has never been animated: the engine computed its nodes'
-// absolute transformations once, when they were created, before the body
-// and its parts were placed; the identity for every one of them. The first
-// frame's lidars cast from there (they use the pose of the previous pass),
-// so a reset must put these transformations back as they were, not merely
-// place the car.
-void rewind_absolute_transformations(scene::ISceneNode* node)
-{
-    const core::vector3df position = node->getPosition();
-    const core::vector3df rotation = node->getRotation();
-    const core::vector3df scale = node->getScale();
-    node->setPosition(core::vector3df(0.f, 0.f, 0.f));
-    node->setRotation(core::vector3df(0.f, 0.f, 0.f));
-    node->setScale(core::vector3df(1.f, 1.f, 1.f));
-    node->updateAbsolutePosition();
-    node->setPosition(position);
-    node->setRotation(rotation);
-    node->setScale(scale);
-    for (scene::ISceneNode* child : node->getChildren())
-        rewind_absolute_transformations(child);
-}
-
-// A car after at least one frame: every node's absolute transformation is
-// its parent's times its own, as the latest animation pass left them (the
-// body first, then its parts, in the same arithmetic).
-void update_absolute_transformations(scene::ISceneNode* node)
-{
-    node->updateAbsolutePosition();
-    for (scene::ISceneNode* child : node->getChildren())
-        update_absolute_transformations(child);
-}
 
 void restart_lidar(Clidar_animator* lidar, u32 seed, unsigned sensor)
 {
