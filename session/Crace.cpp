@@ -44,15 +44,18 @@ bool Crace::start()
     // What can refuse a race of several cars is tried before any car opens
     // a file: a later car's plug-in, or a grid that does not fit, must not
     // leave the files of the cars before it emptied. Quiet sessions without
-    // files or window: car 1's (its driver, and the track the grid is
-    // checked against) and every plug-in car's. The others behind car 1,
-    // where its options put it.
+    // files or window: one on car 1's track for the grid (placed behind car
+    // 1, where its options put it), and one for every other plug-in car
+    // (car 1's own start loads its plug-in before it opens a file).
     if (n > 1)
         for (std::size_t i = 0; i < n; ++i)
         {
-            if (i > 0 && settings.cars[i].driver != session_driver::plugin)
+            const bool grid_track = i == 0 && settings.grid;
+            if (!grid_track && (i == 0 || settings.cars[i].driver != session_driver::plugin))
                 continue;
             session_options quiet = settings.cars[i];
+            if (grid_track)
+                quiet.driver = session_driver::caller;
             quiet.telemetry.clear();
             quiet.trace.clear();
             quiet.replay.clear();
@@ -66,7 +69,7 @@ bool Crace::start()
                 failure = car_name(i) + ": " + trial.error();
                 return false;
             }
-            if (i == 0 && settings.grid)
+            if (grid_track)
             {
                 poses = race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n),
                                          trial.centre_line().get());
