@@ -57,6 +57,9 @@ void Capp::reset_race(u32 now)
     lap_times.clear();
     robot_animator->speed = 0.f;
     robot_animator->acceleration = 0.f;
+    // A car at rest acts on no command given before the reset (a varied
+    // car's delay line; the model car's is empty).
+    robot_animator->delay.clear();
     autopilot_active = false;
     // The start pose; the motion model takes it from the node next frame.
     body_node->setPosition(core::vector3df(options.start.x, track_layout::start_y, options.start.z));

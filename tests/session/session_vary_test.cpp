@@ -358,6 +358,27 @@ TEST(SessionVary, ACommandDelayOfKFramesShiftsTheRunByKFrames)
     }
 }
 
+// F2 puts the car back at rest: for the 3 frames of its delay the car acts on
+// no command queued before the reset (it stands still; after them it acts on
+// what it was given since, as the model car does at once).
+TEST(SessionVary, ARaceResetEmptiesTheDelayLine)
+{
+    Ctemp_dir folder;
+    session_options options = options_in(folder, "reset");
+    options.driver = session_driver::caller;
+    options.vary = only(vary_parameter::command_delay_frames, 3);
+    Csession session(options);
+    ASSERT_TRUE(session.start()) << session.error();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(blind_step(session));
+    session.reset_race();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(session.step(0.f, 0.f));
+        EXPECT_EQ(session.state().speed, 0.f) << "frame " << i << " after the reset";
+    }
+}
+
 TEST(SessionVary, ASnapshotCarriesTheCarItsDelayLineAndItsDropouts)
 {
     Ctemp_dir folder;
