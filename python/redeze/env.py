@@ -126,10 +126,13 @@ class Env(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
-        if self.track_difficulty:
-            self._car.use_random_tracks(self.track_difficulty, self.archive, first_seed)
+        # The variation first: a generated track's start draws the car, and a
+        # reset here would take the stream's first track.
         if self._vary is not None:
             self._car.set_variation(self._vary)
+        if self.track_difficulty:
+            self._car.use_random_tracks(self.track_difficulty, self.archive, first_seed)
+        elif self._vary is not None:
             self._car.reset(first_seed)
         self._start_rendering(render_mode, record)
 

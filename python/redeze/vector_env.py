@@ -151,10 +151,13 @@ class VectorEnv(EnvCommon, _Base):
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
-        if self.track_difficulty:
-            self._fleet.use_random_tracks(self.track_difficulty, self.archive)
+        # The variation first: a generated track's start draws the car, and a
+        # reset here would take the stream's first track.
         if self._vary is not None:
             self._fleet.set_variation(self._vary)
+        if self.track_difficulty:
+            self._fleet.use_random_tracks(self.track_difficulty, self.archive)
+        elif self._vary is not None:
             self._fleet.reset(seeds)
         self._start_rendering(render_mode, record)
 

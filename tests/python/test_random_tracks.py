@@ -23,8 +23,9 @@ def drive(env, frames, seed=None, options=None):
     return np.array(seen), info
 
 
-def test_each_episode_drives_the_next_track_of_the_stream():
-    env = redeze.Env("random", seed=5)
+@pytest.mark.parametrize("vary", [None, "mild"])
+def test_each_episode_drives_the_next_track_of_the_stream(vary):
+    env = redeze.Env("random", seed=5, vary=vary)
     try:
         seeds, lengths = [], set()
         for _ in range(3):
@@ -42,6 +43,17 @@ def test_each_episode_drives_the_next_track_of_the_stream():
         assert info["track_seed"] == (9 + STEP) % 2**32, "a chosen track leaves the stream where it was"
         _, _, _, _, info = env.step((0.0, 0.3))
         assert info["track_seed"] == (9 + STEP) % 2**32
+    finally:
+        env.close()
+
+
+def test_a_varied_vector_env_starts_each_car_on_the_first_track_of_its_stream():
+    env = redeze.VectorEnv(2, "random", seed=5, vary="mild")
+    try:
+        first, info = env.reset()
+        assert list(info["track_seed"]) == [5, 6]
+        again, _ = env.reset(seed=5)
+        assert np.array_equal(first, again)
     finally:
         env.close()
 
