@@ -105,7 +105,7 @@ bool Crace::start()
         poses.push_back(car.start);
 
     sights.assign(n, {});
-    if (settings.contact != car_contact_mode::ghost && n > 1)
+    if (cars_meet())
         for (std::size_t i = 0; i < n; ++i)
         {
             sights[i].reserve(n - 1);
@@ -184,7 +184,7 @@ double Crace::progress_mm(std::size_t i) const
 void Crace::sight()
 {
     const std::size_t n = sessions.size();
-    if (settings.contact == car_contact_mode::ghost || n < 2)
+    if (!cars_meet())
         return;
     std::vector<lidar_obstacle> bodies;
     bodies.reserve(n);
@@ -204,7 +204,7 @@ void Crace::settle_contacts(const std::vector<frame_record>& before)
     const std::size_t n = sessions.size();
     touching.clear();
     touched_now = false;
-    if (settings.contact == car_contact_mode::ghost || n < 2)
+    if (!cars_meet())
         return;
     std::vector<Cwall_contact::footprint> from(n), to(n);
     for (std::size_t i = 0; i < n; ++i)

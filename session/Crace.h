@@ -108,6 +108,8 @@ public:
     const Csession& car(std::size_t i) const { return *sessions[i]; }
     const frame_record& state(std::size_t i) const { return sessions[i]->state(); }
     const race_options& options() const { return settings; }
+    // Whether the cars see and touch each other: several of them, not ghosts.
+    bool cars_meet() const { return settings.contact != car_contact_mode::ghost && sessions.size() > 1; }
     // Where the cars started (after start()).
     const std::vector<track_layout::car_pose>& grid() const { return poses; }
     const Crace_standings& standings() const { return *table; }

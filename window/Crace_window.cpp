@@ -84,11 +84,13 @@ void Crace_window::draw()
 {
     for (const std::unique_ptr<Crace_car_model>& model : models)
         model->follow();
-    // The viewed car's lidar views see every other car where it is now.
+    // The viewed car's lidar views see every other car where it is now, as
+    // its lidars do (ghost cars are seen by none).
     viewed_bodies.clear();
-    for (std::size_t i = 0; i < race.cars(); ++i)
-        if (i != viewed)
-            viewed_bodies.push_back(race.car(i).body());
+    if (race.cars_meet())
+        for (std::size_t i = 0; i < race.cars(); ++i)
+            if (i != viewed)
+                viewed_bodies.push_back(race.car(i).body());
     show_standings();
     race.car(0).app()->draw_frame();
 }
@@ -117,7 +119,7 @@ void Crace_window::view(std::size_t car)
     app.camera_animator->followed_node = car == 0 ? app.body_node : models[car - 1]->body();
     for (int i = 0; i < 4; ++i)
         app.viewed_lidars[i] = car == 0 ? nullptr : models[car - 1]->lidars()[i];
-    app.viewed_obstacles = race.cars() > 1 ? &viewed_bodies : nullptr;
+    app.viewed_obstacles = race.cars_meet() ? &viewed_bodies : nullptr;
 }
 
 bool Crace_window::OnEvent(const SEvent& event)
