@@ -95,6 +95,8 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                               : !options.trace.empty()                  ? "--trace"
                               : !options.record.empty()                 ? "--record"
                               : !options.race.cars.empty()              ? "--car"
+                              : !options.vary.empty()                   ? "--vary"
+                              : !options.vary_file.empty()              ? "--vary-file"
                                                                         : "";
         if (*refused)
         {

@@ -119,6 +119,8 @@ TEST(WindowArguments, BadArgumentsAreRejectedWithOneLineSayingWhy)
         {{"--replay", "r", "--autopilot", "x.so"}, "--autopilot is not for --replay"},
         {{"--replay", "r", "--telemetry", "t.csv"}, "--telemetry is not for --replay"},
         {{"--replay", "r", "--trace", "t.csv"}, "--trace is not for --replay"},
+        {{"--replay", "r", "--vary", "mild"}, "--vary is not for --replay"},
+        {{"--replay", "r", "--vary-file", "v.json"}, "--vary-file is not for --replay"},
         {{"--replay", "r", "--step-ms", "16", "--record", "x"}, "--step-ms is not for --replay"},
         {{"--record", "r.replay"}, "--record needs --step-ms"},
         {{"--vary", "Mild"}, "--vary wants a preset (none, mild, race-day, harsh), not 'Mild'"},
