@@ -303,8 +303,15 @@ int Creplay_window::write_video()
             static_cast<std::size_t>(j * 1000 / (std::uint64_t(options.fps) * replay().frame_ms()));
         std::string seconds;
         append_fixed(seconds, k * replay().frame_ms() / 1000.0, 3);
+        read_back = false;
         show(k, "frame " + std::to_string(k) + " of " + std::to_string(replay().size() - 1) + ", " + seconds +
                     " s");
+        if (!read_back)
+        {
+            video.abandon();
+            report_error("the drawn picture could not be read back from OpenGL; no video written");
+            return window_exit_failed;
+        }
 
         if (!video.write(rgb.data()))
         {
