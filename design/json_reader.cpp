@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <unordered_set>
 
 namespace
 {
@@ -157,6 +158,8 @@ private:
             ++at;
             return true;
         }
+        // The keys so far: a file of many keys is refused as fast as a short one.
+        std::unordered_set<std::string> keys;
         for (;;)
         {
             skip_blanks();
@@ -174,9 +177,8 @@ private:
             std::string key;
             if (!string(key))
                 return false;
-            for (const auto& member : out.members)
-                if (member.first == key)
-                    return fail(key_at, "the key \"" + json_shown(key) + "\" appears twice in one object");
+            if (!keys.insert(key).second)
+                return fail(key_at, "the key \"" + json_shown(key) + "\" appears twice in one object");
             skip_blanks();
             if (at >= text.size() || text[at] != ':')
                 return fail(at,
