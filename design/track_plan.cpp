@@ -121,6 +121,8 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
     out.half_width_mm = half_width(0);
     out.pieces.clear();
     names.clear();
+    // The point each piece leaves from (a pair gives one piece or two).
+    std::vector<std::size_t> from_point;
     for (std::size_t i = 0; i < n; ++i)
     {
         // The biarc of equal tangent lengths d: P0 + d t0 and P1 - d t1 are
@@ -139,6 +141,7 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
             {
                 out.pieces.push_back({std::hypot(v.x, v.z), 0, 0, half_width(i + 1)});
                 names.push_back(point_pair(i, n));
+                from_point.push_back(i);
                 continue;
             }
         }
@@ -157,6 +160,7 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
         out.pieces.push_back(arc_between(junction, unit(tj), p1, t_end, w1));
         names.push_back(point_pair(i, n));
         names.push_back(point_pair(i, n));
+        from_point.insert(from_point.end(), 2, i);
     }
     for (std::size_t k = 0; k < out.pieces.size(); ++k)
     {
@@ -164,7 +168,7 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
         if (!std::isfinite(piece.length_mm) || !std::isfinite(piece.radius_mm) ||
             !std::isfinite(piece.turn_degrees) || piece.radius_mm > 1e12)
         {
-            error = "line " + std::to_string(p[k / 2].line) + ": " + names[k] +
+            error = "line " + std::to_string(p[from_point[k]].line) + ": " + names[k] +
                     ": the centre line cannot be smoothed through these points";
             return false;
         }
