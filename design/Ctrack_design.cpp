@@ -437,11 +437,13 @@ std::size_t Ctrack_design::piece_at(double progress_mm) const
     double s = std::fmod(progress_mm, length_);
     if (s < 0)
         s += length_;
+    // A piece's start is its own, not the end of the piece before (as the
+    // checks walk the pieces; the tolerance is their rounding).
     double done = 0;
     for (std::size_t i = 0; i < pieces_.size(); ++i)
     {
         done += pieces_[i].length_mm;
-        if (s <= done)
+        if (s < done - 1e-9)
             return i;
     }
     return pieces_.empty() ? 0 : pieces_.size() - 1;

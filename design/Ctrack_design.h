@@ -158,7 +158,7 @@ public:
     // again, heading as it started, when the loop closes.
     sample loop_end() const;
     // The index in pieces() of the piece that arc length s (modulo the
-    // length) lies on; the earlier piece where two meet.
+    // length) lies on; the later piece where two meet.
     std::size_t piece_at(double progress_mm) const;
 
     // The centre line sampled at the start of every piece and, on arcs, at

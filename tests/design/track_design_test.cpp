@@ -251,6 +251,21 @@ TEST(TrackDesign, StartLiesOnALongStraightWithTheLinesAndArchAhead)
     EXPECT_GT(d.at(straight_start + straight.length_mm + next.length_mm).position.z, Ctrack_design::start_z);
 }
 
+// The checks name a fault by the piece its place lies on: a piece's start is
+// that piece's, not the end of the piece before it.
+TEST(TrackDesign, EachPieceHoldsItsStartAndItsMiddle)
+{
+    const Ctrack_design& d = track();
+    double start = 0;
+    for (std::size_t i = 0; i < d.pieces().size(); ++i)
+    {
+        EXPECT_EQ(d.piece_at(start), i) << "start of piece " << i + 1;
+        EXPECT_EQ(d.piece_at(start + d.pieces()[i].length_mm / 2), i) << "middle of piece " << i + 1;
+        start += d.pieces()[i].length_mm;
+    }
+    EXPECT_EQ(d.piece_at(start), 0u) << "the loop's end is its start";
+}
+
 TEST(TrackDesign, ArchBoxCoversTheCorridorWhereTheRedLineIs)
 {
     const Ctrack_design& d = track();
