@@ -258,9 +258,8 @@ private:
                           const std::size_t apart = (j + n - i) % n;
                           if (j <= i || apart <= 1 || apart >= n - 1 || !properly_cross(a, chords[j]))
                               return;
-                          if (crossing_found)
-                              return;
-                          crossing_found = true;
+                          if (!report.faults.empty())
+                              return;  // the first crossing is the one named
                           const std::string first = name_at(a.progress_mm),
                                             second = name_at(chords[j].progress_mm);
                           fault(first + ": the centre line crosses itself here" +
@@ -438,7 +437,6 @@ private:
     const track_plan& plan;
     const Ctrack_design& d;
     track_report report;
-    bool crossing_found = false;
     segment_grid* grid_of_walls = nullptr;
     const std::vector<segment>* wall_faces = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "design/centre_line_text.h"
 #include "design/json_reader.h"
 
 const char* const track_description_format = "redeze-track 1";
@@ -212,14 +213,10 @@ bool read_centre_point(const json_value& v, std::size_t index, track_description
             r.number_value(v.items[2], "width_mm", limits::min_width_mm, limits::max_width_mm, out.width_mm));
 }
 
+// A name as the centre line's file takes it, and short enough to show.
 bool valid_name(const std::string& name)
 {
-    if (name.empty() || name.size() > limits::max_name_chars)
-        return false;
-    for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return false;
-    return true;
+    return name.size() <= limits::max_name_chars && valid_track_name(name);
 }
 
 // Characters, not bytes, of UTF-8 text the JSON reader has checked.
