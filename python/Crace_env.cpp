@@ -59,13 +59,16 @@ bool Crace_env::step(const std::vector<Crace::commands>& agent_commands)
         before[i] = cars.state(i).distance_mm;
         racing[i] = !cars.standings().finished(i);
     }
+    // Episodes only grow at the back; this frame's begin after these.
+    const std::size_t earlier_episodes = cars.contacts().size();
     const bool stepped = cars.step(agent_commands);
     for (std::size_t i = 0; i < agent_count; ++i)
     {
         const frame_record& s = cars.state(i);
         double reward = (s.distance_mm - before[i]) / 1000.0 - (s.contact ? race_rules.contact_penalty : 0.0);
-        for (const Crace_judge::episode& e : cars.contacts())
-            if (e.time_ms == s.time_ms && e.first.behind == i)
+        const std::vector<Crace_judge::episode>& episodes = cars.contacts();
+        for (std::size_t k = earlier_episodes; k < episodes.size(); ++k)
+            if (episodes[k].time_ms == s.time_ms && episodes[k].first.behind == i)
                 reward -= race_rules.contact_penalty;
         rewards[i] = racing[i] ? reward : 0.0;
     }
