@@ -39,7 +39,6 @@ public:
     // The track of the current episode.
     irr::u32 track_seed() const { return current.track_seed; }
     const generated_archive& archive() const { return current; }
-    track_difficulty difficulty() const { return level; }
 
 private:
     track_difficulty level;

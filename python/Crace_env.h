@@ -49,7 +49,6 @@ public:
 
     std::size_t agents() const { return agent_count; }
     double reward(std::size_t agent) const { return rewards[agent]; }
-    bool ended() const { return end.has_value(); }
     bool terminated() const;
     bool truncated() const;
     // How the race ended (run_end_name), and the car it was about (index),
@@ -68,7 +67,6 @@ public:
             cars.car(i).set_variation(vary);
     }
     Crace& race() { return cars; }
-    const race_env_rules& rules() const { return race_rules; }
     const std::string& error() const { return failure; }
 
 private:

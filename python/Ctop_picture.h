@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/Ctop_view.h"
+#include "session/replay_record.h"
 
 class Csession;
 
@@ -36,7 +37,7 @@ private:
     std::unique_ptr<Ctop_view> view;
     std::uint64_t track = 0;  // the session's track the view shows (Csession::track_fingerprint)
     std::size_t drawn = 0;    // kept frames already in the driven line
-    unsigned char last[80];   // the last of them, as kept
+    unsigned char last[replay_record_bytes];  // the last of them, as kept
 };
 
 #endif

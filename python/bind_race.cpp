@@ -105,10 +105,7 @@ void bind_race(py::module_& m)
                     double lap_timeout_s, bool stop_on_contact, double contact_penalty)
                  {
                      race_env_rules rules;
-                     rules.limits.laps = laps;
-                     rules.limits.time_limit_ms = time_limit_s * 1000.0;
-                     rules.limits.lap_timeout_s = lap_timeout_s;
-                     rules.limits.stop_on_contact = stop_on_contact;
+                     rules.limits = run_limits_of(laps, time_limit_s, lap_timeout_s, stop_on_contact);
                      rules.contact_penalty = contact_penalty;
                      auto env = std::make_unique<Crace_env>(race_of(archive, frame_ms, cars, contact, laps),
                                                             agents, rules);

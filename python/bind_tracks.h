@@ -8,7 +8,6 @@
 #include <irrTypes.h>
 
 class Cepisode_tracks;
-class Cepisode_tracks;
 class Cgym_car;
 
 // The tracks beyond the build's own: the user's tracks folder and the

@@ -74,7 +74,6 @@ bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const st
         return false;
     out.name = "(generated)/" + generated.description.name + ".pk3";
     out.track_seed = seed;
-    out.length_mm = generated.track.design->length();
     Ctrack_cache::process().add_members(out.name, out.members);
     return true;
 }

@@ -22,7 +22,6 @@ struct generated_archive
     // The members: hold them while a session is started on the name.
     std::shared_ptr<const Carchive_contents> members;
     irr::u32 track_seed = 0;
-    double length_mm = 0;  // the centre line's
 };
 
 // Generates the track of seed and difficulty and adds its members to the
