@@ -88,12 +88,6 @@ double meets(const beam_way& beam, const lidar_obstacle& box)
 }
 }  // namespace
 
-double beam_meets_obstacle(const core::vector3df& start, const core::vector3df& end,
-                           const lidar_obstacle& box)
-{
-    return meets(way_of(start, end), box);
-}
-
 f32 nearest_obstacle_range(const core::vector3df& start, const core::vector3df& end,
                            const std::vector<lidar_obstacle>& boxes)
 {

@@ -31,16 +31,10 @@ struct lidar_obstacle
 // (rotation and translation, no scale).
 lidar_obstacle body_obstacle(const irr::core::matrix4& body_transformation);
 
-// Where the beam from start to end (world, mm) first meets the box, as a
-// fraction of the way from start to end in [0, 1]; negative when it misses
-// (touching an edge or a face counts as meeting). A beam that starts inside
-// the box meets it at 0.
-double beam_meets_obstacle(const irr::core::vector3df& start, const irr::core::vector3df& end,
-                           const lidar_obstacle& box);
-
-// The range of the nearest of the boxes along the beam, mm (the way's
-// length up to the hit, in double, rounded once to float); negative when the
-// beam meets none of them.
+// The range of the nearest of the boxes along the beam from start to end
+// (world, mm): the way's length up to the hit, in double, rounded once to
+// float; negative when the beam meets none of them (touching an edge or a
+// face counts as meeting; a beam that starts inside a box meets it at 0).
 irr::f32 nearest_obstacle_range(const irr::core::vector3df& start, const irr::core::vector3df& end,
                                 const std::vector<lidar_obstacle>& boxes);
 
