@@ -16,15 +16,12 @@
 #include "session/replay_file.h"
 #include "session/track_lookup.h"
 #include "window/Cvideo_pipe.h"
+#include "window/fixed_step_loop.h"
 
 using namespace irr;
 
 namespace
 {
-// Without a new frame to show, the window is still drawn this often (µs),
-// so that the camera follows the mouse.
-const std::uint64_t idle_redraw_us = 40000;
-
 void report_error(const std::string& message)
 {
     std::cout << std::flush;
@@ -95,13 +92,15 @@ std::string Creplay_window::archive_for(const recorded_run& run, std::string& er
     // A replay file names the archive it was recorded on: the build's
     // track of that name, else the user's, else the first track, as without
     // options.
-    const std::string name = run.label.size() > 4 ? run.label.substr(0, run.label.size() - 4) : "";
     if (run.label != "sim.pk3" && run.label.size() > 4 &&
         run.label.compare(run.label.size() - 4, 4, ".pk3") == 0)
-        for (const std::string& folder : track_folders_for(program_path))
-            for (const std::string& track : track_names(folder))
-                if (track == name)
-                    return (std::filesystem::path(folder) / run.label).string();
+    {
+        std::string no_such_track;
+        const std::string found = track_archive_in(track_folders_for(program_path),
+                                                   run.label.substr(0, run.label.size() - 4), no_such_track);
+        if (!found.empty())
+            return found;
+    }
     return "sim.pk3";
 }
 

@@ -6,12 +6,6 @@
 #include "app/stop_request.h"
 #include "window/Cstep_scheduler.h"
 
-namespace
-{
-// Without a step due, a frame is still drawn this often (µs).
-const std::uint64_t idle_redraw_us = 40000;
-}  // namespace
-
 bool run_fixed_steps(irr::IrrlichtDevice* device, irr::u32 step_ms, const std::function<bool()>& step,
                      const std::function<bool()>& stepped, const std::function<void()>& draw)
 {

@@ -1,9 +1,14 @@
 #ifndef REDEZE_WINDOW_FIXED_STEP_LOOP_H
 #define REDEZE_WINDOW_FIXED_STEP_LOOP_H
 
+#include <cstdint>
 #include <functional>
 
 #include <irrlicht.h>
+
+// Without a new frame to show, a window is still drawn this often (µs), so
+// that the camera follows the mouse.
+constexpr std::uint64_t idle_redraw_us = 40000;
 
 // The frame loop of the fixed step (one car's session, or a race): until the
 // window is closed (or SIGINT or SIGTERM asks to stop, as closing it does),

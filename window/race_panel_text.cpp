@@ -12,6 +12,6 @@ irr::core::stringw race_panel_row(std::size_t position, unsigned car, irr::u32 l
     row += L"  lap ";
     row += laps;
     row += L"  ";
-    row += laps > 0 ? format_lap_time(last_lap_s).text : L"---s";
+    row += laps > 0 ? format_lap_time(last_lap_s).text : panel_no_time;
     return row;
 }
