@@ -1,11 +1,17 @@
 #include "design/track_build.h"
 
-bool build_track(const track_description& description, built_track& out, std::string& error)
+bool build_track(const track_description& description, built_track& out, std::string& error,
+                 const std::function<bool(const Ctrack_design&)>& accept)
 {
     out = built_track();
     if (!plan_track(description, out.plan, error))
         return false;
     out.design = std::make_shared<const Ctrack_design>(out.plan.layout);
+    if (accept && !accept(*out.design))
+    {
+        error = "the design was not accepted";
+        return false;
+    }
     out.report = check_track(out.plan, *out.design);
     if (!out.report.sound())
     {

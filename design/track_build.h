@@ -1,6 +1,7 @@
 #ifndef REDEZE_DESIGN_TRACK_BUILD_H
 #define REDEZE_DESIGN_TRACK_BUILD_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,11 @@ struct built_track
 };
 
 // False with one line in error, the first fault, when the description makes
-// no sound track; the report's warnings are out's either way.
-bool build_track(const track_description& description, built_track& out, std::string& error);
+// no sound track; the report's warnings are out's either way. accept, when
+// given, may refuse the design before the checks and the members, which
+// are the costly part (the generator's size bounds): false then too.
+bool build_track(const track_description& description, built_track& out, std::string& error,
+                 const std::function<bool(const Ctrack_design&)>& accept = {});
 
 // Reads and builds a description file's text: read_track_description, then
 // build_track.

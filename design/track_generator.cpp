@@ -279,8 +279,9 @@ generated_track generate_track(std::uint32_t seed, track_difficulty difficulty)
                      (static_cast<std::uint64_t>(difficulty) << 24) ^ attempt);
         random.next();
         out.description = base_description(seed, difficulty, b.min_width_mm);
-        if (drawn_track(random, b, out.description) && build_track(out.description, out.track, fault) &&
-            within_bounds(*out.track.design, b))
+        if (drawn_track(random, b, out.description) &&
+            build_track(out.description, out.track, fault,
+                        [&b](const Ctrack_design& design) { return within_bounds(design, b); }))
         {
             out.attempts = attempt + 1;
             return out;
