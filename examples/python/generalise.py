@@ -37,7 +37,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tune_wall_follower import track_scores, tune  # noqa: E402
-from wall_follower import WallFollower  # noqa: E402
+from wall_follower import WallFollower, drive  # noqa: E402
 
 BUILT_IN = ("default", "technical", "fast", "narrows")
 # Track seeds for tuning start here, each generation's tracks following on
@@ -55,18 +55,11 @@ def evaluate(redeze, track, controller_of, laps, seeds, track_seeds=None):
     runs = [(1, t) for t in track_seeds] if track_seeds else [(seed, None) for seed in seeds]
     try:
         for seed, track_seed in runs:
-            controller = controller_of(env.frame_ms)
             options = {"track_seed": track_seed} if track_seed is not None else None
-            observation, info = env.reset(seed=seed, options=options)
-            if hasattr(controller, "reset"):
-                controller.reset()
-            while info["laps"] < laps:
-                observation, _, terminated, truncated, info = env.step(controller(observation))
-                if terminated or truncated:
-                    break
+            driven, _ = drive(env, controller_of(env.frame_ms), laps, seed, options)
             asked += laps
             valid_times += [lap["time_s"] / (lap["progress_mm"] / 1000 if track_seeds else 1)
-                            for lap in env.laps[:laps] if lap["valid"]]
+                            for lap in driven[:laps] if lap["valid"]]
     finally:
         env.close()
     return len(valid_times) / asked, (sum(valid_times) / len(valid_times) if valid_times else None)

@@ -87,9 +87,9 @@ class TunedWallFollower(WallFollower):
                     corner_speed=3540.19, braking=4508.25, front_margin=441.71)
 
 
-def drive(env, controller, laps, seed=None):
+def drive(env, controller, laps, seed=None, options=None):
     """Drives one episode until `laps` laps or its end; returns the judged laps and how it ended."""
-    obs, info = env.reset(seed=seed)
+    obs, info = env.reset(seed=seed, options=options)
     if hasattr(controller, "reset"):
         controller.reset()
     while info["laps"] < laps:
