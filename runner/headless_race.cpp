@@ -31,33 +31,26 @@ std::string car_at(const frame_record& frame)
 
 int list_headless_grid(const headless_options& options, const std::string& archive, const char* program)
 {
-    // The track as a car on it sees it: a quiet session without files.
-    session_options quiet = session_options_for(options, archive, options.frame_ms);
-    quiet.driver = session_driver::caller;
-    quiet.telemetry.clear();
-    quiet.trace.clear();
-    quiet.console = false;
-    Csession track(quiet);
-    if (!track.start())
-    {
-        report(program, track.error());
-        return headless_exit_startup_failed;
-    }
+    // The track as a car on it sees it, with no file written.
     const unsigned cars =
         options.race.cars.empty() ? max_race_cars : static_cast<unsigned>(options.race.cars.size());
-    const std::vector<track_layout::car_pose> grid =
-        race_grid::poses(track_layout::start_pose, cars, track.centre_line().get());
+    const Crace::grid_trial grid =
+        Crace::try_grid(session_options_for(options, archive, options.frame_ms), cars);
+    if (!grid.started)
+    {
+        report(program, grid.error);
+        return headless_exit_startup_failed;
+    }
     std::cout << "car x_mm z_mm heading_deg\n";
     for (unsigned n = 1; n <= cars; ++n)
     {
-        const track_layout::car_pose& pose = grid[n - 1];
+        const track_layout::car_pose& pose = grid.poses[n - 1];
         std::cout << n << " " << formatted_number("%.1f", pose.x) << " " << formatted_number("%.1f", pose.z)
                   << " " << formatted_number("%.2f", pose.heading_degrees) << "\n";
     }
-    std::string error;
-    if (!race_grid::fits(grid, track.judged_walls(), track.centre_line().get(), error))
+    if (!grid.fits)
     {
-        report(program, error);
+        report(program, grid.error);
         return headless_exit_startup_failed;
     }
     return headless_exit_done;

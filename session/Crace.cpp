@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "session/Cprefixed_stream.h"
+#include "session/plugin_autopilot.h"
 #include "session/race_grid.h"
 #include "world/car_contact.h"
 
@@ -43,42 +44,41 @@ bool Crace::start()
 
     // What can refuse a race of several cars is tried before any car opens
     // a file: a later car's plug-in, or a grid that does not fit, must not
-    // leave the files of the cars before it emptied. Quiet sessions without
-    // files or window: one on car 1's track for the grid (placed behind car
-    // 1, where its options put it), and one for every other plug-in car
-    // (car 1's own start loads its plug-in before it opens a file).
+    // leave the files of the cars before it emptied. Car 1's own start loads
+    // its plug-in before it opens a file; the others' are loaded here (each
+    // plug-in's autopilots live for the process, as a session's do).
     if (n > 1)
-        for (std::size_t i = 0; i < n; ++i)
+    {
+        if (settings.grid)
         {
-            const bool grid_track = i == 0 && settings.grid;
-            if (!grid_track && (i == 0 || settings.cars[i].driver != session_driver::plugin))
-                continue;
-            session_options quiet = settings.cars[i];
-            if (grid_track)
-                quiet.driver = session_driver::caller;
-            quiet.telemetry.clear();
-            quiet.trace.clear();
-            quiet.replay.clear();
-            quiet.keep_frames = false;
-            quiet.console = false;
-            quiet.window = false;
-            Csession trial(quiet);
-            if (!trial.start())
+            const grid_trial grid = try_grid(settings.cars[0], n);
+            if (!grid.started)
             {
-                failed = i;
-                failure = car_name(i) + ": " + trial.error();
+                failed = 0;
+                failure = car_name(0) + ": " + grid.error;
                 return false;
             }
-            if (grid_track)
+            if (!grid.fits)
             {
-                poses = race_grid::poses(settings.cars[0].start, static_cast<unsigned>(n),
-                                         trial.centre_line().get());
-                if (!race_grid::fits(poses, trial.judged_walls(), trial.centre_line().get(), failure))
-                    return false;
-                for (std::size_t k = 1; k < n; ++k)
-                    settings.cars[k].start = poses[k];
+                failure = grid.error;
+                return false;
+            }
+            for (std::size_t k = 1; k < n; ++k)
+                settings.cars[k].start = grid.poses[k];
+        }
+        for (std::size_t i = 1; i < n; ++i)
+        {
+            const session_options& car = settings.cars[i];
+            std::string error;
+            if (car.driver == session_driver::plugin &&
+                !load_plugin_autopilot(car.plugin, car.plugin_parameters, error))
+            {
+                failed = i;
+                failure = car_name(i) + ": " + error;
+                return false;
             }
         }
+    }
 
     // Every car of one archive says the same at start-up: car 1 says it. In
     // a race of several cars, each car's lines (its laps) then go to the
@@ -125,6 +125,29 @@ bool Crace::start()
     }
     begin();
     return true;
+}
+
+Crace::grid_trial Crace::try_grid(const session_options& first, std::size_t cars)
+{
+    session_options quiet = first;
+    quiet.driver = session_driver::caller;
+    quiet.telemetry.clear();
+    quiet.trace.clear();
+    quiet.replay.clear();
+    quiet.keep_frames = false;
+    quiet.console = false;
+    quiet.window = false;
+    Csession track(quiet);
+    grid_trial out;
+    if (!track.start())
+    {
+        out.error = track.error();
+        return out;
+    }
+    out.started = true;
+    out.poses = race_grid::poses(first.start, static_cast<unsigned>(cars), track.centre_line().get());
+    out.fits = race_grid::fits(out.poses, track.judged_walls(), track.centre_line().get(), out.error);
+    return out;
 }
 
 void Crace::begin()

@@ -84,8 +84,23 @@ public:
 
     // Places the cars on the grid (race_grid::fits, refused in one line when
     // it does not fit) and starts each car in turn (its plug-in, its files);
-    // false with error() before any frame, naming the car that failed.
+    // false with error() before any frame, naming the car that failed. What
+    // can refuse the race (the grid, every car's plug-in) is tried before
+    // any car opens a file.
     bool start();
+
+    // The grid of `cars` cars behind the first car's start, on its track as
+    // a quiet session without files, console or window finds it (poses as
+    // race_grid::poses). started false (error says why) when the track could
+    // not be started; fits false (error says why) when the grid does not fit.
+    struct grid_trial
+    {
+        bool started = false;
+        bool fits = false;
+        std::vector<track_layout::car_pose> poses;
+        std::string error;
+    };
+    static grid_trial try_grid(const session_options& first, std::size_t cars);
     // Back to where start() left the race: every car reset on its grid place
     // (Csession::reset), car i with seeds[i] when given (else its seed as
     // before), the judgement and standings cleared. False with error()

@@ -154,11 +154,16 @@ TEST(HeadlessRace, StopEndsTheRaceAtTheFirstCarContactWithExit3)
 TEST(HeadlessRace, TheGridIsListedAndAGridThatDoesNotFitIsRefused)
 {
     Ctemp_dir folder;
-    const program_result listed = race(folder, "--list-grid --track narrows --car= --car=");
+    // A listing writes no file, and leaves the files it names alone.
+    folder.write("earlier.bin", "an earlier run\n");
+    const program_result listed =
+        race(folder, "--list-grid --track narrows --car= --car= --record earlier.bin --trace trace.txt");
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_EQ(listed.out.substr(0, 48), "car x_mm z_mm heading_deg\n1 8600.0 -5000.0 0.00\n");
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3) << listed.out;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/trace.txt"));
+    EXPECT_EQ(read_file_bytes(folder.path() + "/earlier.bin"), "an earlier run\n");
 
     // A centre line that runs on straight behind the start, through the
     // wall at the end of the straight.
