@@ -762,26 +762,22 @@ bool Csession::open_replay()
 
 bool Csession::write_sinks()
 {
+    // One record for the kept frames and the replay file alike.
+    unsigned char record[replay_record_bytes];
+    if (settings.keep_frames || replay.is_open())
+        write_replay_record(record, current);
     if (settings.keep_frames)
-    {
-        kept.resize(kept.size() + replay_record_bytes);
-        write_replay_record(kept.data() + kept.size() - replay_record_bytes, current);
-    }
+        kept.insert(kept.end(), record, record + sizeof record);
     char text[max_trace_line_chars];
     if (trace.is_open() && !trace.write(text, write_trace_line(text, current, has_centre_line())))
     {
         failure = trace.error();
         return false;
     }
-    if (replay.is_open())
+    if (replay.is_open() && !replay.write(record, sizeof record))
     {
-        unsigned char record[replay_record_bytes];
-        write_replay_record(record, current);
-        if (!replay.write(record, sizeof record))
-        {
-            failure = replay.error();
-            return false;
-        }
+        failure = replay.error();
+        return false;
     }
     return true;
 }
