@@ -1,10 +1,7 @@
 // redeze-headless: the simulator without a window, on a virtual clock.
 // See headless_usage() for the options and exit codes.
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,22 +22,6 @@ void report_error(const std::string& message)
 {
     std::cout << std::flush;
     std::cerr << program_name << ": " << message << std::endl;
-}
-
-// Writes the results file; false with error set when it cannot be written.
-bool write_results(const std::string& path, const headless_summary& summary, std::string& error)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file << format_results_json(summary);
-    if (file)
-        file.close();
-    if (!file)
-    {
-        error = "cannot write the results file '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 }  // namespace
 
@@ -132,7 +113,8 @@ int main(int argc, char** argv)
     summary.end = end;
     std::string results_error;
     const bool results_written =
-        options.results.empty() || write_results(options.results, summary, results_error);
+        options.results.empty() ||
+        write_results_file(options.results, format_results_json(summary), results_error);
 
     switch (end)
     {

@@ -1,9 +1,6 @@
 #include "runner/headless_race.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -12,7 +9,6 @@
 #include "runner/race_summary.h"
 #include "session/Crace.h"
 #include "session/Csession.h"
-#include "session/race_grid.h"
 #include "session/race_rule.h"
 
 namespace
@@ -89,8 +85,6 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     race_summary summary = summary_of_race(race);
     summary.seed = options.seed;
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
-    for (std::size_t i = 0; i < options.race.cars.size(); ++i)
-        summary.cars[i].autopilot = car_entry_name(options.race.cars[i]);
     std::cout << format_race_summary(summary) << std::flush;
 
     // Outputs: a file that could not be written is a failed race.
@@ -99,22 +93,10 @@ int run_headless_race(const headless_options& options, const std::string& archiv
         end = race_end{run_end::error, race_end::whole};
     summary.end = end.end;
     summary.end_car = end.car == race_end::whole ? 0 : static_cast<unsigned>(end.car + 1);
-    bool results_written = true;
     std::string results_error;
-    if (!options.results.empty())
-    {
-        std::ofstream file(options.results, std::ios::binary | std::ios::trunc);
-        if (file)
-            file << format_race_results_json(summary);
-        if (file)
-            file.close();
-        if (!file)
-        {
-            results_written = false;
-            results_error =
-                "cannot write the results file '" + options.results + "': " + std::strerror(errno);
-        }
-    }
+    const bool results_written =
+        options.results.empty() ||
+        write_results_file(options.results, format_race_results_json(summary), results_error);
 
     const std::string at = three_decimals(race.state(0).time_ms / 1000.0) + " s";
     switch (end.end)

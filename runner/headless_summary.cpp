@@ -1,7 +1,10 @@
 #include "runner/headless_summary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "session/vary_file.h"
 
@@ -134,4 +137,19 @@ std::string vary_results_json(const vary_request& request, const car_variation& 
 std::string three_decimals(double value)
 {
     return number("%.3f", value);
+}
+
+bool write_results_file(const std::string& path, const std::string& json, std::string& error)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        file << json;
+    if (file)
+        file.close();
+    if (!file)
+    {
+        error = "cannot write the results file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }

@@ -74,4 +74,8 @@ std::string format_headless_summary(const headless_summary& summary);
 // line feed.
 std::string format_results_json(const headless_summary& summary);
 
+// Writes a results file (a run's or a race's JSON); false with one line in
+// error when it cannot be written.
+bool write_results_file(const std::string& path, const std::string& json, std::string& error);
+
 #endif
