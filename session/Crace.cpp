@@ -9,6 +9,21 @@
 #include "session/race_grid.h"
 #include "world/car_contact.h"
 
+namespace
+{
+// A difference of places along a loop of length_mm, taken the shorter way
+// round: in (-length_mm / 2, length_mm / 2].
+double shorter_way(double difference_mm, double length_mm)
+{
+    double d = std::fmod(difference_mm, length_mm);
+    if (d > length_mm / 2)
+        d -= length_mm;
+    else if (d <= -length_mm / 2)
+        d += length_mm;
+    return d;
+}
+}  // namespace
+
 Crace::Crace(race_options options) : settings(std::move(options)) {}
 
 Crace::~Crace() = default;
@@ -116,12 +131,7 @@ bool Crace::start()
     for (std::size_t i = 1; i < n && line_mm > 0; ++i)
     {
         // The shorter way round from car 1's place on the line to this car's.
-        double back = std::fmod(state(0).progress_mm - state(i).progress_mm, line_mm);
-        if (back > line_mm / 2)
-            back -= line_mm;
-        else if (back <= -line_mm / 2)
-            back += line_mm;
-        start_behind_mm[i] = back;
+        start_behind_mm[i] = shorter_way(state(0).progress_mm - state(i).progress_mm, line_mm);
     }
     begin();
     return true;
@@ -309,11 +319,7 @@ bool Crace::behind(std::size_t a, std::size_t b, const std::vector<frame_record>
     {
         const double pa = before[a].distance_mm - start_behind_mm[a];
         const double pb = before[b].distance_mm - start_behind_mm[b];
-        double ahead = std::fmod(pb - pa, line_mm);
-        if (ahead > line_mm / 2)
-            ahead -= line_mm;
-        else if (ahead <= -line_mm / 2)
-            ahead += line_mm;
+        const double ahead = shorter_way(pb - pa, line_mm);
         if (ahead != 0)
             return ahead > 0;
     }
