@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "python/Cgym_car.h"
@@ -13,78 +14,14 @@ using irr::u32;
 
 namespace
 {
-using state = const frame_record&;
+// A frame_record field's type, as its info column holds it.
+template <auto field>
+using field_type = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<frame_record>().*field)>>;
 
-// The info columns' readers, one per key.
-u32 time_ms(state s)
-{
-    return s.time_ms;
-}
-float x_mm(state s)
-{
-    return s.x;
-}
-float z_mm(state s)
-{
-    return s.z;
-}
-float heading_deg(state s)
-{
-    return s.heading_degrees;
-}
-float speed_mm_s(state s)
-{
-    return s.speed;
-}
-double progress_mm(state s)
-{
-    return s.progress_mm;
-}
-double lateral_mm(state s)
-{
-    return s.lateral_mm;
-}
-double distance_mm(state s)
-{
-    return s.distance_mm;
-}
-double lap_progress_mm(state s)
-{
-    return s.lap_progress_mm;
-}
-u32 lap_elapsed_ms(state s)
-{
-    return s.lap_elapsed_ms;
-}
-u32 laps(state s)
-{
-    return s.laps;
-}
-float last_lap_s(state s)
-{
-    return s.last_lap_s;
-}
-bool last_lap_valid(state s)
-{
-    return s.last_lap_valid;
-}
-float best_lap_s(state s)
-{
-    return s.best_lap_s;
-}
-bool contact(state s)
-{
-    return s.contact;
-}
-u32 contacts(state s)
-{
-    return s.contacts;
-}
-
-template <typename T, T (*read)(const frame_record&)>
+template <auto field>
 void write_value(char* data, std::size_t row, const frame_record& s)
 {
-    reinterpret_cast<T*>(data)[row] = read(s);
+    reinterpret_cast<field_type<field>*>(data)[row] = s.*field;
 }
 
 // Python holds the array besides the batch.
@@ -106,22 +43,22 @@ Cvector_batch::Cvector_batch(std::size_t rows, bool copy)
 {
     std::fill(mask.mutable_data(), mask.mutable_data() + rows, true);
     mask.attr("setflags")(py::arg("write") = false);
-    add_column<u32, time_ms>("time_ms");
-    add_column<float, x_mm>("x_mm");
-    add_column<float, z_mm>("z_mm");
-    add_column<float, heading_deg>("heading_deg");
-    add_column<float, speed_mm_s>("speed_mm_s");
-    add_column<double, progress_mm>("progress_mm");
-    add_column<double, lateral_mm>("lateral_mm");
-    add_column<double, distance_mm>("distance_mm");
-    add_column<double, lap_progress_mm>("lap_progress_mm");
-    add_column<u32, lap_elapsed_ms>("lap_elapsed_ms");
-    add_column<u32, laps>("laps");
-    add_column<float, last_lap_s>("last_lap_s");
-    add_column<bool, last_lap_valid>("last_lap_valid");
-    add_column<float, best_lap_s>("best_lap_s");
-    add_column<bool, contact>("contact");
-    add_column<u32, contacts>("contacts");
+    add_column<&frame_record::time_ms>("time_ms");
+    add_column<&frame_record::x>("x_mm");
+    add_column<&frame_record::z>("z_mm");
+    add_column<&frame_record::heading_degrees>("heading_deg");
+    add_column<&frame_record::speed>("speed_mm_s");
+    add_column<&frame_record::progress_mm>("progress_mm");
+    add_column<&frame_record::lateral_mm>("lateral_mm");
+    add_column<&frame_record::distance_mm>("distance_mm");
+    add_column<&frame_record::lap_progress_mm>("lap_progress_mm");
+    add_column<&frame_record::lap_elapsed_ms>("lap_elapsed_ms");
+    add_column<&frame_record::laps>("laps");
+    add_column<&frame_record::last_lap_s>("last_lap_s");
+    add_column<&frame_record::last_lap_valid>("last_lap_valid");
+    add_column<&frame_record::best_lap_s>("best_lap_s");
+    add_column<&frame_record::contact>("contact");
+    add_column<&frame_record::contacts>("contacts");
     prepare();
 }
 
@@ -135,12 +72,13 @@ Cvector_batch::slot Cvector_batch::make_slot(const py::dtype& dtype, std::vector
     return s;
 }
 
-template <typename T, T (*read)(const frame_record&)>
+template <auto field>
 void Cvector_batch::add_column(const char* key)
 {
-    columns.push_back(column{py::str(key), py::str(std::string("_") + key),
-                             make_slot(py::dtype::of<T>(), {static_cast<py::ssize_t>(row_count)}),
-                             &write_value<T, read>, py::array(), 0});
+    columns.push_back(
+        column{py::str(key), py::str(std::string("_") + key),
+               make_slot(py::dtype::of<field_type<field>>(), {static_cast<py::ssize_t>(row_count)}),
+               &write_value<field>, py::array(), 0});
 }
 
 void Cvector_batch::prepare(slot& s) const

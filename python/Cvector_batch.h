@@ -82,7 +82,8 @@ private:
         pybind11::array per_car;
         std::size_t item_size = 0;
     };
-    template <typename T, T (*read)(const frame_record&)>
+    // A column of the frame_record field (a pointer to member).
+    template <auto field>
     void add_column(const char* key);
     slot make_slot(const pybind11::dtype& dtype, std::vector<pybind11::ssize_t> shape) const;
     void prepare(slot& s) const;
