@@ -84,11 +84,7 @@ bool Crace_env::step(const std::vector<Crace::commands>& agent_commands)
 
 void Crace_env::judge()
 {
-    std::vector<race_rule_car> rule_cars;
-    for (std::size_t i = 0; i < cars.cars(); ++i)
-        rule_cars.push_back({&cars.state(i), false, cars.standings().finished(i)});
-    const bool stops = cars.options().contact == car_contact_mode::stop && cars.cars_touched();
-    end = race_rule(rule_cars, stops, race_rules.limits, cars.car(0).options().frame_ms);
+    end = cars.ends(race_rules.limits);
 }
 
 bool Crace_env::terminated() const

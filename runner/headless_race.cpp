@@ -65,18 +65,10 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     // Frame loop: race frame k at time k * frame_ms, until the race's rule
     // ends it.
     const run_limits limits = headless_run_limits(options);
-    const auto rule = [&](bool failed)
-    {
-        std::vector<race_rule_car> cars;
-        for (std::size_t i = 0; i < race.cars(); ++i)
-            cars.push_back({&race.state(i), failed && race.failed_car() == i, race.standings().finished(i)});
-        return race_rule(cars, race.options().contact == car_contact_mode::stop && race.cars_touched(),
-                         limits, options.frame_ms, stop_requested());
-    };
     const auto wall_start = std::chrono::steady_clock::now();
     bool failed = false;
     std::optional<race_end> ended;
-    while (!(ended = rule(failed)))
+    while (!(ended = race.ends(limits, failed, stop_requested())))
         failed = !race.step();
     race_end end = *ended;
     const auto wall_end = std::chrono::steady_clock::now();

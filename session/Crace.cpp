@@ -137,6 +137,15 @@ bool Crace::start()
     return true;
 }
 
+std::optional<race_end> Crace::ends(const run_limits& limits, bool failed_step, int signal) const
+{
+    std::vector<race_rule_car> rule_cars;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        rule_cars.push_back({&state(i), failed_step && failed == i, table->finished(i)});
+    return race_rule(rule_cars, settings.contact == car_contact_mode::stop && touched_now, limits,
+                     settings.cars[0].frame_ms, signal);
+}
+
 Crace::grid_trial Crace::try_grid(const session_options& first, std::size_t cars)
 {
     session_options quiet = first;

@@ -13,6 +13,7 @@
 #include "session/Crace_standings.h"
 #include "session/Csession.h"
 #include "session/race_options.h"
+#include "session/race_rule.h"
 #include "sim/lidar_obstacle.h"
 #include "world/track_layout.h"
 
@@ -133,6 +134,9 @@ public:
     const std::vector<Crace_judge::episode>& contacts() const { return referee->episodes(); }
     // Two cars touched in the latest frame (in stop mode: the race is over).
     bool cars_touched() const { return touched_now; }
+    // Whether the race ends after its latest frame, and why (race_rule over
+    // every car; failed: the latest step failed, for failed_car()).
+    std::optional<race_end> ends(const run_limits& limits, bool failed = false, int signal = 0) const;
     // Car i is in a contact with another car: it touched one in the latest
     // frame, or stays close to one it touched before (the episode goes on).
     bool in_car_contact(std::size_t i) const;

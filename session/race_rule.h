@@ -31,8 +31,9 @@ struct race_rule_car
 // why; nullopt while it goes on. The race's counterpart of run_rule
 // (session/run_rule.h), with its limits: laps is the race's laps (the
 // leader's, see Crace_standings), time_limit_ms the simulated time allowed,
-// lap_timeout_s and stop_on_contact as for one car. Every program that runs
-// a race (the runner, the window, RaceEnv) asks this one rule.
+// lap_timeout_s and stop_on_contact as for one car. The runner and RaceEnv
+// ask it of a race through Crace::ends (the window's race runs until it is
+// closed).
 //
 // The order, first that holds wins, each over the cars in their order:
 //   1. error        a car's frame failed (that car);
