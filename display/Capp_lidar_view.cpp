@@ -20,17 +20,10 @@ void Capp::draw_lidar_view(scene::ISceneNode* node, s32 id_mask, s32 offset, cor
     lidar_beam beam = cast_lidar_beam(collision_manager, node, id_mask, track_layout::beam_length);
     // Another car nearer than the walls: the beam ends on its body, which
     // has no triangle to show.
-    bool on_body = false;
-    if (obstacles && !obstacles->empty())
-    {
-        const f32 body = nearest_obstacle_range(beam.start, beam.end, *obstacles);
-        if (body >= 0.f && (!beam.hit_node || body < beam.length))
-        {
-            on_body = true;
-            beam.length = body;
-            beam.point = beam.start + (beam.end - beam.start).normalize() * body;
-        }
-    }
+    const bool on_body =
+        nearer_obstacle(beam.start, beam.end, obstacles, beam.hit_node != nullptr, beam.length);
+    if (on_body)
+        beam.point = beam.start + (beam.end - beam.start).normalize() * beam.length;
 
     // Beam and triangle are in world coordinates, drawn with the view and
     // projection that drawAll left behind.

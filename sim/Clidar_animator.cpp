@@ -25,15 +25,8 @@ void Clidar_animator::animateNode(scene::ISceneNode* node, u32)
     const bool dropped = dropout > 0.0 && Clidar_noise::uniform(dropout_generator) < dropout;
     bool echo = beam.hit_node != nullptr;
     f32 length = beam.length;
-    if (obstacles && !obstacles->empty())
-    {
-        const f32 body = nearest_obstacle_range(beam.start, beam.end, *obstacles);
-        if (body >= 0.f && (!echo || body < length))
-        {
-            echo = true;
-            length = body;
-        }
-    }
+    if (nearer_obstacle(beam.start, beam.end, obstacles, echo, length))
+        echo = true;
     if (!echo)
     {
         // No echo; the noise sequence is left where it was.

@@ -103,3 +103,15 @@ f32 nearest_obstacle_range(const core::vector3df& start, const core::vector3df& 
         return -1.f;
     return static_cast<f32>(nearest * std::sqrt(beam.length_sq));
 }
+
+bool nearer_obstacle(const core::vector3df& start, const core::vector3df& end,
+                     const std::vector<lidar_obstacle>* boxes, bool hit, f32& range)
+{
+    if (!boxes || boxes->empty())
+        return false;
+    const f32 body = nearest_obstacle_range(start, end, *boxes);
+    if (body < 0.f || (hit && body >= range))
+        return false;
+    range = body;
+    return true;
+}

@@ -38,4 +38,10 @@ lidar_obstacle body_obstacle(const irr::core::matrix4& body_transformation);
 irr::f32 nearest_obstacle_range(const irr::core::vector3df& start, const irr::core::vector3df& end,
                                 const std::vector<lidar_obstacle>& boxes);
 
+// A beam that the walls ended at range (when hit) meets a box nearer, or
+// without a wall's echo meets one at all: true with range the box's. boxes
+// may be null or empty (no other car).
+bool nearer_obstacle(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                     const std::vector<lidar_obstacle>* boxes, bool hit, irr::f32& range);
+
 #endif
