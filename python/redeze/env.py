@@ -206,7 +206,7 @@ class Env(EnvCommon, _Base):
         track's seed, a car's variation), a dict of str keys to immutable
         values, in every info from the next reset() or step() on. They cost the
         step nothing: every info is a copy of one dict that holds them (see
-        python/Cenv_info.h). Call it from reset() before the car's reset, or
+        python/_redeze/Cenv_info.h). Call it from reset() before the car's reset, or
         whenever the episode's facts change; {} removes them. ValueError for a
         key that is one of the step's own."""
         self._live().episode_info = keys

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Capp.h"
-#include "app/Carchive_contents.h"
+#include "archive/Carchive_contents.h"
 #include "session/Ctrack_cache.h"
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"

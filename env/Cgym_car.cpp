@@ -1,0 +1,144 @@
+#include "env/Cgym_car.h"
+
+#include <optional>
+#include <utility>
+
+#include "judge/run_rule.h"
+
+namespace
+{
+session_options driven_by_caller(session_options options)
+{
+    options.driver = session_driver::caller;
+    return options;
+}
+}  // namespace
+
+Cgym_car::Cgym_car(session_options options, const gym_rules& rules)
+    : sim(driven_by_caller(std::move(options))), episode_rules(rules)
+{
+}
+
+bool Cgym_car::start()
+{
+    if (!sim.start())
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    return true;
+}
+
+bool Cgym_car::use_tracks(std::unique_ptr<Cepisode_tracks> episode_tracks)
+{
+    tracks = std::move(episode_tracks);
+    if (tracks->archive().name != sim.options().archive && !sim.change_track(tracks->archive().name))
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
+bool Cgym_car::reset(irr::u32 seed)
+{
+    last_reward = 0;
+    has_terminated = false;
+    has_truncated = false;
+    if (tracks)
+    {
+        std::string archive;
+        if (!tracks->next(archive, failure))
+            return false;
+        if (archive != sim.options().archive && !sim.change_track(archive))
+        {
+            failure = sim.error();
+            return false;
+        }
+    }
+    if (!sim.reset(seed))
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    return true;
+}
+
+bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
+{
+    if (ended())
+    {
+        failure = has_terminated
+                      ? "the episode has ended (terminated: the car touched a wall); call reset() first"
+                      : "the episode has ended (truncated: the lap took longer than the lap timeout); "
+                        "call reset() first";
+        return false;
+    }
+    const double before_mm = sim.state().distance_mm;
+    if (!sim.step(steering, throttle))
+    {
+        failure = sim.error();
+        return false;
+    }
+    const session_state& s = sim.state();
+    last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
+    judge_episode();
+    return true;
+}
+
+void Cgym_car::judge_episode()
+{
+    // The run rule every program shares: a contact ends the episode (when
+    // asked) before a lap timeout does, so one frame is never both.
+    run_limits limits;
+    limits.lap_timeout_s = episode_rules.lap_timeout_s;
+    limits.stop_on_contact = episode_rules.end_on_contact;
+    const std::optional<run_end> end = run_rule(sim.state(), limits, sim.options().frame_ms);
+    has_terminated = end == run_end::contact;
+    has_truncated = end == run_end::lap_timeout;
+}
+
+bool Cgym_car::snapshot(session_snapshot& out)
+{
+    if (!sim.snapshot(out))
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
+bool Cgym_car::restore(const session_snapshot& snapshot)
+{
+    if (!sim.restore(snapshot))
+    {
+        failure = sim.error();
+        return false;
+    }
+    failure.clear();
+    last_reward = 0;
+    judge_episode();
+    return true;
+}
+
+bool Cgym_car::finish()
+{
+    if (!sim.finish())
+    {
+        failure = sim.error();
+        return false;
+    }
+    return true;
+}
+
+void Cgym_car::observation(float* out) const
+{
+    const session_state& s = sim.state();
+    out[0] = s.left;
+    out[1] = s.right;
+    out[2] = s.front;
+    out[3] = s.top;
+    out[4] = s.speed;
+}
