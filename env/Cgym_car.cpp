@@ -82,7 +82,7 @@ bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
         failure = sim.error();
         return false;
     }
-    const session_state& s = sim.state();
+    const frame_record& s = sim.state();
     last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
     judge_episode();
     return true;
@@ -135,7 +135,7 @@ bool Cgym_car::finish()
 
 void Cgym_car::observation(float* out) const
 {
-    const session_state& s = sim.state();
+    const frame_record& s = sim.state();
     out[0] = s.left;
     out[1] = s.right;
     out[2] = s.front;

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const auto wall_end = std::chrono::steady_clock::now();
 
     // Summary.
-    const session_state& s = session.state();
+    const frame_record& s = session.state();
     headless_summary summary;
     summary.frames = s.frames;
     summary.frame_ms = options.frame_ms;

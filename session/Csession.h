@@ -27,9 +27,6 @@ class Cbasic_autopilot;
 class Cguarded_autopilot;
 class Cwindow_keys;
 
-// What a caller sees after each step: the frame's record.
-using session_state = frame_record;
-
 // A completed lap: its time, whether it counts, its contacts and progress.
 using session_lap = Clap_judge::lap;
 

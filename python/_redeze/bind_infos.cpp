@@ -22,7 +22,7 @@ py::array_t<float> observation_of(const Cgym_car& car)
 
 py::dict state_of(const Csession& session)
 {
-    const session_state& s = session.state();
+    const frame_record& s = session.state();
     py::dict d;
     d["frames"] = s.frames;
     d["time_ms"] = s.time_ms;

@@ -25,7 +25,7 @@ pybind11::array_t<float> observation_of(const Cgym_car& car);
 // (redeze.Env's info: python/_redeze/Cenv_info.h; redeze.VectorEnv's infos have
 // the same keys, one array each: python/_redeze/Cvector_batch.h.)
 
-// redeze.Session's state: every field of session_state.
+// redeze.Session's state: every field of frame_record.
 pybind11::dict state_of(const Csession& session);
 // The judged laps: one dict each (time_s, valid, contacts, progress_mm).
 pybind11::list laps_of(const Csession& session);
