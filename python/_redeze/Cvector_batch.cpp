@@ -1,29 +1,14 @@
 #include "python/_redeze/Cvector_batch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <type_traits>
 #include <utility>
-
-#include "env/Cgym_car.h"
-#include "env/Cgym_fleet.h"
 
 namespace py = pybind11;
 using irr::u32;
 
 namespace
 {
-// A frame_record field's type, as its info column holds it.
-template <auto field>
-using field_type = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<frame_record>().*field)>>;
-
-template <auto field>
-void write_value(char* data, std::size_t row, const frame_record& s)
-{
-    reinterpret_cast<field_type<field>*>(data)[row] = s.*field;
-}
-
 // Python holds the array besides the batch.
 bool held_by_python(const py::array& a)
 {
@@ -77,8 +62,8 @@ void Cvector_batch::add_column(const char* key)
 {
     columns.push_back(
         column{py::str(key), py::str(std::string("_") + key),
-               make_slot(py::dtype::of<field_type<field>>(), {static_cast<py::ssize_t>(row_count)}),
-               &write_value<field>, py::array(), 0});
+               make_slot(py::dtype::of<frame_field_type<field>>(), {static_cast<py::ssize_t>(row_count)}),
+               &write_frame_field<field>, py::array(), 0});
 }
 
 void Cvector_batch::prepare(slot& s) const
@@ -102,30 +87,24 @@ void Cvector_batch::prepare()
         prepare(c.values);
     if (has_track_seeds)
         prepare(track_seeds);
+    point_buffers();
 }
 
-void Cvector_batch::fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids)
+void Cvector_batch::point_buffers()
 {
-    for (std::size_t row = 0; row < ids.size(); ++row)
-        fill_row(row, fleet.car(ids[row]), ids[row]);
-}
-
-void Cvector_batch::fill_row(std::size_t row, const Cgym_car& car, std::size_t car_id)
-{
-    car.observation(reinterpret_cast<float*>(observations.data) + 5 * row);
-    reinterpret_cast<double*>(rewards.data)[row] = car.reward();
-    reinterpret_cast<bool*>(terminated.data)[row] = car.terminated();
-    reinterpret_cast<bool*>(truncated.data)[row] = car.truncated();
-    reinterpret_cast<std::int32_t*>(env_ids.data)[row] = static_cast<std::int32_t>(car_id);
-    const frame_record& s = car.session().state();
+    buffers.observations = reinterpret_cast<float*>(observations.data);
+    buffers.rewards = reinterpret_cast<double*>(rewards.data);
+    buffers.terminated = reinterpret_cast<bool*>(terminated.data);
+    buffers.truncated = reinterpret_cast<bool*>(truncated.data);
+    buffers.env_ids = reinterpret_cast<std::int32_t*>(env_ids.data);
+    buffers.columns.clear();
     for (const column& c : columns)
-        c.write(c.values.data, row, s);
+        buffers.columns.push_back(batch_column{c.values.data, c.write});
+    buffers.episode_columns.clear();
     for (const column& c : episode_columns)
-        std::memcpy(c.values.data + row * c.item_size,
-                    static_cast<const char*>(c.per_car.data()) + car_id * c.item_size, c.item_size);
-    if (has_track_seeds)
-        reinterpret_cast<std::uint32_t*>(track_seeds.data)[row] =
-            car.episode_tracks() ? car.episode_tracks()->track_seed() : 0;
+        buffers.episode_columns.push_back(
+            batch_episode_column{c.values.data, static_cast<const char*>(c.per_car.data()), c.item_size});
+    buffers.track_seeds = has_track_seeds ? reinterpret_cast<std::uint32_t*>(track_seeds.data) : nullptr;
 }
 
 void Cvector_batch::add_track_seeds()
@@ -133,6 +112,7 @@ void Cvector_batch::add_track_seeds()
     track_seeds = make_slot(py::dtype::of<std::uint32_t>(), {static_cast<py::ssize_t>(row_count)});
     prepare(track_seeds);
     has_track_seeds = true;
+    point_buffers();
 }
 
 void Cvector_batch::set_episode_keys(const py::dict& keys, std::size_t cars)

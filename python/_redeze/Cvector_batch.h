@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "env/batch_rows.h"
 #include "judge/frame_record.h"
 
-class Cgym_car;
-class Cgym_fleet;
-
-// The arrays one receive of redeze.VectorEnv fills, one row per car
-// received: the observations (rows, 5) float32, the rewards float64,
-// terminated and truncated, and the infos, a dict with redeze.Env's info
-// keys (one array each), "env_id" (int32, the car of each row), the keys
-// fixed per episode and, for each key K, Gymnasium's mask "_K" (read-only,
-// all true, one array for all).
+// The numpy arrays one receive of redeze.VectorEnv fills (through the raw
+// buffers of env/batch_rows.h), one row per car received: the observations (rows, 5) float32, the rewards
+// float64, terminated and truncated, and the infos, a dict with redeze.Env's info keys (one array each),
+// "env_id" (int32, the car of each row), the keys fixed per episode and, for each key K, Gymnasium's mask
+// "_K" (read-only, all true, one array for all).
 //
 // Without copies each array is one buffer, written anew by every fill. With
 // copies (the arrays a call returns stay valid after the next call) each
@@ -36,11 +33,10 @@ public:
     // Before a fill, with the GIL held: the buffers this call writes (with
     // copies, the other buffer of each array, or a new one).
     void prepare();
-    // Row k from car ids[k] (ids.size() == rows()), none of them in flight.
-    // Only writes into the prepared buffers: runs without the GIL.
-    void fill(const Cgym_fleet& fleet, const std::vector<std::size_t>& ids);
-    // Row `row` from car `car`; as fill, and different rows from different threads at once.
-    void fill_row(std::size_t row, const Cgym_car& car, std::size_t car_id);
+    // The prepared buffers, for fill_batch and fill_batch_row
+    // (env/batch_rows.h): ids.size() == rows(). Those write only into the
+    // buffers, so they run without the GIL.
+    const batch_rows& prepared() const { return buffers; }
 
     // (observations, rewards, terminated, truncated, infos) and
     // (observations, infos) of the prepared buffers, GIL held.
@@ -77,7 +73,7 @@ private:
         pybind11::str key;
         pybind11::str mask;
         slot values;
-        void (*write)(char* data, std::size_t row, const frame_record& s);
+        void (*write)(char* data, std::size_t row, const frame_record& record);
         // For a key fixed per episode: the values per car, and their size.
         pybind11::array per_car;
         std::size_t item_size = 0;
@@ -88,6 +84,8 @@ private:
     slot make_slot(const pybind11::dtype& dtype, std::vector<pybind11::ssize_t> shape) const;
     void prepare(slot& s) const;
     pybind11::dict infos() const;
+    // The prepared slots' data, as the fills see them.
+    void point_buffers();
 
     std::size_t row_count;
     bool copies;
@@ -104,6 +102,7 @@ private:
     bool has_track_seeds = false;
     pybind11::str track_seed_key{"track_seed"};
     pybind11::str track_seed_mask{"_track_seed"};
+    batch_rows buffers;
 };
 
 #endif

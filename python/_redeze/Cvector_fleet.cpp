@@ -90,7 +90,7 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
     fleet = std::make_unique<Cgym_fleet>(options, rules, threads);
     // A synchronous step's rows are the cars in order: each is written by
     // the thread that stepped the car, right after its step.
-    fleet->on_reported([this](std::size_t i) { step_rows.fill_row(i, fleet->car(i), i); });
+    fleet->on_reported([this](std::size_t i) { fill_batch_row(step_rows.prepared(), i, fleet->car(i), i); });
     call_released(*fleet, [&] { return fleet->start(); });
     if (batch_size != cars)
         recv_rows = std::make_unique<Cvector_batch>(batch_size, copy);
@@ -134,7 +134,7 @@ py::tuple Cvector_fleet::reset(const std::vector<u32>& seeds)
                   {
                       if (!f.reset(seeds))
                           return false;
-                      step_rows.fill(f, all_cars);
+                      fill_batch(step_rows.prepared(), f, all_cars);
                       return true;
                   });
     return step_rows.reset_result();
@@ -166,7 +166,7 @@ py::tuple Cvector_fleet::recv()
                   {
                       if (!f.receive(rows.rows(), received))
                           return false;
-                      rows.fill(f, received);
+                      fill_batch(rows.prepared(), f, received);
                       return true;
                   });
     return rows.step_result();
