@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "env/Cgym_car.h"
-#include "env/Cgym_fleet.h"
+#include "env/Cenv_car.h"
+#include "env/Cenv_fleet.h"
 
-void fill_batch_row(const batch_rows& rows, std::size_t row, const Cgym_car& car, std::size_t car_id)
+void fill_batch_row(const batch_rows& rows, std::size_t row, const Cenv_car& car, std::size_t car_id)
 {
     car.observation(rows.observations + 5 * row);
     rows.rewards[row] = car.reward();
     rows.terminated[row] = car.terminated();
     rows.truncated[row] = car.truncated();
     rows.env_ids[row] = static_cast<std::int32_t>(car_id);
-    const frame_record& record = car.session().state();
+    const frame_record& record = car.session.state();
     for (const batch_column& c : rows.columns)
         c.write(c.data, row, record);
     for (const batch_episode_column& c : rows.episode_columns)
@@ -21,7 +21,7 @@ void fill_batch_row(const batch_rows& rows, std::size_t row, const Cgym_car& car
         rows.track_seeds[row] = car.episode_tracks() ? car.episode_tracks()->track_seed() : 0;
 }
 
-void fill_batch(const batch_rows& rows, const Cgym_fleet& fleet, const std::vector<std::size_t>& ids)
+void fill_batch(const batch_rows& rows, const Cenv_fleet& fleet, const std::vector<std::size_t>& ids)
 {
     for (std::size_t row = 0; row < ids.size(); ++row)
         fill_batch_row(rows, row, fleet.car(ids[row]), ids[row]);

@@ -9,8 +9,8 @@
 
 #include "judge/frame_record.h"
 
-class Cgym_car;
-class Cgym_fleet;
+class Cenv_car;
+class Cenv_fleet;
 
 // Where one receive of a vector environment writes its rows: raw buffers,
 // one row per car received, owned by the caller (the binding's numpy
@@ -59,8 +59,8 @@ void write_frame_field(char* data, std::size_t row, const frame_record& record)
 }
 
 // Row `row` from car `car_id`, which is not in flight.
-void fill_batch_row(const batch_rows& rows, std::size_t row, const Cgym_car& car, std::size_t car_id);
+void fill_batch_row(const batch_rows& rows, std::size_t row, const Cenv_car& car, std::size_t car_id);
 // Row k from car ids[k] for every k, none of them in flight.
-void fill_batch(const batch_rows& rows, const Cgym_fleet& fleet, const std::vector<std::size_t>& ids);
+void fill_batch(const batch_rows& rows, const Cenv_fleet& fleet, const std::vector<std::size_t>& ids);
 
 #endif

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "env/Cgym_car.h"
+#include "env/Cenv_car.h"
 
 namespace py = pybind11;
 
@@ -90,7 +90,7 @@ car_commands env_action(py::handle action)
 {
     double values[2];
     single_action(action, values);
-    return car_commands{Cgym_car::command(values[0]), Cgym_car::command(values[1])};
+    return car_commands{Cenv_car::command(values[0]), Cenv_car::command(values[1])};
 }
 
 action_rows vector_env_actions(py::handle actions, py::ssize_t cars)
@@ -102,5 +102,5 @@ car_commands session_action(double steering, double throttle)
 {
     if (std::isnan(steering) || std::isnan(throttle))
         throw py::value_error("steering and throttle must be numbers, not NaN");
-    return car_commands{Cgym_car::command(steering), Cgym_car::command(throttle)};
+    return car_commands{Cenv_car::command(steering), Cenv_car::command(throttle)};
 }

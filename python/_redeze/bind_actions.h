@@ -8,9 +8,9 @@
 
 // Python's actions as the cars' commands: a (steering, throttle) pair per
 // car, numbers only (a NaN is a ValueError naming it), clipped to [-1, 1]
-// as Cgym_car::command does.
+// as Cenv_car::command does.
 
-// A car's commands, clipped, for Cgym_car::step and Csession::step.
+// A car's commands, clipped, for Cenv_car::step and Csession::step.
 struct car_commands
 {
     irr::f32 steering;
@@ -18,7 +18,7 @@ struct car_commands
 };
 
 // The cars' actions as doubles, rows of (steering, throttle), not clipped:
-// Cgym_fleet::step clips them.
+// Cenv_fleet::step clips them.
 using action_rows = pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
 
 // redeze.Env's action: a pair of numbers in a tuple or a list, or anything

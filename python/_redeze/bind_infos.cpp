@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "env/Cgym_car.h"
+#include "env/Cenv_car.h"
 #include "session/Csession.h"
 
 namespace py = pybind11;
@@ -13,7 +13,7 @@ double lap_seconds(irr::f32 seconds)
     return std::round(static_cast<double>(seconds) * 1000.0) / 1000.0;
 }
 
-py::array_t<float> observation_of(const Cgym_car& car)
+py::array_t<float> observation_of(const Cenv_car& car)
 {
     py::array_t<float> obs(5);
     car.observation(obs.mutable_data());

@@ -6,7 +6,7 @@
 
 #include <irrTypes.h>
 
-class Cgym_car;
+class Cenv_car;
 class Csession;
 
 // What the cars and sessions report to Python: observations, the info
@@ -19,8 +19,8 @@ class Csession;
 // results file does.
 double lap_seconds(irr::f32 seconds);
 
-// The observation of Cgym_car::observation, shape (5,), float32.
-pybind11::array_t<float> observation_of(const Cgym_car& car);
+// The observation of Cenv_car::observation, shape (5,), float32.
+pybind11::array_t<float> observation_of(const Cenv_car& car);
 
 // (redeze.Env's info: python/_redeze/Cenv_info.h; redeze.VectorEnv's infos have
 // the same keys, one array each: python/_redeze/Cvector_batch.h.)

@@ -6,11 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "env/Cgym_car.h"
 #include "env/Clive_window.h"
 #include "env/Crace_env.h"
 #include "env/Ctop_picture.h"
-#include "python/_redeze/Cvector_fleet.h"
+#include "python/_redeze/Cvector_env.h"
 #include "python/_redeze/bind_common.h"
 #include "session/Csession.h"
 
@@ -32,27 +31,27 @@ void bind_render(py::module_& m)
         },
         py::arg("car"), "The replay file of the car's episode so far (record/replay_record.h).");
     m.def(
-        "race_car",
-        [](Crace_env& race, std::size_t i) -> Csession&
+        "race_env_session",
+        [](Crace_env& env, std::size_t i) -> Csession&
         {
-            if (i >= race.race().cars())
+            if (i >= env.race().cars())
                 throw py::value_error("no car " + std::to_string(i + 1) + " in the race");
-            return race.race().car(i);
+            return env.race().car(i);
         },
-        py::arg("race"), py::arg("index"), py::return_value_policy::reference_internal,
+        py::arg("env"), py::arg("index"), py::return_value_policy::reference_internal,
         "The session of car index + 1 of a RaceEnv's race.");
     m.def(
-        "fleet_car",
-        [](Cvector_fleet& fleet, std::size_t i) -> Csession&
+        "vector_env_session",
+        [](Cvector_env& env, std::size_t i) -> Csession&
         {
-            if (i >= fleet.size())
-                throw py::value_error("no car " + std::to_string(i) + " in " + std::to_string(fleet.size()));
-            if (fleet.pending() > 0)
+            if (i >= env.size())
+                throw py::value_error("no car " + std::to_string(i) + " in " + std::to_string(env.size()));
+            if (env.pending() > 0)
                 throw std::runtime_error("cars are in flight (sent, not yet received): recv() first");
-            return fleet.car(i).session();
+            return env.car(i).session;
         },
-        py::arg("fleet"), py::arg("index"), py::return_value_policy::reference_internal,
-        "The session of one car of a VectorEnv's fleet, while none is in flight.");
+        py::arg("env"), py::arg("index"), py::return_value_policy::reference_internal,
+        "The session of one car of a VectorEnv, while none is in flight.");
 
     py::class_<Ctop_picture>(m, "TopPicture",
                              "render_mode='rgb_array': the top view of a car (env/Ctop_picture.h).")

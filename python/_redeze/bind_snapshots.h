@@ -11,7 +11,7 @@
 
 // Snapshots for Python: the bytes of session_snapshot::to_bytes, an
 // ordinary bytes object that pickles, copies and stores as any. Object is a
-// Cgym_car or a Csession (snapshot, restore, error).
+// Cenv_car or a Csession (snapshot, restore, error).
 
 template <class Object>
 pybind11::bytes snapshot_bytes(Object& object)

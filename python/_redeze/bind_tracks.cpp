@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "env/Cenv_car.h"
 #include "env/Cepisode_tracks.h"
-#include "env/Cgym_car.h"
 #include "options/track_lookup.h"
 
 namespace py = pybind11;
@@ -22,7 +22,7 @@ track_difficulty difficulty_of(const std::string& name)
 }
 }  // namespace
 
-void use_random_tracks(Cgym_car& car, const std::string& difficulty, const std::string& template_archive,
+void use_random_tracks(Cenv_car& car, const std::string& difficulty, const std::string& template_archive,
                        irr::u32 seed)
 {
     const track_difficulty d = difficulty_of(difficulty);
@@ -42,7 +42,7 @@ void use_random_tracks(Cgym_car& car, const std::string& difficulty, const std::
         throw std::runtime_error(error);
 }
 
-Cepisode_tracks& tracks_of(const Cgym_car& car)
+Cepisode_tracks& tracks_of(const Cenv_car& car)
 {
     if (!car.episode_tracks())
         throw std::runtime_error("the car has no generated tracks");

@@ -8,7 +8,7 @@
 #include <irrTypes.h>
 
 class Cepisode_tracks;
-class Cgym_car;
+class Cenv_car;
 
 // The tracks beyond the build's own: the user's tracks folder and the
 // lookup across folders (options/track_lookup.h), and the generated tracks
@@ -19,9 +19,9 @@ void bind_tracks(pybind11::module_& m);
 // ("easy", "medium", "hard"), with the template's shared members, its
 // stream from seed; the car moved to the first at once. ValueError for a
 // bad difficulty, RuntimeError when the car cannot move.
-void use_random_tracks(Cgym_car& car, const std::string& difficulty, const std::string& template_archive,
+void use_random_tracks(Cenv_car& car, const std::string& difficulty, const std::string& template_archive,
                        irr::u32 seed);
 // The car's generated tracks; RuntimeError when it has none.
-Cepisode_tracks& tracks_of(const Cgym_car& car);
+Cepisode_tracks& tracks_of(const Cenv_car& car);
 
 #endif

@@ -114,7 +114,7 @@ class Env(EnvCommon, _Base):
         self.action_space = spaces.action_space()
         self._car = _Closed()
         try:
-            self._car = _redeze.Car(
+            self._car = _redeze.Env(
                 self.archive,
                 self.frame_ms,
                 first_seed,

@@ -164,7 +164,7 @@ class RaceEnv(render.Rendering):
         ]
         self.opponents = [None if d == "basic" else (p, q) for d, p, q in rivals]
         try:
-            self._race = _redeze.Race(
+            self._race = _redeze.RaceEnv(
                 self.archive,
                 self.frame_ms,
                 described,
@@ -296,7 +296,7 @@ class RaceEnv(render.Rendering):
 
     def _render_cars(self):
         race = self._live()
-        return [_redeze.race_car(race, i) for i in range(len(self.grid))]
+        return [_redeze.race_env_session(race, i) for i in range(len(self.grid))]
 
     def _other_cars(self):
         cars = self._render_cars()

@@ -136,7 +136,7 @@ class VectorEnv(EnvCommon, _Base):
         self.action_space = spaces.action_space(self.num_envs)
         self._fleet = None
         try:
-            self._fleet = _redeze.Fleet(
+            self._fleet = _redeze.VectorEnv(
                 self.archive,
                 self.frame_ms,
                 seeds,
@@ -244,7 +244,7 @@ class VectorEnv(EnvCommon, _Base):
             raise RuntimeError(
                 "save_replay needs the episode kept: make the VectorEnv with record=True (or a render_mode for render_car)"
             )
-        self._save_replay(path, _redeze.fleet_car(self._live(), index))
+        self._save_replay(path, _redeze.vector_env_session(self._live(), index))
 
     def _car_index(self, car, name):
         if isinstance(car, bool) or not isinstance(car, numbers.Integral) or not 0 <= car < self.num_envs:
@@ -253,10 +253,10 @@ class VectorEnv(EnvCommon, _Base):
 
     def _render_cars(self):
         fleet = self._live()
-        return [_redeze.fleet_car(fleet, i) for i in range(self.num_envs)]
+        return [_redeze.vector_env_session(fleet, i) for i in range(self.num_envs)]
 
     def _drawn_car(self):
-        return _redeze.fleet_car(self._live(), self.render_car)
+        return _redeze.vector_env_session(self._live(), self.render_car)
 
     def _set_episode_info(self, keys):
         """For the environment's options: info keys fixed for an episode (a

@@ -1,4 +1,4 @@
-#include "python/_redeze/bind_race.h"
+#include "python/_redeze/bind_race_env.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -96,9 +96,9 @@ py::list agent_infos(const Crace_env& env)
 }
 }  // namespace
 
-void bind_race(py::module_& m)
+void bind_race_env(py::module_& m)
 {
-    py::class_<Crace_env>(m, "Race", "The race of redeze.RaceEnv (env/Crace_env.h).")
+    py::class_<Crace_env>(m, "RaceEnv", "The race of redeze.RaceEnv (env/Crace_env.h).")
         .def(py::init(
                  [](const std::string& archive, u32 frame_ms, const std::vector<car_description>& cars,
                     std::size_t agents, const std::string& contact, u32 laps, double time_limit_s,

@@ -1,4 +1,4 @@
-#include "env/Cgym_car.h"
+#include "env/Cenv_car.h"
 
 #include <optional>
 #include <utility>
@@ -14,34 +14,34 @@ session_options driven_by_caller(session_options options)
 }
 }  // namespace
 
-Cgym_car::Cgym_car(session_options options, const gym_rules& rules)
-    : sim(driven_by_caller(std::move(options))), episode_rules(rules)
+Cenv_car::Cenv_car(session_options options, const gym_rules& rules)
+    : session(driven_by_caller(std::move(options))), episode_rules(rules)
 {
 }
 
-bool Cgym_car::start()
+bool Cenv_car::start()
 {
-    if (!sim.start())
+    if (!session.start())
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     failure.clear();
     return true;
 }
 
-bool Cgym_car::use_tracks(std::unique_ptr<Cepisode_tracks> episode_tracks)
+bool Cenv_car::use_tracks(std::unique_ptr<Cepisode_tracks> episode_tracks)
 {
     tracks = std::move(episode_tracks);
-    if (tracks->archive().name != sim.options().archive && !sim.change_track(tracks->archive().name))
+    if (tracks->archive().name != session.options().archive && !session.change_track(tracks->archive().name))
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     return true;
 }
 
-bool Cgym_car::reset(irr::u32 seed)
+bool Cenv_car::reset(irr::u32 seed)
 {
     last_reward = 0;
     has_terminated = false;
@@ -51,22 +51,22 @@ bool Cgym_car::reset(irr::u32 seed)
         std::string archive;
         if (!tracks->next(archive, failure))
             return false;
-        if (archive != sim.options().archive && !sim.change_track(archive))
+        if (archive != session.options().archive && !session.change_track(archive))
         {
-            failure = sim.error();
+            failure = session.error();
             return false;
         }
     }
-    if (!sim.reset(seed))
+    if (!session.reset(seed))
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     failure.clear();
     return true;
 }
 
-bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
+bool Cenv_car::step(irr::f32 steering, irr::f32 throttle)
 {
     if (ended())
     {
@@ -76,45 +76,45 @@ bool Cgym_car::step(irr::f32 steering, irr::f32 throttle)
                         "call reset() first";
         return false;
     }
-    const double before_mm = sim.state().distance_mm;
-    if (!sim.step(steering, throttle))
+    const double before_mm = session.state().distance_mm;
+    if (!session.step(steering, throttle))
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
-    const frame_record& s = sim.state();
+    const frame_record& s = session.state();
     last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
     judge_episode();
     return true;
 }
 
-void Cgym_car::judge_episode()
+void Cenv_car::judge_episode()
 {
     // The run rule every program shares: a contact ends the episode (when
     // asked) before a lap timeout does, so one frame is never both.
     run_limits limits;
     limits.lap_timeout_s = episode_rules.lap_timeout_s;
     limits.stop_on_contact = episode_rules.end_on_contact;
-    const std::optional<run_end> end = run_rule(sim.state(), limits, sim.options().frame_ms);
+    const std::optional<run_end> end = run_rule(session.state(), limits, session.options().frame_ms);
     has_terminated = end == run_end::contact;
     has_truncated = end == run_end::lap_timeout;
 }
 
-bool Cgym_car::snapshot(session_snapshot& out)
+bool Cenv_car::snapshot(session_snapshot& out)
 {
-    if (!sim.snapshot(out))
+    if (!session.snapshot(out))
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     return true;
 }
 
-bool Cgym_car::restore(const session_snapshot& snapshot)
+bool Cenv_car::restore(const session_snapshot& snapshot)
 {
-    if (!sim.restore(snapshot))
+    if (!session.restore(snapshot))
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     failure.clear();
@@ -123,19 +123,19 @@ bool Cgym_car::restore(const session_snapshot& snapshot)
     return true;
 }
 
-bool Cgym_car::finish()
+bool Cenv_car::finish()
 {
-    if (!sim.finish())
+    if (!session.finish())
     {
-        failure = sim.error();
+        failure = session.error();
         return false;
     }
     return true;
 }
 
-void Cgym_car::observation(float* out) const
+void Cenv_car::observation(float* out) const
 {
-    const frame_record& s = sim.state();
+    const frame_record& s = session.state();
     out[0] = s.left;
     out[1] = s.right;
     out[2] = s.front;

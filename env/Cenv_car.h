@@ -1,5 +1,5 @@
-#ifndef REDEZE_ENV_CGYM_CAR_H
-#define REDEZE_ENV_CGYM_CAR_H
+#ifndef REDEZE_ENV_CENV_CAR_H
+#define REDEZE_ENV_CENV_CAR_H
 
 #include <optional>
 #include <string>
@@ -29,11 +29,15 @@ struct gym_rules
 // with the episode's reward, termination and truncation after each step.
 // Observation: the four lidar readings and the speed, exactly what an
 // autopilot's next call receives.
-class Cgym_car
+class Cenv_car
 {
 public:
+    // The car's session: its options, frames, laps and pictures. Stepped,
+    // reset and restored through this class, which judges the episode.
+    Csession session;
+
     // options.driver is set to session_driver::caller.
-    Cgym_car(session_options options, const gym_rules& rules);
+    Cenv_car(session_options options, const gym_rules& rules);
 
     // Loads the track; false with error() on failure.
     bool start();
@@ -56,7 +60,7 @@ public:
     // Writes out and closes the sinks; false with error() when that failed.
     bool finish();
     // The car's variation from the next reset on (Csession::set_variation).
-    void set_variation(const std::optional<vary_request>& vary) { sim.set_variation(vary); }
+    void set_variation(const std::optional<vary_request>& vary) { session.set_variation(vary); }
     // The session's snapshot (Csession::snapshot), and a restore that also
     // judges the episode anew from the restored frame (the reward of the
     // latest step is 0 until the next step). False with error().
@@ -78,15 +82,12 @@ public:
     // left, right, front, top (mm, 0 = no echo) and speed (mm/s).
     void observation(float* out) const;
 
-    const Csession& session() const { return sim; }
-    Csession& session() { return sim; }
     const gym_rules& rules() const { return episode_rules; }
     const std::string& error() const { return failure; }
 
 private:
     void judge_episode();
 
-    Csession sim;
     gym_rules episode_rules;
     std::unique_ptr<Cepisode_tracks> tracks;
     double last_reward = 0;

@@ -1,4 +1,4 @@
-#include "python/_redeze/Cvector_fleet.h"
+#include "python/_redeze/Cvector_env.h"
 
 #include <pybind11/numpy.h>
 
@@ -14,7 +14,7 @@ namespace py = pybind11;
 using irr::u32;
 
 // Marks a call under way for as long as it lasts; refuses a second one.
-class Cvector_fleet::call
+class Cvector_env::call
 {
 public:
     explicit call(bool& under_way) : flag(under_way)
@@ -71,10 +71,10 @@ std::vector<std::size_t> car_ids(py::handle env_ids, std::size_t cars)
 }
 }  // namespace
 
-Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std::vector<u32>& seeds,
-                             const gym_rules& rules, const std::vector<std::string>& telemetry,
-                             const std::vector<std::string>& trace, std::size_t threads,
-                             std::size_t batch_size, bool copy)
+Cvector_env::Cvector_env(const std::string& archive, u32 frame_ms, const std::vector<u32>& seeds,
+                         const gym_rules& rules, const std::vector<std::string>& telemetry,
+                         const std::vector<std::string>& trace, std::size_t threads, std::size_t batch_size,
+                         bool copy)
     : cars(seeds.size()), step_rows(seeds.size(), copy)
 {
     if (cars == 0 || telemetry.size() != cars || trace.size() != cars)
@@ -87,7 +87,7 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
     std::vector<session_options> options;
     for (std::size_t i = 0; i < cars; ++i)
         options.push_back(options_of(archive, frame_ms, seeds[i], telemetry[i], trace[i]));
-    fleet = std::make_unique<Cgym_fleet>(options, rules, threads);
+    fleet = std::make_unique<Cenv_fleet>(options, rules, threads);
     // A synchronous step's rows are the cars in order: each is written by
     // the thread that stepped the car, right after its step.
     fleet->on_reported([this](std::size_t i) { fill_batch_row(step_rows.prepared(), i, fleet->car(i), i); });
@@ -98,7 +98,7 @@ Cvector_fleet::Cvector_fleet(const std::string& archive, u32 frame_ms, const std
         all_cars.push_back(i);
 }
 
-Cvector_fleet::~Cvector_fleet()
+Cvector_env::~Cvector_env()
 {
     if (!fleet)
         return;
@@ -114,17 +114,17 @@ Cvector_fleet::~Cvector_fleet()
     }
 }
 
-Cgym_fleet& Cvector_fleet::live() const
+Cenv_fleet& Cvector_env::live() const
 {
     if (!fleet)
         throw std::runtime_error("the environment is closed");
     return *fleet;
 }
 
-py::tuple Cvector_fleet::reset(const std::vector<u32>& seeds)
+py::tuple Cvector_env::reset(const std::vector<u32>& seeds)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     if (seeds.size() != cars)
         throw py::value_error("reset needs one seed per car (" + std::to_string(cars) + "), not " +
                               std::to_string(seeds.size()));
@@ -140,10 +140,10 @@ py::tuple Cvector_fleet::reset(const std::vector<u32>& seeds)
     return step_rows.reset_result();
 }
 
-void Cvector_fleet::send(py::handle actions, py::handle env_ids)
+void Cvector_env::send(py::handle actions, py::handle env_ids)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     const std::vector<std::size_t> ids = env_ids.is_none() ? all_cars : car_ids(env_ids, cars);
     const action_rows a = vector_env_actions(actions, static_cast<py::ssize_t>(ids.size()));
     for (std::size_t i : ids)
@@ -155,10 +155,10 @@ void Cvector_fleet::send(py::handle actions, py::handle env_ids)
         fail(f.error());
 }
 
-py::tuple Cvector_fleet::recv()
+py::tuple Cvector_env::recv()
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     Cvector_batch& rows = recv_rows ? *recv_rows : step_rows;
     rows.prepare();
     call_released(f,
@@ -172,10 +172,10 @@ py::tuple Cvector_fleet::recv()
     return rows.step_result();
 }
 
-py::tuple Cvector_fleet::step(py::handle actions)
+py::tuple Cvector_env::step(py::handle actions)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     const action_rows a = vector_env_actions(actions, static_cast<py::ssize_t>(cars));
     if (f.pending() != 0)
         throw std::runtime_error("step() with " + std::to_string(f.pending()) +
@@ -186,7 +186,7 @@ py::tuple Cvector_fleet::step(py::handle actions)
     return step_rows.step_result();
 }
 
-void Cvector_fleet::close()
+void Cvector_env::close()
 {
     call guard(busy);
     if (!fleet)
@@ -203,7 +203,7 @@ void Cvector_fleet::close()
         fail(error);
 }
 
-void Cvector_fleet::set_episode_info(const py::dict& keys)
+void Cvector_env::set_episode_info(const py::dict& keys)
 {
     call guard(busy);
     live();
@@ -213,58 +213,58 @@ void Cvector_fleet::set_episode_info(const py::dict& keys)
         recv_rows->set_episode_keys(keys, cars);
 }
 
-void Cvector_fleet::set_variation(const std::optional<vary_request>& vary)
+void Cvector_env::set_variation(const std::optional<vary_request>& vary)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     py::gil_scoped_release release;
     f.set_variation(vary);
 }
 
-py::list Cvector_fleet::variations() const
+py::list Cvector_env::variations() const
 {
     call guard(busy);
-    const Cgym_fleet& f = live();
+    const Cenv_fleet& f = live();
     py::list out;
     for (std::size_t i = 0; i < cars; ++i)
-        out.append(variation_of(f.car(i).session()));
+        out.append(variation_of(f.car(i).session));
     return out;
 }
 
-std::vector<u32> Cvector_fleet::seeds() const
+std::vector<u32> Cvector_env::seeds() const
 {
     call guard(busy);
-    const Cgym_fleet& f = live();
+    const Cenv_fleet& f = live();
     std::vector<u32> out;
     for (std::size_t i = 0; i < cars; ++i)
-        out.push_back(f.car(i).session().options().seed);
+        out.push_back(f.car(i).session.options().seed);
     return out;
 }
 
-bool Cvector_fleet::has_centre_line() const
+bool Cvector_env::has_centre_line() const
 {
     call guard(busy);
-    return live().car(0).session().has_centre_line();
+    return live().car(0).session.has_centre_line();
 }
 
-py::list Cvector_fleet::laps(std::size_t car) const
+py::list Cvector_env::laps(std::size_t car) const
 {
     call guard(busy);
-    const Cgym_fleet& f = live();
+    const Cenv_fleet& f = live();
     if (car >= cars)
         throw py::value_error("no car " + std::to_string(car));
     if (f.is_pending(car))
         throw std::runtime_error("car " + std::to_string(car) + " is in flight: recv() it first");
-    return laps_of(f.car(car).session());
+    return laps_of(f.car(car).session);
 }
 
-std::size_t Cvector_fleet::threads() const
+std::size_t Cvector_env::threads() const
 {
     call guard(busy);
     return live().threads();
 }
 
-std::size_t Cvector_fleet::pending() const
+std::size_t Cvector_env::pending() const
 {
     call guard(busy);
     return live().pending();
@@ -272,18 +272,18 @@ std::size_t Cvector_fleet::pending() const
 
 // --- generated tracks (VectorEnv(track="random")) -----------------------------
 
-void Cvector_fleet::use_random_tracks(track_difficulty difficulty, const std::string& template_archive)
+void Cvector_env::use_random_tracks(track_difficulty difficulty, const std::string& template_archive)
 {
     call guard(busy);
-    Cgym_fleet& f = live();
+    Cenv_fleet& f = live();
     {
         py::gil_scoped_release release;
         f.wait();
     }
     for (std::size_t i = 0; i < cars; ++i)
     {
-        Cgym_car& car = f.car(i);
-        const u32 seed = car.session().options().seed;
+        Cenv_car& car = f.car(i);
+        const u32 seed = car.session.options().seed;
         std::string error;
         bool moved = false;
         {
@@ -309,7 +309,7 @@ namespace
 {
 // Each car's generated tracks, once none is in flight, given its value.
 template <typename Change>
-void change_tracks(Cgym_fleet& f, const std::vector<u32>& values, const char* what, Change change)
+void change_tracks(Cenv_fleet& f, const std::vector<u32>& values, const char* what, Change change)
 {
     if (values.size() != f.size())
         throw py::value_error(std::string("one ") + what + " per car (" + std::to_string(f.size()) +
@@ -324,21 +324,21 @@ void change_tracks(Cgym_fleet& f, const std::vector<u32>& values, const char* wh
 }
 }  // namespace
 
-void Cvector_fleet::restart_tracks(const std::vector<u32>& seeds)
+void Cvector_env::restart_tracks(const std::vector<u32>& seeds)
 {
     call guard(busy);
     change_tracks(live(), seeds, "seed", [](Cepisode_tracks& t, u32 seed) { t.restart(seed); });
 }
 
-void Cvector_fleet::choose_tracks(const std::vector<u32>& track_seeds)
+void Cvector_env::choose_tracks(const std::vector<u32>& track_seeds)
 {
     call guard(busy);
     change_tracks(live(), track_seeds, "track seed", [](Cepisode_tracks& t, u32 seed) { t.choose(seed); });
 }
 
-std::vector<u32> Cvector_fleet::track_seeds() const
+std::vector<u32> Cvector_env::track_seeds() const
 {
-    const Cgym_fleet& f = live();
+    const Cenv_fleet& f = live();
     if (f.pending() > 0)
         throw std::runtime_error("cars are in flight: recv() them first");
     std::vector<u32> seeds;

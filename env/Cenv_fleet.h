@@ -1,5 +1,5 @@
-#ifndef REDEZE_ENV_CGYM_FLEET_H
-#define REDEZE_ENV_CGYM_FLEET_H
+#ifndef REDEZE_ENV_CENV_FLEET_H
+#define REDEZE_ENV_CENV_FLEET_H
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include <irrTypes.h>
 
-#include "env/Cgym_car.h"
+#include "env/Cenv_car.h"
 #include "env/Cstep_pool.h"
 
 // The cars of redeze.VectorEnv, stepped by a pool of worker threads. The
@@ -25,16 +25,16 @@
 //
 // Not for concurrent use: one thread calls the fleet at a time; the cars in
 // flight are the workers'.
-class Cgym_fleet
+class Cenv_fleet
 {
 public:
     // One car per options (each with its own seed), all under rules, and
     // threads >= 1 workers (no more than there are cars).
-    Cgym_fleet(const std::vector<session_options>& options, const gym_rules& rules, std::size_t threads);
+    Cenv_fleet(const std::vector<session_options>& options, const gym_rules& rules, std::size_t threads);
     // Waits for the cars in flight, then joins the workers.
-    ~Cgym_fleet();
-    Cgym_fleet(const Cgym_fleet&) = delete;
-    Cgym_fleet& operator=(const Cgym_fleet&) = delete;
+    ~Cenv_fleet();
+    Cenv_fleet(const Cenv_fleet&) = delete;
+    Cenv_fleet& operator=(const Cenv_fleet&) = delete;
 
     // Loads the track for every car; false with error() naming the car.
     bool start();
@@ -82,8 +82,8 @@ public:
 
     std::size_t size() const { return cars.size(); }
     // Not while the car is in flight.
-    const Cgym_car& car(std::size_t i) const { return *cars[i]; }
-    Cgym_car& car(std::size_t i) { return *cars[i]; }
+    const Cenv_car& car(std::size_t i) const { return *cars[i]; }
+    Cenv_car& car(std::size_t i) { return *cars[i]; }
     const std::string& error() const { return failure; }
 
 private:
@@ -93,7 +93,7 @@ private:
     void drop_pending();
     bool failed(std::size_t i, const char* doing);
 
-    std::vector<std::unique_ptr<Cgym_car>> cars;
+    std::vector<std::unique_ptr<Cenv_car>> cars;
     // Per car, the commands of its latest send, and the error of its latest
     // step ("" when it went well): written by the caller before the car is
     // sent, by its worker while it is in flight.

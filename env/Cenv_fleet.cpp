@@ -1,27 +1,27 @@
-#include "env/Cgym_fleet.h"
+#include "env/Cenv_fleet.h"
 
 #include <algorithm>
 #include <utility>
 
-Cgym_fleet::Cgym_fleet(const std::vector<session_options>& options, const gym_rules& rules,
+Cenv_fleet::Cenv_fleet(const std::vector<session_options>& options, const gym_rules& rules,
                        std::size_t threads)
     : commands(2 * options.size()), step_errors(options.size()), sent(options.size(), 0)
 {
     cars.reserve(options.size());
     for (const session_options& o : options)
-        cars.emplace_back(new Cgym_car(o, rules));
+        cars.emplace_back(new Cenv_car(o, rules));
     const std::size_t workers = std::max<std::size_t>(1, std::min(threads, cars.size()));
     pool = std::make_unique<Cstep_pool>(workers, [this](std::size_t i) { step_car(i); });
 }
 
-Cgym_fleet::~Cgym_fleet()
+Cenv_fleet::~Cenv_fleet()
 {
     // The pool finishes the cars queued and in flight before its workers
     // end; only then may the cars go.
     pool.reset();
 }
 
-bool Cgym_fleet::start()
+bool Cenv_fleet::start()
 {
     for (std::size_t i = 0; i < cars.size(); ++i)
         if (!cars[i]->start())
@@ -29,7 +29,7 @@ bool Cgym_fleet::start()
     return true;
 }
 
-bool Cgym_fleet::reset(const std::vector<irr::u32>& seeds)
+bool Cenv_fleet::reset(const std::vector<irr::u32>& seeds)
 {
     drop_pending();
     for (std::size_t i = 0; i < cars.size(); ++i)
@@ -38,14 +38,14 @@ bool Cgym_fleet::reset(const std::vector<irr::u32>& seeds)
     return true;
 }
 
-void Cgym_fleet::set_variation(const std::optional<vary_request>& vary)
+void Cenv_fleet::set_variation(const std::optional<vary_request>& vary)
 {
     drop_pending();
-    for (std::unique_ptr<Cgym_car>& car : cars)
+    for (std::unique_ptr<Cenv_car>& car : cars)
         car->set_variation(vary);
 }
 
-bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now)
+bool Cenv_fleet::send(const std::size_t* ids, const double* actions, std::size_t count, bool collecting_now)
 {
     // Every id is checked before any car is sent: a refused send changes nothing.
     std::vector<char> named(cars.size(), 0);
@@ -73,8 +73,8 @@ bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t
     for (std::size_t k = 0; k < count; ++k)
     {
         const std::size_t i = ids[k];
-        commands[2 * i] = Cgym_car::command(actions[2 * k]);
-        commands[2 * i + 1] = Cgym_car::command(actions[2 * k + 1]);
+        commands[2 * i] = Cenv_car::command(actions[2 * k]);
+        commands[2 * i + 1] = Cenv_car::command(actions[2 * k + 1]);
         sent[i] = 1;
     }
     pending_count += count;
@@ -83,7 +83,7 @@ bool Cgym_fleet::send(const std::size_t* ids, const double* actions, std::size_t
     return true;
 }
 
-bool Cgym_fleet::receive(std::size_t count, std::vector<std::size_t>& ids)
+bool Cenv_fleet::receive(std::size_t count, std::vector<std::size_t>& ids)
 {
     ids.clear();
     if (count > pending_count)
@@ -131,7 +131,7 @@ bool Cgym_fleet::receive(std::size_t count, std::vector<std::size_t>& ids)
     return true;
 }
 
-bool Cgym_fleet::finish()
+bool Cenv_fleet::finish()
 {
     drop_pending();
     std::string first;
@@ -145,15 +145,15 @@ bool Cgym_fleet::finish()
     return first.empty();
 }
 
-void Cgym_fleet::step_car(std::size_t i)
+void Cenv_fleet::step_car(std::size_t i)
 {
-    Cgym_car& car = *cars[i];
+    Cenv_car& car = *cars[i];
     bool done;
     const char* doing;
     if (car.ended())
     {
         doing = "reset";
-        done = car.reset(car.session().options().seed);
+        done = car.reset(car.session.options().seed);
     }
     else
     {
@@ -170,7 +170,7 @@ void Cgym_fleet::step_car(std::size_t i)
         step_errors[i] = "car " + std::to_string(i) + " could not " + doing + ": " + car.error();
 }
 
-void Cgym_fleet::drop_pending()
+void Cenv_fleet::drop_pending()
 {
     pool->collect(pool->outstanding(), ready);
     ready.clear();
@@ -178,7 +178,7 @@ void Cgym_fleet::drop_pending()
     pending_count = 0;
 }
 
-bool Cgym_fleet::failed(std::size_t i, const char* doing)
+bool Cenv_fleet::failed(std::size_t i, const char* doing)
 {
     failure = "car " + std::to_string(i) + " could not " + doing + ": " + cars[i]->error();
     return false;

@@ -1,5 +1,5 @@
-#ifndef REDEZE_PYTHON_REDEZE_CVECTOR_FLEET_H
-#define REDEZE_PYTHON_REDEZE_CVECTOR_FLEET_H
+#ifndef REDEZE_PYTHON_REDEZE_CVECTOR_ENV_H
+#define REDEZE_PYTHON_REDEZE_CVECTOR_ENV_H
 
 #include <pybind11/pybind11.h>
 
@@ -12,11 +12,11 @@
 #include <irrTypes.h>
 
 #include "design/track_generator.h"
-#include "env/Cgym_fleet.h"
+#include "env/Cenv_fleet.h"
 #include "python/_redeze/Cvector_batch.h"
 
 // redeze._redeze.Fleet, the cars of redeze.VectorEnv as Python sees them:
-// the fleet (env/Cgym_fleet.h) with its worker threads, and the arrays
+// the fleet (env/Cenv_fleet.h) with its worker threads, and the arrays
 // its results are written into, allocated once: step() fills a batch of
 // every car, recv() one of batch_size cars (the same when batch_size is
 // the number of cars).
@@ -24,20 +24,20 @@
 // The GIL is released while the cars step, while recv() waits and while
 // close() joins the workers. One Python thread at a time: a call made while
 // another thread's call is under way is a RuntimeError.
-class Cvector_fleet
+class Cvector_env
 {
 public:
     // telemetry[i], trace[i]: car i's sinks ("" for none). Loads the track
     // for every car; RuntimeError naming the car on failure.
-    Cvector_fleet(const std::string& archive, irr::u32 frame_ms, const std::vector<irr::u32>& seeds,
-                  const gym_rules& rules, const std::vector<std::string>& telemetry,
-                  const std::vector<std::string>& trace, std::size_t threads, std::size_t batch_size,
-                  bool copy);
+    Cvector_env(const std::string& archive, irr::u32 frame_ms, const std::vector<irr::u32>& seeds,
+                const gym_rules& rules, const std::vector<std::string>& telemetry,
+                const std::vector<std::string>& trace, std::size_t threads, std::size_t batch_size,
+                bool copy);
     // Waits for the cars in flight and joins the workers; the sinks are
     // closed as they are (close() writes them out and reports a failure).
-    ~Cvector_fleet();
-    Cvector_fleet(const Cvector_fleet&) = delete;
-    Cvector_fleet& operator=(const Cvector_fleet&) = delete;
+    ~Cvector_env();
+    Cvector_env(const Cvector_env&) = delete;
+    Cvector_env& operator=(const Cvector_env&) = delete;
 
     // (observations, infos) of every car after a reset with seeds[i].
     pybind11::tuple reset(const std::vector<irr::u32>& seeds);
@@ -55,7 +55,7 @@ public:
     // infos of every later step, recv() and reset (Cvector_batch::set_episode_keys).
     void set_episode_info(const pybind11::dict& keys);
 
-    // Every car's variation from the next reset on (Cgym_fleet::set_variation),
+    // Every car's variation from the next reset on (Cenv_fleet::set_variation),
     // and each car's drawn one as redeze.Env's info["vary"] (python/_redeze/bind_vary.h).
     void set_variation(const std::optional<vary_request>& vary);
     pybind11::list variations() const;
@@ -80,16 +80,16 @@ public:
     std::size_t batch_size() const { return recv_rows ? recv_rows->rows() : cars; }
     std::size_t pending() const;
     // Car i of the fleet (for its frames and pictures); not while cars are in flight.
-    Cgym_car& car(std::size_t i) { return live().car(i); }
+    Cenv_car& car(std::size_t i) { return live().car(i); }
 
 private:
     class call;
-    Cgym_fleet& live() const;
+    Cenv_fleet& live() const;
 
     std::size_t cars;
     // A call is under way (set and read with the GIL held).
     mutable bool busy = false;
-    std::unique_ptr<Cgym_fleet> fleet;
+    std::unique_ptr<Cenv_fleet> fleet;
     Cvector_batch step_rows;
     // Null when batch_size is the number of cars: recv() fills step_rows.
     std::unique_ptr<Cvector_batch> recv_rows;
