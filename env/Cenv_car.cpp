@@ -14,8 +14,9 @@ session_options driven_by_caller(session_options options)
 }
 }  // namespace
 
-Cenv_car::Cenv_car(session_options options, const gym_rules& rules)
-    : session(driven_by_caller(std::move(options))), episode_rules(rules)
+Cenv_car::Cenv_car(const env_options& options, irr::u32 seed, const std::string& telemetry,
+                   const std::string& trace)
+    : session(driven_by_caller(car_session_options(options, seed, telemetry, trace))), options(options)
 {
 }
 
@@ -83,7 +84,7 @@ bool Cenv_car::step(irr::f32 steering, irr::f32 throttle)
         return false;
     }
     const frame_record& s = session.state();
-    last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? episode_rules.contact_penalty : 0.0);
+    last_reward = (s.distance_mm - before_mm) / 1000.0 - (s.contact ? options.contact_penalty : 0.0);
     judge_episode();
     return true;
 }
@@ -93,8 +94,8 @@ void Cenv_car::judge_episode()
     // The run rule every program shares: a contact ends the episode (when
     // asked) before a lap timeout does, so one frame is never both.
     run_limits limits;
-    limits.lap_timeout_s = episode_rules.lap_timeout_s;
-    limits.stop_on_contact = episode_rules.end_on_contact;
+    limits.lap_timeout_s = options.lap_timeout_s;
+    limits.stop_on_contact = options.end_on_contact;
     const std::optional<run_end> end = run_rule(session.state(), limits, session.options().frame_ms);
     has_terminated = end == run_end::contact;
     has_truncated = end == run_end::lap_timeout;

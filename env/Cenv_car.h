@@ -9,24 +9,13 @@
 #include <memory>
 
 #include "env/Cepisode_tracks.h"
+#include "env/env_options.h"
 #include "session/Csession.h"
-
-// How an episode of the learning environment is scored and when it ends.
-struct gym_rules
-{
-    // The episode is truncated when the current lap has taken longer than
-    // this, s (the time before the first passage through the arch counts as a lap).
-    double lap_timeout_s = 60;
-    // True: the episode terminates on the first frame that touches a wall.
-    bool end_on_contact = true;
-    // Subtracted from the reward of every step during which the car touches
-    // a wall, in the reward's unit (metres of progress).
-    double contact_penalty = 10;
-};
 
 // One car of the learning environment (redeze.Env, one car of
 // redeze.VectorEnv): a session driven by its caller (session_driver::caller),
-// with the episode's reward, termination and truncation after each step.
+// with the episode's reward, termination and truncation after each step, as
+// the environment's options (env/env_options.h) say.
 // Observation: the four lidar readings and the speed, exactly what an
 // autopilot's next call receives.
 class Cenv_car
@@ -36,8 +25,9 @@ public:
     // reset and restored through this class, which judges the episode.
     Csession session;
 
-    // options.driver is set to session_driver::caller.
-    Cenv_car(session_options options, const gym_rules& rules);
+    // Seeded seed, writing telemetry and trace ("" for none).
+    Cenv_car(const env_options& options, irr::u32 seed, const std::string& telemetry,
+             const std::string& trace);
 
     // Loads the track; false with error() on failure.
     bool start();
@@ -82,13 +72,12 @@ public:
     // left, right, front, top (mm, 0 = no echo) and speed (mm/s).
     void observation(float* out) const;
 
-    const gym_rules& rules() const { return episode_rules; }
     const std::string& error() const { return failure; }
 
 private:
     void judge_episode();
 
-    gym_rules episode_rules;
+    env_options options;
     std::unique_ptr<Cepisode_tracks> tracks;
     double last_reward = 0;
     bool has_terminated = false;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-Cenv_fleet::Cenv_fleet(const std::vector<session_options>& options, const gym_rules& rules,
+Cenv_fleet::Cenv_fleet(const env_options& options, const std::vector<irr::u32>& seeds,
+                       const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
                        std::size_t threads)
-    : commands(2 * options.size()), step_errors(options.size()), sent(options.size(), 0)
+    : commands(2 * seeds.size()), step_errors(seeds.size()), sent(seeds.size(), 0)
 {
-    cars.reserve(options.size());
-    for (const session_options& o : options)
-        cars.emplace_back(new Cenv_car(o, rules));
+    cars.reserve(seeds.size());
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        cars.emplace_back(new Cenv_car(options, seeds[i], telemetry[i], trace[i]));
     const std::size_t workers = std::max<std::size_t>(1, std::min(threads, cars.size()));
     pool = std::make_unique<Cstep_pool>(workers, [this](std::size_t i) { step_car(i); });
 }

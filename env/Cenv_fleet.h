@@ -28,9 +28,12 @@
 class Cenv_fleet
 {
 public:
-    // One car per options (each with its own seed), all under rules, and
-    // threads >= 1 workers (no more than there are cars).
-    Cenv_fleet(const std::vector<session_options>& options, const gym_rules& rules, std::size_t threads);
+    // Car i seeded seeds[i], writing telemetry[i] and trace[i] ("" for none;
+    // one of each per car), every car on options, and threads >= 1 workers
+    // (no more than there are cars).
+    Cenv_fleet(const env_options& options, const std::vector<irr::u32>& seeds,
+               const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
+               std::size_t threads);
     // Waits for the cars in flight, then joins the workers.
     ~Cenv_fleet();
     Cenv_fleet(const Cenv_fleet&) = delete;

@@ -12,12 +12,13 @@ race_options driven_by_callers(race_options options, std::size_t agents)
 }
 }  // namespace
 
-Crace_env::Crace_env(race_options options, std::size_t agents, const race_env_rules& rules)
-    : cars(driven_by_callers(std::move(options), agents)),
-      agent_count(agents),
-      race_rules(rules),
-      rewards(agents)
+Crace_env::Crace_env(const env_options& options, race_options race, std::size_t agents, double time_limit_s)
+    : cars(driven_by_callers(std::move(race), agents)), agent_count(agents), options(options), rewards(agents)
 {
+    limits.laps = cars.options().laps;
+    limits.time_limit_ms = time_limit_s * 1000.0;
+    limits.lap_timeout_s = options.lap_timeout_s;
+    limits.stop_on_contact = options.end_on_contact;
 }
 
 bool Crace_env::start()
@@ -65,11 +66,11 @@ bool Crace_env::step(const std::vector<Crace::commands>& agent_commands)
     for (std::size_t i = 0; i < agent_count; ++i)
     {
         const frame_record& s = cars.state(i);
-        double reward = (s.distance_mm - before[i]) / 1000.0 - (s.contact ? race_rules.contact_penalty : 0.0);
+        double reward = (s.distance_mm - before[i]) / 1000.0 - (s.contact ? options.contact_penalty : 0.0);
         const std::vector<Crace_judge::episode>& episodes = cars.contacts();
         for (std::size_t k = earlier_episodes; k < episodes.size(); ++k)
             if (episodes[k].time_ms == s.time_ms && episodes[k].first.behind == i)
-                reward -= race_rules.contact_penalty;
+                reward -= options.contact_penalty;
         rewards[i] = racing[i] ? reward : 0.0;
     }
     if (!stepped)
@@ -84,7 +85,7 @@ bool Crace_env::step(const std::vector<Crace::commands>& agent_commands)
 
 void Crace_env::judge()
 {
-    end = cars.ends(race_rules.limits);
+    end = cars.ends(limits);
 }
 
 bool Crace_env::terminated() const

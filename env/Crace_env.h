@@ -8,20 +8,9 @@
 
 #include <irrTypes.h>
 
+#include "env/env_options.h"
 #include "judge/race_rule.h"
 #include "race/Crace.h"
-
-// How a race of redeze.RaceEnv is scored and when it ends.
-struct race_env_rules
-{
-    // The race's limits (judge/race_rule.h): its laps, the time allowed,
-    // the lap timeout, whether a wall contact ends it.
-    run_limits limits;
-    // Subtracted from an agent's reward for a step during which its car
-    // touched a wall, and for a car-car contact it began as the car behind,
-    // in the reward's unit (metres of progress).
-    double contact_penalty = 10;
-};
 
 // The race of redeze.RaceEnv: a Crace whose first `agents` cars are driven
 // by their caller (the Python agents) and the others by their autopilots,
@@ -33,8 +22,11 @@ struct race_env_rules
 class Crace_env
 {
 public:
-    // options.cars[i] for i < agents is set to session_driver::caller.
-    Crace_env(race_options options, std::size_t agents, const race_env_rules& rules);
+    // race.cars[i] for i < agents is set to session_driver::caller. The race
+    // ends as race_rule says with race.laps, the time allowed (time_limit_s,
+    // simulated s), the lap timeout and, when options.end_on_contact, a wall
+    // contact; options.contact_penalty scores the agents' steps.
+    Crace_env(const env_options& options, race_options race, std::size_t agents, double time_limit_s);
 
     // Starts the race; false with error().
     bool start();
@@ -74,7 +66,9 @@ private:
 
     Crace cars;
     std::size_t agent_count;
-    race_env_rules race_rules;
+    env_options options;
+    // The race's limits (judge/race_rule.h), from the options above.
+    run_limits limits;
     std::vector<double> rewards;
     std::optional<race_end> end;
     std::string failure;

@@ -15,7 +15,10 @@
 class Cenv
 {
 public:
-    Cenv(const session_options& options, const gym_rules& rules) : car(options, rules) {}
+    Cenv(const env_options& options, irr::u32 seed, const std::string& telemetry, const std::string& trace)
+        : car(options, seed, telemetry, trace)
+    {
+    }
 
     // Cenv_car's, for bind_snapshots.h.
     bool snapshot(session_snapshot& out) { return car.snapshot(out); }

@@ -71,10 +71,9 @@ std::vector<std::size_t> car_ids(py::handle env_ids, std::size_t cars)
 }
 }  // namespace
 
-Cvector_env::Cvector_env(const std::string& archive, u32 frame_ms, const std::vector<u32>& seeds,
-                         const gym_rules& rules, const std::vector<std::string>& telemetry,
-                         const std::vector<std::string>& trace, std::size_t threads, std::size_t batch_size,
-                         bool copy)
+Cvector_env::Cvector_env(const env_options& options, const std::vector<u32>& seeds,
+                         const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
+                         std::size_t threads, std::size_t batch_size, bool copy)
     : cars(seeds.size()), step_rows(seeds.size(), copy)
 {
     if (cars == 0 || telemetry.size() != cars || trace.size() != cars)
@@ -84,10 +83,7 @@ Cvector_env::Cvector_env(const std::string& archive, u32 frame_ms, const std::ve
     if (batch_size == 0 || batch_size > cars)
         throw py::value_error("batch_size must be from 1 to the number of cars (" + std::to_string(cars) +
                               "), not " + std::to_string(batch_size));
-    std::vector<session_options> options;
-    for (std::size_t i = 0; i < cars; ++i)
-        options.push_back(options_of(archive, frame_ms, seeds[i], telemetry[i], trace[i]));
-    fleet = std::make_unique<Cenv_fleet>(options, rules, threads);
+    fleet = std::make_unique<Cenv_fleet>(options, seeds, telemetry, trace, threads);
     // A synchronous step's rows are the cars in order: each is written by
     // the thread that stepped the car, right after its step.
     fleet->on_reported([this](std::size_t i) { fill_batch_row(step_rows.prepared(), i, fleet->car(i), i); });

@@ -29,10 +29,9 @@ class Cvector_env
 public:
     // telemetry[i], trace[i]: car i's sinks ("" for none). Loads the track
     // for every car; RuntimeError naming the car on failure.
-    Cvector_env(const std::string& archive, irr::u32 frame_ms, const std::vector<irr::u32>& seeds,
-                const gym_rules& rules, const std::vector<std::string>& telemetry,
-                const std::vector<std::string>& trace, std::size_t threads, std::size_t batch_size,
-                bool copy);
+    Cvector_env(const env_options& options, const std::vector<irr::u32>& seeds,
+                const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
+                std::size_t threads, std::size_t batch_size, bool copy);
     // Waits for the cars in flight and joins the workers; the sinks are
     // closed as they are (close() writes them out and reports a failure).
     ~Cvector_env();

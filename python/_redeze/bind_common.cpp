@@ -2,6 +2,17 @@
 
 #include <stdexcept>
 
+env_options env_options_of(const pybind11::handle& options)
+{
+    env_options o;
+    o.track_archive = options.attr("track_archive").cast<std::string>();
+    o.frame_ms = options.attr("frame_ms").cast<irr::u32>();
+    o.lap_timeout_s = options.attr("lap_timeout_s").cast<double>();
+    o.end_on_contact = options.attr("end_on_contact").cast<bool>();
+    o.contact_penalty = options.attr("contact_penalty").cast<double>();
+    return o;
+}
+
 session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u32 seed,
                            const std::string& telemetry, const std::string& trace)
 {

@@ -7,11 +7,18 @@
 
 #include <irrTypes.h>
 
+#include "env/env_options.h"
 #include "judge/run_rule.h"
 #include "session/session_options.h"
 
-// What the bindings of redeze._redeze share: the sessions' options, and how
-// a call into the engine is made from Python.
+// What the bindings of redeze._redeze share: the sessions' options, the
+// environments' options, and how a call into the engine is made from Python.
+
+// redeze.EnvOptions (python/redeze/env_options.py), whose checks have made
+// every value what the C++ takes, as env_options: one line per option. Its
+// attributes are read by name (a TypeError names one that is missing or of
+// another type).
+env_options env_options_of(const pybind11::handle& options);
 
 // A session without console output, on archive, frame_ms apart; empty
 // telemetry and trace write none.

@@ -20,15 +20,6 @@ using irr::u32;
 
 namespace
 {
-gym_rules rules_of(double lap_timeout_s, bool end_on_contact, double contact_penalty)
-{
-    gym_rules rules;
-    rules.lap_timeout_s = lap_timeout_s;
-    rules.end_on_contact = end_on_contact;
-    rules.contact_penalty = contact_penalty;
-    return rules;
-}
-
 py::array_t<float> observation_of_env(const Cenv& e)
 {
     return observation_of(e.car);
@@ -39,19 +30,14 @@ void bind_env(py::module_& m)
 {
     py::class_<Cenv>(m, "Env", "The car of redeze.Env (python/_redeze/Cenv.h).")
         .def(py::init(
-                 [](const std::string& archive, u32 frame_ms, u32 seed, double lap_timeout_s,
-                    bool end_on_contact, double contact_penalty, const std::string& telemetry,
+                 [](const py::handle& options, u32 seed, const std::string& telemetry,
                     const std::string& trace)
                  {
-                     auto e =
-                         std::make_unique<Cenv>(options_of(archive, frame_ms, seed, telemetry, trace),
-                                                rules_of(lap_timeout_s, end_on_contact, contact_penalty));
+                     auto e = std::make_unique<Cenv>(env_options_of(options), seed, telemetry, trace);
                      call_released(e->car, [&] { return e->car.start(); });
                      return e;
                  }),
-             py::arg("archive"), py::arg("frame_ms"), py::arg("seed"), py::arg("lap_timeout_s"),
-             py::arg("end_on_contact"), py::arg("contact_penalty"), py::arg("telemetry") = "",
-             py::arg("trace") = "")
+             py::arg("options"), py::arg("seed"), py::arg("telemetry") = "", py::arg("trace") = "")
         .def(
             "reset",
             [](Cenv& e, u32 seed)

@@ -22,7 +22,7 @@ namespace
 // parameters, seed, telemetry, trace), driver "caller", "basic" or "plugin".
 using car_description = std::tuple<std::string, std::string, std::string, u32, std::string, std::string>;
 
-race_options race_of(const std::string& archive, u32 frame_ms, const std::vector<car_description>& cars,
+race_options race_of(const env_options& env, const std::vector<car_description>& cars,
                      const std::string& contact, u32 laps)
 {
     race_options options;
@@ -31,7 +31,7 @@ race_options race_of(const std::string& archive, u32 frame_ms, const std::vector
     options.laps = laps;
     for (const car_description& c : cars)
     {
-        session_options car = options_of(archive, frame_ms, std::get<3>(c), std::get<4>(c), std::get<5>(c));
+        session_options car = car_session_options(env, std::get<3>(c), std::get<4>(c), std::get<5>(c));
         const std::string& driver = std::get<0>(c);
         car.driver = driver == "plugin"  ? session_driver::plugin
                      : driver == "basic" ? session_driver::basic
@@ -100,21 +100,17 @@ void bind_race_env(py::module_& m)
 {
     py::class_<Crace_env>(m, "RaceEnv", "The race of redeze.RaceEnv (env/Crace_env.h).")
         .def(py::init(
-                 [](const std::string& archive, u32 frame_ms, const std::vector<car_description>& cars,
-                    std::size_t agents, const std::string& contact, u32 laps, double time_limit_s,
-                    double lap_timeout_s, bool stop_on_contact, double contact_penalty)
+                 [](const py::handle& options, const std::vector<car_description>& cars, std::size_t agents,
+                    const std::string& contact, u32 laps, double time_limit_s)
                  {
-                     race_env_rules rules;
-                     rules.limits = run_limits_of(laps, time_limit_s, lap_timeout_s, stop_on_contact);
-                     rules.contact_penalty = contact_penalty;
-                     auto env = std::make_unique<Crace_env>(race_of(archive, frame_ms, cars, contact, laps),
-                                                            agents, rules);
-                     call_released(*env, [&] { return env->start(); });
-                     return env;
+                     const env_options env = env_options_of(options);
+                     auto race = std::make_unique<Crace_env>(env, race_of(env, cars, contact, laps), agents,
+                                                             time_limit_s);
+                     call_released(*race, [&] { return race->start(); });
+                     return race;
                  }),
-             py::arg("archive"), py::arg("frame_ms"), py::arg("cars"), py::arg("agents"),
-             py::arg("car_contact"), py::arg("laps"), py::arg("time_limit_s"), py::arg("lap_timeout_s"),
-             py::arg("stop_on_contact"), py::arg("contact_penalty"))
+             py::arg("options"), py::arg("cars"), py::arg("agents"), py::arg("car_contact"), py::arg("laps"),
+             py::arg("time_limit_s"))
         .def(
             "reset",
             [](Crace_env& env, const std::vector<u32>& seeds)

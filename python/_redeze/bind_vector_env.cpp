@@ -14,34 +14,19 @@
 namespace py = pybind11;
 using irr::u32;
 
-namespace
-{
-gym_rules rules_of(double lap_timeout_s, bool end_on_contact, double contact_penalty)
-{
-    gym_rules rules;
-    rules.lap_timeout_s = lap_timeout_s;
-    rules.end_on_contact = end_on_contact;
-    rules.contact_penalty = contact_penalty;
-    return rules;
-}
-}  // namespace
-
 void bind_vector_env(py::module_& m)
 {
     py::class_<Cvector_env>(m, "VectorEnv", "The cars of redeze.VectorEnv (python/_redeze/Cvector_env.h).")
         .def(py::init(
-                 [](const std::string& archive, u32 frame_ms, const std::vector<u32>& seeds,
-                    double lap_timeout_s, bool end_on_contact, double contact_penalty,
+                 [](const py::handle& options, const std::vector<u32>& seeds,
                     const std::vector<std::string>& telemetry, const std::vector<std::string>& trace,
                     std::size_t threads, std::size_t batch_size, bool copy)
                  {
-                     return std::make_unique<Cvector_env>(
-                         archive, frame_ms, seeds, rules_of(lap_timeout_s, end_on_contact, contact_penalty),
-                         telemetry, trace, threads, batch_size, copy);
+                     return std::make_unique<Cvector_env>(env_options_of(options), seeds, telemetry, trace,
+                                                          threads, batch_size, copy);
                  }),
-             py::arg("archive"), py::arg("frame_ms"), py::arg("seeds"), py::arg("lap_timeout_s"),
-             py::arg("end_on_contact"), py::arg("contact_penalty"), py::arg("telemetry"), py::arg("trace"),
-             py::arg("threads"), py::arg("batch_size"), py::arg("copy"))
+             py::arg("options"), py::arg("seeds"), py::arg("telemetry"), py::arg("trace"), py::arg("threads"),
+             py::arg("batch_size"), py::arg("copy"))
         .def("reset", &Cvector_env::reset, py::arg("seeds"))
         .def("send", &Cvector_env::send, py::arg("actions"), py::arg("env_ids") = py::none())
         .def("recv", &Cvector_env::recv)
