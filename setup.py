@@ -33,7 +33,7 @@ class cmake_build_py(build_py):
             subprocess.run(["cmake", "-S", SOURCE, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                             "-DREDEZE_TESTS=OFF", "-DREDEZE_BENCH=OFF", f"-DPython_EXECUTABLE={sys.executable}"],
                            check=True)
-        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1)
         subprocess.run(["cmake", "--build", build, "--target", "redeze_python", "-j", jobs], check=True)
 
         package = os.path.join(self.build_lib, "redeze")

@@ -37,6 +37,8 @@ import pathlib
 import random
 from concurrent.futures.process import BrokenProcessPool
 
+from redeze.cpus import usable_cpus
+
 RESULT_COLUMNS = [
     "track",
     "seed",
@@ -371,13 +373,13 @@ def run_job(job):
 
 def run_local(jobs, workers=None):
     """Runs the jobs in worker processes, at most
-    `workers` at once (default: the cores). Yields each result as it comes.
+    `workers` at once (default: the CPUs this process may use, redeze.usable_cpus()). Yields each result as it comes.
 
     A run whose process dies (a plug-in that crashes) takes the pool down with
     the runs beside it: those few (at most `workers`) are run again, each in a
     process of its own, the one that dies again gets the error "the run's
     process died", and the sweep goes on in a new pool."""
-    workers = max(1, workers or os.cpu_count() or 1)
+    workers = max(1, workers or usable_cpus())
     queue = collections.deque(jobs)
     while queue:
         suspects = []

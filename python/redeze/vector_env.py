@@ -2,11 +2,11 @@
 numpy arrays, as Gymnasium's vector environments."""
 
 import numbers
-import os
 
 from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
+from redeze.cpus import usable_cpus
 from redeze.env_common import EnvCommon
 from redeze.env_options import EnvOptions
 
@@ -46,11 +46,12 @@ class VectorEnv(EnvCommon, _Base):
     ("preset", "file" for a vary file, each parameter), so
     infos["vary"]["drive_gain_mm_s2"] is every car's drive gain.
 
-    Threads: num_threads C++ threads (default: os.cpu_count(); at most one
-    per car) step the cars, without the GIL. Every car keeps its own time and
-    the cars on one track share only its immutable data (walls, ray grids,
-    centre line), so each car's trajectory is the same, bit for bit, whatever
-    the number of threads and the batch size.
+    Threads: num_threads C++ threads (default: the CPUs this process may
+    use, redeze.usable_cpus(); at most one per car) step the cars, without
+    the GIL. Every car keeps its own time and the cars on one track share
+    only its immutable data (walls, ray grids, centre line), so each car's
+    trajectory is the same, bit for bit, whatever the number of threads and
+    the batch size.
 
     Asynchronous stepping, as EnvPool: send(actions, env_ids) hands cars
     their actions and returns at once; recv() waits for the first batch_size
@@ -130,7 +131,7 @@ class VectorEnv(EnvCommon, _Base):
         telemetry = self._sinks(telemetry, "telemetry")
         trace = self._sinks(trace, "trace")
         if num_threads is None:
-            num_threads = os.cpu_count() or 1
+            num_threads = usable_cpus()
         self.num_threads = self._count(num_threads, "num_threads", 1024)
         if batch_size is None:
             batch_size = self.num_envs

@@ -67,7 +67,7 @@ class Cpu_hogs:
     def __enter__(self):
         self.processes = [subprocess.Popen([sys.executable, "-c", "while True: pass"],
                                            preexec_fn=e2e._die_with_parent)
-                          for _ in range(os.cpu_count() or 2)]
+                          for _ in range(len(os.sched_getaffinity(0)))]
         return self
 
     def __exit__(self, *exc):
