@@ -178,6 +178,50 @@ def test_one_trace_with_its_telemetry_and_a_time_window(build, tmp_path):
     assert is_png(tmp_path / "t.png")
 
 
+def telemetry_text(frames, start_ms=61000):
+    """A telemetry file as the window writes it: its engine clock, a lap
+    completed half way, CR LF."""
+    return "".join(f"{0 if i < frames // 2 else 1};{start_ms + 16 * i};1.5;0.2;-0.1;0.5;-0.1;70.0;69.0;200.0;0.0;\r\n"
+                   for i in range(frames))
+
+
+def test_a_telemetry_file_alone_is_drawn_over_time(build, tmp_path):
+    (tmp_path / "telemetry_file.csv").write_text(telemetry_text(40))
+    r = run(["telemetry_file.csv"], build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "telemetry_file.png"
+    assert is_png(tmp_path / "telemetry_file.png")
+    assert plot.is_telemetry(str(tmp_path / "telemetry_file.csv"))
+
+
+def test_several_telemetry_files_with_labels_and_a_time_window(build, tmp_path):
+    (tmp_path / "a.csv").write_text(telemetry_text(40))
+    (tmp_path / "b.csv").write_text(telemetry_text(30, start_ms=16))
+    r = run(["a.csv", "b.csv", "--labels", "window,headless", "--from", "0", "--to", "61.3", "-o", "two.png"],
+            build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert is_png(tmp_path / "two.png")
+
+
+@pytest.mark.parametrize("args, message", [
+    (["t.csv", "tel.csv"], "tel.csv is a telemetry file among traces"),
+    (["tel.csv", "--telemetry", "tel.csv"], "--telemetry adds a trace's own telemetry"),
+    (["tel.csv", "--track", "square"], "a telemetry file holds no positions"),
+    (["tel.csv", "--labels", "a,b"], "--labels names 2 runs for 1 traces"),
+    (["bad-tel.csv"], "bad-tel.csv line 2: not a telemetry line"),
+    (["blank-tel.csv"], "is neither a trace of redeze-headless"),
+])
+def test_telemetry_files_refused_with_one_line(build, tmp_path, args, message):
+    (tmp_path / "t.csv").write_text(trace_text(NEW_HEADER, 5))
+    (tmp_path / "tel.csv").write_text(telemetry_text(5))
+    (tmp_path / "bad-tel.csv").write_text(telemetry_text(1) + "1;2;3;\r\n")
+    (tmp_path / "blank-tel.csv").write_text("\r\n" + telemetry_text(1))
+    r = run(args, build, tmp_path)
+    assert r.returncode == 2, r.stderr
+    assert len(r.stderr.splitlines()) == 1 and message in r.stderr, r.stderr
+    assert not any(name.endswith(".png") for name in os.listdir(tmp_path))
+
+
 def test_a_track_alone(build, tmp_path):
     r = run(["--track", "square", "-o", "square.png"], build, tmp_path)
     assert r.returncode == 0, r.stderr
