@@ -11,6 +11,7 @@ build/pip-setuptools, not into the source tree.
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,15 @@ from setuptools.command.egg_info import egg_info
 
 SOURCE = os.path.dirname(os.path.abspath(__file__))
 SETUPTOOLS_FILES = os.path.join("build", "pip-setuptools")
+
+
+def project_version():
+    """The VERSION of project() in CMakeLists.txt, the one place it is written."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(redeze VERSION ([0-9][0-9.]*)[ )]", f.read(), re.M)
+    if not found:
+        raise SystemExit("setup.py: CMakeLists.txt has no 'project(redeze VERSION ...)' line")
+    return found.group(1)
 
 
 class cmake_build_py(build_py):
@@ -64,6 +74,7 @@ class binary_distribution(Distribution):
 
 
 setup(
+    version=project_version(),
     cmdclass={"build_py": cmake_build_py, "egg_info": egg_info_outside},
     distclass=binary_distribution,
     options={"build": {"build_base": SETUPTOOLS_FILES}, "bdist_wheel": {"bdist_dir": os.path.join(SETUPTOOLS_FILES, "wheel")}},

@@ -12,8 +12,10 @@
 
 The package sits in BUILD/python/redeze and finds the build's archives from
 there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
+__version__ is the project's version, as every program's --version says it.
 """
 
+from redeze._version import __version__
 from redeze.basic_law import basic_law
 from redeze.cpus import usable_cpus
 from redeze.env import Env
