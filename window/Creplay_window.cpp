@@ -17,6 +17,7 @@
 #include "text/decimal_text.h"
 #include "window/Cvideo_pipe.h"
 #include "window/fixed_step_loop.h"
+#include "window/video_progress.h"
 
 using namespace irr;
 
@@ -318,6 +319,8 @@ int Creplay_window::write_video()
             report_error(video.error());
             return window_exit_failed;
         }
+        if (const unsigned percent = video_progress_percent(j + 1, count))
+            std::cout << video_progress_line(percent, j + 1, count) << std::endl;
     }
     if (!video.finish())
     {
