@@ -264,6 +264,48 @@ def _run_controller(job):
         env.close()
 
 
+# --- the drivers, tried before the first run ------------------------------------------------
+
+
+def driver_error(driver, with_parameters):
+    """Why `driver` cannot drive a run, or "" when it can start one: a
+    plug-in library is loaded and the factory a run would call found (the
+    one taking parameters when with_parameters), a controller file is loaded
+    and its factory found; neither factory is called, since the parameters
+    they may refuse change from run to run. Tried in this process."""
+    from redeze import _redeze
+
+    if driver["kind"] == "plugin":
+        return _redeze.find_plugin_factory(driver["path"], with_parameters)
+    if driver["kind"] == "python":
+        try:
+            _load_controller_factory(driver["file"], driver["name"])
+        except Exception as error:  # whatever loading the file raised is its fault
+            return _one_line(error)
+    return ""
+
+
+def driver_errors(entries):
+    """Each driver of entries, [(name, driver, with_parameters)], tried as
+    driver_error tries it, each in a process of its own (a library that
+    crashes while it loads takes only that process down). Returns [(name,
+    error)] of those that cannot drive, in the order given: a sweep asks it
+    before its first run, so that a driver that would fail every run stops
+    it at once."""
+    failed = []
+    for name, driver, with_parameters in entries:
+        if driver["kind"] == "basic":
+            continue
+        with concurrent.futures.ProcessPoolExecutor(max_workers=1) as alone:
+            try:
+                error = alone.submit(driver_error, driver, with_parameters).result()
+            except BrokenProcessPool:
+                error = "its process died while it was loaded (a crash in the driver?)"
+        if error:
+            failed.append((name, error))
+    return failed
+
+
 # --- a run among opponents: a race -------------------------------------------------------
 
 RACE_ENDS = {"completed": "laps", "time": "time", "lap_timeout": "lap_timeout", "contact": "contact",
