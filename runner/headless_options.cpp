@@ -215,6 +215,7 @@ std::string headless_usage(const std::string& program)
            "  --list-tracks     the names of the tracks, the build's then the user's,\n"
            "                    one per line, and exit.\n"
            "  --help            this text.\n"
+           "  --version         the program's version, and exit.\n"
            "\n"
            "A lap is valid when the car touched no wall during it and went round: its\n"
            "progress along the track's centre line was at least 90 % of the line's\n"

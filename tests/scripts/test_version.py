@@ -34,6 +34,23 @@ def test_every_script_says_its_version(script, tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+BUILD = os.environ.get("REDEZE_BUILD_DIR") or os.path.join(REPO, "build")
+
+
+@pytest.mark.parametrize("program", ["redeze", "redeze-headless", "redeze-track"])
+def test_every_program_says_its_version(program, tmp_path):
+    path = os.path.join(BUILD, program)
+    if not os.path.isfile(path):
+        pytest.skip(f"no {path}: REDEZE_BUILD_DIR names no build")
+    # No display: the windowed program says its version without opening one.
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    result = subprocess.run([path, "--version"], cwd=tmp_path, env=env, capture_output=True, text=True,
+                            timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == f"{program} {project_version()}\n" and result.stderr == ""
+    assert os.listdir(tmp_path) == []  # no telemetry file either
+
+
 @pytest.mark.parametrize("script", ["evaluate", "sweep"])
 def test_help_needs_no_build(script, tmp_path):
     env = dict(os.environ, REDEZE_BUILD_DIR=str(tmp_path / "no-build"))
