@@ -90,15 +90,14 @@ std::string Creplay_window::archive_for(const recorded_run& run, std::string& er
 {
     if (!options.archive.empty() || !options.track.empty())
         return named_archive(options.archive, options.track, program_path, error);
-    // A replay file names the archive it was recorded on: the build's
-    // track of that name, else the user's, else the first track, as without
-    // options.
-    if (run.label != "sim.pk3" && run.label.size() > 4 &&
-        run.label.compare(run.label.size() - 4, 4, ".pk3") == 0)
+    // A replay file names the archive it was recorded on, a trace its
+    // track: the build's track of that name, else the user's, else the
+    // first track, as without options.
+    if (!run.track_name.empty())
     {
         std::string no_such_track;
-        const std::string found = track_archive_in(track_folders_for(program_path),
-                                                   run.label.substr(0, run.label.size() - 4), no_such_track);
+        const std::string found =
+            track_archive_in(track_folders_for(program_path), run.track_name, no_such_track);
         if (!found.empty())
             return found;
     }

@@ -382,7 +382,10 @@ def _race_runner(job):
         car = race["cars"][0]
         places, touching = [], False
         with open(trace) as f:
-            header = f.readline().strip().split(",")
+            header = f.readline()
+            if header.startswith("# "):  # the trace's facts line comes before its header
+                header = f.readline()
+            header = header.strip().split(",")
             at = {name: header.index(name) for name in ("time_ms", "x_mm", "z_mm", "contact")}
             for line in f:
                 fields = line.split(",")

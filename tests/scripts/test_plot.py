@@ -330,6 +330,32 @@ def test_a_description_is_built_with_redeze_track_and_drawn(tmp_path):
 
 
 @pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")
+def test_a_runners_trace_is_drawn_on_its_track_and_refused_on_another(tmp_path):
+    build = os.environ["REDEZE_BUILD_DIR"]
+    ran = subprocess.run([os.path.join(build, "redeze-headless"), "--track", "narrows", "--seconds", "3", "--trace",
+                          "t.csv", "--telemetry", "tel.csv"], cwd=tmp_path, capture_output=True, text=True,
+                         timeout=120)
+    assert ran.returncode == 0, ran.stderr
+    facts = plot.trace_facts(str(tmp_path / "t.csv"))
+    assert facts["track"] == "narrows" and facts["vehicle"] == "model-car"
+    # The script's fingerprint of each built track is the simulator's.
+    layout = plot.read_layout(os.path.join(build, "track_layout.json"))
+    walls = {t: plot.walls_fingerprint(plot.Archive(os.path.join(build, "tracks", t + ".pk3")), layout)
+             for t in built_tracks()}
+    assert facts["walls"] == walls["narrows"]
+    assert len(set(walls.values())) == len(walls)
+
+    r = run(["t.csv", "-o", "own.png"], build, tmp_path)
+    assert r.returncode == 0 and r.stderr == "", r.stderr
+    r = run(["t.csv", "--track", "default", "-o", "other.png"], build, tmp_path)
+    assert r.returncode == 2
+    assert r.stderr == (f"plot: t.csv was driven on the track 'narrows' (walls {walls['narrows']}), not on "
+                        f"default.pk3's (walls {walls['default']}): draw it with --track narrows or the --archive "
+                        "it was driven on\n")
+    assert not (tmp_path / "other.png").exists()
+
+
+@pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")
 def test_the_race_grid_is_the_runners(monkeypatch):
     monkeypatch.setattr(plot, "BUILD", os.environ["REDEZE_BUILD_DIR"])
     poses, why = plot.grid_poses(os.path.join(os.environ["REDEZE_BUILD_DIR"], "sim.pk3"))
