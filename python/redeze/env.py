@@ -53,7 +53,12 @@ class Env(EnvCommon, _Base):
     the arch) has lasted longer than lap_timeout_s.
 
     info: time_ms, x_mm, z_mm (body origin, world frame), heading_deg (body
-    rotation about Y, decreasing as the car turns right), speed_mm_s,
+    rotation about Y in degrees: 0 at the start, which faces -X, decreasing
+    as the car turns right, never wrapped: it counts the turns, about -1083
+    after three laps of the default track), direction_deg (where the car
+    faces, wrapped into (-180, 180], 0 towards +X and 90 towards +Z, as
+    track descriptions measure directions: heading_deg + 180, wrapped; both
+    are stated in sim/heading.h), speed_mm_s,
     progress_mm and lateral_mm (along the centre line from the start, and
     signed distance from it, > 0 right of it), distance_mm (progress since
     reset, unwrapped), lap_progress_mm, lap_elapsed_ms, laps (completed),

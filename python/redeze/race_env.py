@@ -85,7 +85,8 @@ class RaceEnv(render.Rendering):
     throttle), clipped to [-1, 1]. Reward: the car's progress along the
     centre line during the step, in m, less `contact_penalty` for a step
     touching a wall and for a car contact it began as the car behind.
-    Info: car, time_ms, x_mm, z_mm, heading_deg, speed_mm_s, progress_mm
+    Info: car, time_ms, x_mm, z_mm, heading_deg, direction_deg (as
+    redeze.Env's), speed_mm_s, progress_mm
     (along the centre line from car 1's start), lateral_mm, lap_elapsed_ms,
     laps, valid_laps, last_lap_s, last_lap_valid, contact, contacts,
     car_contact, car_contacts, car_contacts_behind, position, gap_s,

@@ -19,7 +19,8 @@ class Session(_redeze.Session):
     lap_timeout_s=0, stop_on_contact=False) steps in C++ until a limit and
     returns how it ended ("laps", "time", "lap_timeout", "contact" or "error",
     with .error saying why); reset(seed=None); finish() writes out the sinks;
-    .state (a dict: frames, time_ms, pose, speed, lidars, commands, laps,
+    .state (a dict: frames, time_ms, pose (x_mm, z_mm, heading_deg and
+    direction_deg, as redeze.Env's info), speed, lidars, commands, laps,
     contact, progress...), .laps (the judged laps), .has_centre_line,
     .centre_line_length_mm.
 
