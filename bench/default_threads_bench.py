@@ -26,7 +26,7 @@ import redeze
 
 
 def recorded_actions(track, frames):
-    env = redeze.Env(track, on_contact="continue")
+    env = redeze.Env(track, on_contact="continue", max_episode_steps=None)
     obs, _ = env.reset()
     actions = []
     for _ in range(frames):
@@ -39,7 +39,7 @@ def recorded_actions(track, frames):
 
 def car_steps_per_second(track, actions, cars, threads):
     kwargs = {} if threads is None else {"num_threads": threads}
-    env = redeze.VectorEnv(cars, track, seed=[1] * cars, on_contact="continue", **kwargs)
+    env = redeze.VectorEnv(cars, track, seed=[1] * cars, on_contact="continue", max_episode_steps=None, **kwargs)
     env.reset()
     batches = [np.tile(np.asarray(a, dtype=np.float32), (cars, 1)) for a in actions]
     start = time.perf_counter()

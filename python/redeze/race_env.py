@@ -72,7 +72,10 @@ class RaceEnv(render.Rendering):
     still racing is on a lap longer than `lap_timeout_s` (truncations); with
     on_contact="terminate" a wall contact ends it, with car_contact="stop" a
     car contact. All agents end together, when the race ends; a car that has
-    finished drives on until then (its reward is 0).
+    finished drives on until then (its reward is 0). max_episode_steps (as
+    redeze.Env's) truncates the race after that many steps since its reset,
+    as the time allowed does (end "time"); by default a race has none: its
+    time allowed ends it already.
 
     Parallel API: `possible_agents` and `agents` (every agent until the race
     ends, then none), observation_space(agent) and action_space(agent) (as
@@ -130,6 +133,7 @@ class RaceEnv(render.Rendering):
         archive=None,
         render_mode=None,
         vary=None,
+        max_episode_steps=None,
         **more,
     ):
         if isinstance(cars, bool) or not isinstance(cars, numbers.Integral) or not 1 <= cars <= MAX_CARS:
@@ -159,6 +163,7 @@ class RaceEnv(render.Rendering):
                 contact_penalty=contact_penalty,
                 render_mode=render_mode,
                 vary=vary,
+                max_episode_steps=max_episode_steps,
             ),
             more,
         )

@@ -234,8 +234,10 @@ def _run_controller(job):
 
     driver = job["driver"]
     controller = _load_controller_factory(driver["file"], driver["name"])(**job["params"])
+    # The run's own limits (laps, seconds, lap timeout) end it: no step limit.
     env = redeze.Env(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], lap_timeout_s=job["lap_timeout_s"],
-                     on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"))
+                     on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"),
+                     max_episode_steps=None)
     try:
         obs, info = env.reset()
         if hasattr(controller, "reset"):

@@ -8,7 +8,7 @@ from redeze import options as checks
 from redeze import vary as variations
 from redeze.cpus import usable_cpus
 from redeze.env_common import EnvCommon
-from redeze.env_options import EnvOptions
+from redeze.env_options import DEFAULT_MAX_EPISODE_STEPS, EnvOptions
 
 try:
     from gymnasium.vector import AutoresetMode as _AutoresetMode
@@ -30,7 +30,8 @@ class VectorEnv(EnvCommon, _Base):
     per car, with the keys of redeze.Env's info and "env_id" (int32, the car
     of each row); each key K is paired with a mask "_K" (all true: every car
     reports every key), as Gymnasium's vector environments do. Rewards,
-    termination and truncation are redeze.Env's.
+    termination and truncation are redeze.Env's (max_episode_steps too:
+    each car's episode is truncated after that many steps since its reset).
 
     Autoreset, Gymnasium's "next step" mode (metadata["autoreset_mode"]):
     a car whose episode ended (terminated or truncated) at one step is reset
@@ -107,6 +108,7 @@ class VectorEnv(EnvCommon, _Base):
         copy=True,
         vary=None,
         record=False,
+        max_episode_steps=DEFAULT_MAX_EPISODE_STEPS,
         **more,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
@@ -124,6 +126,7 @@ class VectorEnv(EnvCommon, _Base):
                 contact_penalty=contact_penalty,
                 render_mode=render_mode,
                 vary=vary,
+                max_episode_steps=max_episode_steps,
             ),
             more,
         )
