@@ -21,6 +21,7 @@ import sys
 import time
 
 import numpy as np
+from tqdm import tqdm
 
 import redeze
 
@@ -65,10 +66,12 @@ def main():
     counts = {"default": None, f"{allowed} (the CPUs allowed)": allowed, f"{machine} (os.cpu_count())": machine}
     best = {name: 0.0 for name in counts}
     chosen = {}
-    for _ in range(args.rounds):
-        for name, threads in counts.items():
-            rate, chosen[name] = car_steps_per_second(args.track, actions, args.cars, threads)
-            best[name] = max(best[name], rate)
+    with tqdm(total=args.rounds * len(counts), unit="measure", file=sys.stderr, disable=None) as bar:
+        for _ in range(args.rounds):
+            for name, threads in counts.items():
+                rate, chosen[name] = car_steps_per_second(args.track, actions, args.cars, threads)
+                best[name] = max(best[name], rate)
+                bar.update(1)
     print(f"VectorEnv({args.cars}), {args.frames} frames on '{args.track}', best of {args.rounds} rounds; "
           f"{allowed} CPUs allowed of {machine}")
     for name, rate in best.items():

@@ -73,6 +73,7 @@ import sys
 import time
 
 import numpy as np
+from tqdm import tqdm
 
 import redeze
 
@@ -291,9 +292,13 @@ def main():
         "two busy processes": lambda: busy_processes(2),
     }
     best = {name: 0.0 for name in measures}
-    for _ in range(args.rounds):
-        for name, measure in measures.items():
-            best[name] = max(best[name], measure())
+    # The measures take minutes: a bar on a terminal's standard error.
+    with tqdm(total=args.rounds * len(measures), unit="measure", file=sys.stderr, disable=None) as bar:
+        for _ in range(args.rounds):
+            for name, measure in measures.items():
+                bar.set_postfix_str(name)
+                best[name] = max(best[name], measure())
+                bar.update(1)
     # Once: each starts its own processes, and memory is no race.
     best[f"{args.cars} processes over pipes"] = processes_per_car(args, actions, args.cars)
     memory_one, memory_many = resident_kb(args, 1), resident_kb(args, args.memory_cars)
