@@ -18,6 +18,8 @@ const char* run_end_name(run_end end)
         return "signal";
     case run_end::error:
         return "error";
+    case run_end::client:
+        return "client";
     }
     return "error";
 }

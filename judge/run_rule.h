@@ -17,9 +17,10 @@ enum class run_end
     lap_timeout,  // a lap (or the wait for the first passage) took longer than allowed
     signal,       // SIGINT or SIGTERM
     error,        // the step failed: the autopilot threw, or an output could not be written
+    client,       // a remote car's client broke the protocol or went silent (server/Cremote_server.h)
 };
 // "completed", "time", "contact", "car_contact", "lap_timeout", "signal",
-// "error".
+// "error", "client".
 const char* run_end_name(run_end end);
 
 // What ends a run; a zero turns a limit off.

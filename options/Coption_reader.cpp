@@ -31,6 +31,11 @@ void Coption_reader::add_flag(const std::string& name, std::function<void()> set
                            }});
 }
 
+void Coption_reader::add_optional_value(const std::string& name, value_reader read)
+{
+    table.push_back(option{name, true, std::move(read), true});
+}
+
 const Coption_reader::option* Coption_reader::find(const std::string& name) const
 {
     for (const option& o : table)
@@ -74,7 +79,12 @@ command_line Coption_reader::read(int argc, const char* const* argv, std::string
             error = name + " takes no value";
             return command_line::error;
         }
-        if (o->takes_value && !has_value)
+        if (o->optional_value && !has_value)
+        {
+            if (i + 1 < argc && std::string(argv[i + 1]).compare(0, 2, "--") != 0)
+                value = argv[++i];
+        }
+        else if (o->takes_value && !has_value)
         {
             if (i + 1 >= argc)
             {

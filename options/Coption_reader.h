@@ -41,6 +41,10 @@ public:
     void add_option(const std::string& name, const std::string& wants, value_check read);
     // A flag takes no value ("--name=..." is refused); set is called when given.
     void add_flag(const std::string& name, std::function<void()> set);
+    // An option whose value may be left out: "--name=value", or "--name
+    // value" when the next argument does not start with "--"; read gets ""
+    // when there is none.
+    void add_optional_value(const std::string& name, value_reader read);
 
     // Reads argv[1..argc-1].
     command_line read(int argc, const char* const* argv, std::string& error) const;
@@ -54,6 +58,7 @@ private:
         std::string name;
         bool takes_value;
         value_reader read;
+        bool optional_value = false;
     };
 
     const option* find(const std::string& name) const;

@@ -110,7 +110,10 @@ race_options race_options_for(const race_command_line& race, const driving_optio
         car.telemetry = race_car_file(driving.telemetry, n);
         car.trace = race_car_file(driving.trace, n);
         car.replay = race_car_file(driving.record, n);
-        if (!race.cars[i].library.empty())
+        car.driver = session_driver::basic;
+        if (race.cars[i].library == "remote")
+            car.driver = session_driver::caller;
+        else if (!race.cars[i].library.empty())
         {
             car.driver = session_driver::plugin;
             car.plugin = race.cars[i].library;

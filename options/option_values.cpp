@@ -159,7 +159,11 @@ session_options session_options_for(const driving_options& options, const std::s
     session.trace = options.trace;
     session.vary = options.variation;
     session.replay = options.record;
-    if (!options.autopilot.empty())
+    // "remote": a client of the simulator's server gives the commands
+    // (server/serve_options.h), as a caller of the session does.
+    if (options.autopilot == "remote")
+        session.driver = session_driver::caller;
+    else if (!options.autopilot.empty())
     {
         session.driver = session_driver::plugin;
         session.plugin = options.autopilot;

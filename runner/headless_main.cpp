@@ -2,7 +2,9 @@
 // See headless_usage() for the options and exit codes.
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "process/stop_request.h"
 #include "runner/headless_options.h"
 #include "runner/headless_race.h"
+#include "runner/headless_remote.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
 
@@ -73,23 +76,93 @@ int main(int argc, char** argv)
     if (!options.race.cars.empty())
         return run_headless_race(options, archive, program_name);
 
+    // A remote car's client joins before any file is opened.
+    const bool remote = !remote_cars_of(options).empty();
+    std::unique_ptr<Cremote_server> server;
+    if (remote)
+    {
+        int exit_code = 0;
+        server = serve_remote_cars(options, archive, {1}, 1, options.serve.realtime_factor == 0, program_name,
+                                   exit_code);
+        if (!server)
+            return exit_code;
+    }
+
     // Start-up: the windowed program's, on the null driver.
     const session_options settings = session_options_for(options, archive, options.frame_ms);
     Csession session(settings);
     if (!session.start())
     {
         report_error(session.error());
+        if (server)
+            server->end({}, 0,
+                        {remote_end_json(run_end::error, session.error(), 1, session.state(), 0, false)});
         return headless_exit_startup_failed;
     }
 
     // Frame loop: frame k at time k * frame_ms, no waiting, until the laps
-    // are done or something ends the run.
+    // are done or something ends the run. A remote car's frame waits for
+    // its client's commands (or, in real time, for the wall clock); its
+    // client may start the episode again.
     const run_limits limits = headless_run_limits(options);
-    const auto wall_start = std::chrono::steady_clock::now();
+    auto wall_start = std::chrono::steady_clock::now();
     bool step_failed = false;
     std::optional<run_end> ended;
-    while (!(ended = run_rule(session.state(), limits, options.frame_ms, step_failed, stop_requested())))
-        step_failed = !session.step();
+    std::string client_fault;
+    std::uint32_t episode = 0;
+    std::vector<Cremote_server::command_pair> commands;
+    if (server)
+        server->restart(episode, {settings.seed});
+    for (;;)
+    {
+        while (!(ended = run_rule(session.state(), limits, options.frame_ms, step_failed, stop_requested())))
+        {
+            if (!server)
+            {
+                step_failed = !session.step();
+                continue;
+            }
+            const Cremote_server::outcome got =
+                server->exchange({&session.state()}, session.state().frames + 1, commands);
+            if (got == Cremote_server::outcome::commands)
+                step_failed = !session.step(commands[0].steering, commands[0].throttle);
+            else if (got == Cremote_server::outcome::reset)
+            {
+                const remote::reset_message asked = server->reset_request();
+                step_failed = asked.has_seed ? !session.reset(asked.seed) : !session.reset();
+                server->restart(++episode, {session.options().seed});
+                wall_start = std::chrono::steady_clock::now();
+            }
+            else if (got == Cremote_server::outcome::fault)
+            {
+                client_fault = server->error();
+                break;
+            }
+            // Stopped: the run rule sees the signal.
+        }
+        if (!ended)
+            ended = run_end::client;
+        if (!server)
+            break;
+        // The client hears how the episode ended; it may start another.
+        const frame_record& s = session.state();
+        unsigned valid = 0;
+        for (const session_lap& lap : session.laps())
+            valid += lap.valid ? 1 : 0;
+        const bool resets_left = *ended != run_end::signal && *ended != run_end::error &&
+                                 *ended != run_end::client && options.serve.realtime_factor == 0;
+        const std::string reason = *ended == run_end::client  ? client_fault
+                                   : *ended == run_end::error ? session.error()
+                                                              : run_end_name(*ended);
+        if (server->end({&s}, s.frames + 1, {remote_end_json(*ended, reason, 1, s, valid, resets_left)}) !=
+                Cremote_server::outcome::reset ||
+            !resets_left)
+            break;
+        const remote::reset_message asked = server->reset_request();
+        step_failed = asked.has_seed ? !session.reset(asked.seed) : !session.reset();
+        server->restart(++episode, {session.options().seed});
+        wall_start = std::chrono::steady_clock::now();
+    }
     run_end end = *ended;
     const auto wall_end = std::chrono::steady_clock::now();
 
@@ -106,6 +179,12 @@ int main(int argc, char** argv)
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
     summary.archive = archive;
     summary.autopilot = options.autopilot.empty() ? "basic" : options.autopilot;
+    summary.seed = session.options().seed;
+    if (server)
+    {
+        summary.remote_json = server->results_json(0);
+        summary.end_reason = client_fault;
+    }
     summary.vary = settings.vary;
     summary.variation = session.variation();
     std::cout << format_headless_summary(summary) << std::flush;
@@ -124,6 +203,9 @@ int main(int argc, char** argv)
     {
     case run_end::error:
         report_error(session.error());
+        return headless_exit_startup_failed;
+    case run_end::client:
+        report_error(client_fault + "; the run ended at " + three_decimals(summary.simulated_seconds) + " s");
         return headless_exit_startup_failed;
     case run_end::signal:
         report_error("stopped by signal " + std::to_string(stop_requested()) + " after " +

@@ -58,6 +58,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
                       [&options](const std::string& value)
                       { return read_seconds(value, options.lap_timeout); });
     add_race_options(reader, options.race);
+    add_serve_options(reader, options.serve);
     reader.add_flag("--list-grid", [&options] { options.list_grid = true; });
     reader.add_option("--results",
                       [&options](const std::string& value, std::string& error)
@@ -76,6 +77,20 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         return read;
     if (!check_driving_options(options, error) || !check_race_options(options.race, options, error))
         return headless_parse::error;
+    if (options.autopilot == remote_autopilot_name && !options.autopilot_parameters.empty())
+    {
+        error = "--autopilot-parameters: the remote autopilot takes none (its client has its own)";
+        return headless_parse::error;
+    }
+    for (const car_entry& car : options.race.cars)
+        if (car.library == remote_autopilot_name && !car.parameters.empty())
+        {
+            error = "--car remote:" + printable(car.parameters) + ": a remote car takes no parameters";
+            return headless_parse::error;
+        }
+    if (!check_serve_options(options.serve, static_cast<unsigned>(remote_cars_of(options).size()),
+                             options.serve_token, error))
+        return headless_parse::error;
     if (options.laps == 0 && options.seconds == 0)
         options.laps = headless_default_laps;
     if (options.seconds > 0 && options.seconds * 1000 < options.frame_ms)
@@ -84,6 +99,21 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         return headless_parse::error;
     }
     return headless_parse::run;
+}
+
+std::vector<unsigned> remote_cars_of(const headless_options& options)
+{
+    std::vector<unsigned> cars;
+    if (options.race.cars.empty())
+    {
+        if (options.autopilot == remote_autopilot_name)
+            cars.push_back(1);
+        return cars;
+    }
+    for (std::size_t i = 0; i < options.race.cars.size(); ++i)
+        if (options.race.cars[i].library == remote_autopilot_name)
+            cars.push_back(static_cast<unsigned>(i + 1));
+    return cars;
 }
 
 u32 headless_time_limit_ms(const headless_options& options)

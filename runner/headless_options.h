@@ -2,6 +2,7 @@
 #define REDEZE_RUNNER_HEADLESS_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include <irrTypes.h>
 
@@ -9,6 +10,7 @@
 #include "options/Coption_reader.h"
 #include "options/car_entry.h"
 #include "options/option_values.h"
+#include "server/serve_options.h"
 
 // What the headless runner (redeze-headless) was asked to do; an empty
 // archive means the default lookup (see headless_archive_path).
@@ -31,7 +33,15 @@ struct headless_options : driving_options
     race_command_line race;
     // --list-grid: print the grid's start poses instead of running.
     bool list_grid = false;
+    // The server for remote cars (--serve ...), and the token its clients
+    // must give (read from --serve-token-file; "" for none).
+    serve_options serve;
+    std::string serve_token;
 };
+
+// The cars driven by a client of the server (--autopilot remote alone, or
+// each --car remote of a race), 1-based.
+std::vector<unsigned> remote_cars_of(const headless_options& options);
 
 // What the command line asks the runner for (options/Coption_reader.h).
 using headless_parse = command_line;

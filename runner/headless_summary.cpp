@@ -123,6 +123,10 @@ std::string format_results_json(const headless_summary& summary)
     json += ", \"autopilot\": " + json_string(summary.autopilot);
     if (summary.vary && summary.variation)
         json += ", \"vary\": " + vary_results_json(*summary.vary, *summary.variation);
+    if (!summary.end_reason.empty())
+        json += ", \"end_reason\": " + json_string(summary.end_reason);
+    if (!summary.remote_json.empty())
+        json += ", \"remote\": " + summary.remote_json;
     return json + "}\n";
 }
 

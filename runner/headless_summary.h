@@ -29,6 +29,11 @@ struct headless_summary
     // without --vary or --vary-file.
     std::optional<vary_request> vary;
     std::optional<car_variation> variation;
+    // A remote car's: the "remote" object of the results (the server's
+    // wall-clock figures of the link), and the one line that ended a run
+    // whose end is client; both empty otherwise.
+    std::string remote_json;
+    std::string end_reason;
 };
 
 struct lap_statistics

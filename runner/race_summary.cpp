@@ -62,7 +62,9 @@ race_summary summary_of_race(const Crace& race)
         race_car_summary car;
         const session_options& options = race.car(i).options();
         car.car = static_cast<unsigned>(i + 1);
-        car.autopilot = options.driver == session_driver::plugin ? options.plugin : "basic";
+        car.autopilot = options.driver == session_driver::plugin   ? options.plugin
+                        : options.driver == session_driver::caller ? "remote"
+                                                                   : "basic";
         if (!options.plugin_parameters.empty())
             car.autopilot += ":" + options.plugin_parameters;
         car.seed = options.seed;

@@ -8,9 +8,14 @@
 #                  strict JSON reader), the process's stop request (its
 #                  signals), and the libzip archive reading the engine
 #                  mounts; low so that every layer above may use them
-#   1  sim/        the car: motion model, animators, lidars, autopilots,
+#   1  sim/ remote/
+#                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
-#                  includes only sim/ and the layer below
+#                  includes only sim/ and the layer below. Beside it the
+#                  remote protocol: messages, framing, sockets, pure of the
+#                  engine (its join is read by text/'s JSON reader), low so
+#                  that a plug-in's isolated host and every program can speak
+#                  it
 #   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
 #                  name the beam length of sim/
@@ -36,9 +41,13 @@
 #   9  race/       sessions in lockstep: the race, its grid, its options
 #  10  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
-#  11  env/        the Python environments' C++, with no Python in it: cars,
+#  11  env/ server/
+#                  the Python environments' C++, with no Python in it: cars,
 #                  fleets, the step pool, the race environment, generated
-#                  tracks (design/), pictures and the live window
+#                  tracks (design/), pictures and the live window; and the
+#                  simulator's server for remote cars, which carries a
+#                  run's frame records (judge/) to their clients and their
+#                  commands back, read by the options of options/
 #  12  runner/ window/ python/ track/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track), side by side: none includes another's
@@ -86,8 +95,8 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim" "world" "input" "display" "app" "judge|plugin" "record"
-  "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
+  "text|process|archive" "sim|remote" "world" "input" "display" "app" "judge|plugin" "record"
+  "session|design" "race" "options" "env|server" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -1,0 +1,64 @@
+#ifndef REDEZE_REMOTE_CREMOTE_LINK_H
+#define REDEZE_REMOTE_CREMOTE_LINK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "remote/Cmessage_reader.h"
+
+// One connected stream socket (Unix or TCP; a socket pair's end handed over
+// as a file descriptor does too) carrying the remote protocol's messages.
+// The link owns the descriptor and closes it. Sends write whole messages;
+// receives wait at most a given time, so that no peer can hang its caller.
+class Cremote_link
+{
+public:
+    enum class received
+    {
+        message,      // a whole message: type and body are set
+        timeout,      // nothing whole within the time given
+        closed,       // the peer closed the connection (cleanly, between messages)
+        fault,        // the stream broke (a bad header, a cut message, a socket error): error()
+        interrupted,  // a signal arrived while waiting (the caller checks its stop request)
+    };
+
+    // fd: connected, owned from now on. max_body: the largest body accepted.
+    Cremote_link(int fd, std::uint32_t max_body);
+    ~Cremote_link();
+    Cremote_link(const Cremote_link&) = delete;
+    Cremote_link& operator=(const Cremote_link&) = delete;
+
+    // Writes size bytes, waiting at most timeout_ms for room while the peer
+    // does not read. False with error() when the peer has gone or stays full.
+    bool send(const void* bytes, std::size_t size, int timeout_ms);
+    bool send(const std::string& framed, int timeout_ms)
+    {
+        return send(framed.data(), framed.size(), timeout_ms);
+    }
+    // The next message, waiting at most timeout_ms (0: only what has arrived).
+    received receive(std::uint32_t& type, std::string& body, int timeout_ms);
+    // Reads what has arrived without waiting; false when the peer closed or
+    // the stream broke (receive() then says which).
+    bool read_available();
+    // A whole message is already here (receive() returns it at once).
+    bool has_message() const;
+
+    int fd() const { return descriptor; }
+    const std::string& error() const { return failure; }
+    // Bytes received and sent so far.
+    std::uint64_t bytes_in() const { return in; }
+    std::uint64_t bytes_out() const { return out; }
+
+private:
+    // One recv; false on end of stream or error (state in eof / failure).
+    bool read_once();
+
+    int descriptor;
+    Cmessage_reader reader;
+    std::string failure;
+    bool eof = false;
+    std::uint64_t in = 0, out = 0;
+};
+
+#endif
