@@ -9,23 +9,41 @@
     generated_track  a generated track's description and facts (Env(track="random") drives them)
     EnvOptions   the options every environment takes, declared and checked once
     usable_cpus  the CPUs this process may use: every thread and worker count's default
+    remote       a client of the simulator's server (standard library only): RemoteClient, RemoteEnv
 
 The package sits in BUILD/python/redeze and finds the build's archives from
 there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
 __version__ is the project's version, as every program's --version says it.
 """
 
-from redeze._version import __version__
-from redeze.basic_law import basic_law
-from redeze.cpus import usable_cpus
-from redeze.env import Env
-from redeze.env_options import EnvOptions
-from redeze.race_env import RaceEnv
-from redeze.random_tracks import generated_track
-from redeze.session import Session
-from redeze.spaces import Box
-from redeze.tracks import build_folder, track_names
-from redeze.vector_env import VectorEnv
+# The names are imported when first used (PEP 562), so that redeze.remote,
+# which needs only the standard library, imports on a machine without numpy
+# or the compiled module.
+_WHERE = {"__version__": "redeze._version", "basic_law": "redeze.basic_law", "usable_cpus": "redeze.cpus",
+          "Env": "redeze.env", "EnvOptions": "redeze.env_options", "RaceEnv": "redeze.race_env",
+          "generated_track": "redeze.random_tracks", "Session": "redeze.session", "Box": "redeze.spaces",
+          "build_folder": "redeze.tracks", "track_names": "redeze.tracks", "VectorEnv": "redeze.vector_env"}
+
+
+def __getattr__(name):
+    import importlib
+    if name in _WHERE:
+        value = getattr(importlib.import_module(_WHERE[name]), name)
+        globals()[name] = value
+        return value
+    # A submodule (redeze.random_tracks, ...), as an eager import made it an attribute.
+    if not name.startswith("_"):
+        try:
+            return importlib.import_module("redeze." + name)
+        except ModuleNotFoundError as missing:
+            if missing.name != "redeze." + name:
+                raise
+    raise AttributeError("module 'redeze' has no attribute %r" % name)
+
+
+def __dir__():
+    return sorted(list(globals()) + list(_WHERE))
+
 
 __all__ = ["Env", "VectorEnv", "RaceEnv", "EnvOptions", "Session", "Box", "basic_law", "track_names",
            "build_folder", "generated_track", "usable_cpus"]
