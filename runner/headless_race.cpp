@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "judge/race_rule.h"
 #include "process/stop_request.h"
 #include "race/Crace.h"
+#include "runner/headless_remote.h"
 #include "runner/headless_summary.h"
 #include "runner/race_summary.h"
 #include "session/Csession.h"
@@ -54,28 +57,95 @@ int list_headless_grid(const headless_options& options, const std::string& archi
 
 int run_headless_race(const headless_options& options, const std::string& archive, const char* program)
 {
+    // The remote cars' clients join before any car's file is opened.
+    const std::vector<unsigned> remote_cars = remote_cars_of(options);
+    std::unique_ptr<Cremote_server> server;
+    if (!remote_cars.empty())
+    {
+        int exit_code = 0;
+        server =
+            serve_remote_cars(options, archive, remote_cars, static_cast<unsigned>(options.race.cars.size()),
+                              false, program, exit_code);
+        if (!server)
+            return exit_code;
+    }
+
     // Start-up: every car, before any frame.
     Crace race(race_options_for(options.race, options, archive, options.frame_ms, options.laps));
     if (!race.start())
     {
         report(program, race.error());
+        if (server)
+            server->close_all();
         return headless_exit_startup_failed;
     }
 
     // Frame loop: race frame k at time k * frame_ms, until the race's rule
-    // ends it.
+    // ends it. The remote cars' commands come from their clients, all
+    // asked at once.
     const run_limits limits = headless_run_limits(options);
     const auto wall_start = std::chrono::steady_clock::now();
     bool failed = false;
     std::optional<race_end> ended;
+    std::string client_fault;
+    std::vector<Crace::commands> commands(race.cars());
+    std::vector<Cremote_server::command_pair> remote_commands;
+    std::vector<const frame_record*> remote_states;
+    for (unsigned car : remote_cars)
+        remote_states.push_back(&race.state(car - 1));
+    if (server)
+    {
+        std::vector<irr::u32> seeds;
+        for (unsigned car : remote_cars)
+            seeds.push_back(race.car(car - 1).options().seed);
+        server->restart(0, seeds);
+    }
     while (!(ended = race.ends(limits, failed, stop_requested())))
-        failed = !race.step();
+    {
+        if (server)
+        {
+            const Cremote_server::outcome got =
+                server->exchange(remote_states, race.state(0).frames + 1, remote_commands);
+            if (got == Cremote_server::outcome::fault)
+            {
+                client_fault = server->error();
+                ended = race_end{run_end::client, remote_cars[server->fault_car()] - 1};
+                break;
+            }
+            if (got == Cremote_server::outcome::stopped)
+                continue;  // the race's rule sees the signal
+            for (std::size_t i = 0; i < remote_cars.size(); ++i)
+                commands[remote_cars[i] - 1] =
+                    Crace::commands{remote_commands[i].steering, remote_commands[i].throttle};
+        }
+        failed = !race.step(commands);
+    }
     race_end end = *ended;
     const auto wall_end = std::chrono::steady_clock::now();
+    if (server)
+    {
+        std::vector<std::string> ends;
+        for (std::size_t i = 0; i < remote_cars.size(); ++i)
+        {
+            const std::size_t car = remote_cars[i] - 1;
+            const Crace::car_result result = race.result(car);
+            unsigned valid = 0;
+            for (const Crace_judge::lap& lap : result.laps)
+                valid += lap.valid ? 1 : 0;
+            const std::string reason = end.end == run_end::client  ? client_fault
+                                       : end.end == run_end::error ? race.error()
+                                                                   : run_end_name(end.end);
+            ends.push_back(remote_end_json(end.end, reason, remote_cars[i], race.state(car), valid, false));
+        }
+        server->end(remote_states, race.state(0).frames + 1, ends);
+    }
 
     // Summary.
     race_summary summary = summary_of_race(race);
     summary.seed = options.seed;
+    for (std::size_t i = 0; i < remote_cars.size(); ++i)
+        summary.cars[remote_cars[i] - 1].remote_json = server->results_json(i);
+    summary.end_reason = client_fault;
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
     std::cout << format_race_summary(summary) << std::flush;
 
@@ -95,6 +165,9 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     {
     case run_end::error:
         report(program, race.error());
+        return headless_exit_startup_failed;
+    case run_end::client:
+        report(program, client_fault + "; the race ended at " + at);
         return headless_exit_startup_failed;
     case run_end::signal:
         report(program, "stopped by signal " + std::to_string(stop_requested()) + " after " +

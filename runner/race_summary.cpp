@@ -172,6 +172,8 @@ std::string format_race_results_json(const race_summary& summary)
         json +=
             ", \"telemetry\": " + (car.telemetry.empty() ? std::string("null") : json_string(car.telemetry));
         json += ", \"trace\": " + (car.trace.empty() ? std::string("null") : json_string(car.trace));
+        if (!car.remote_json.empty())
+            json += ", \"remote\": " + car.remote_json;
         if (car.vary && car.variation)
             json += ", \"vary\": " + vary_results_json(*car.vary, *car.variation);
         json += "}";
@@ -208,5 +210,7 @@ std::string format_race_results_json(const race_summary& summary)
     json += ", \"end_car\": " + (summary.end_car ? std::to_string(summary.end_car) : std::string("null"));
     json += std::string(", \"judged_by_progress\": ") + (summary.judged_by_progress ? "true" : "false");
     json += ", \"archive\": " + json_string(summary.archive);
+    if (!summary.end_reason.empty())
+        json += ", \"end_reason\": " + json_string(summary.end_reason);
     return json + "}\n";
 }

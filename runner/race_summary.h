@@ -30,6 +30,9 @@ struct race_car_summary
     // Its variation asked for and drawn (from its own seed); none without --vary.
     std::optional<vary_request> vary;
     std::optional<car_variation> variation;
+    // A remote car's "remote" object (the server's wall-clock figures of
+    // its link); "" for the others.
+    std::string remote_json;
 };
 
 struct race_summary
@@ -49,6 +52,8 @@ struct race_summary
     // 1 to max_race_cars; 0 for the race as a whole.
     unsigned end_car = 0;
     std::string archive;
+    // The one line that ended a race whose end is client; "" otherwise.
+    std::string end_reason;
 };
 
 // The race's summary from where it stands now (its standings, each car's

@@ -1,0 +1,3 @@
+module redeze/clients/go
+
+go 1.19
