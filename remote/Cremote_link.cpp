@@ -36,7 +36,9 @@ Cremote_link::~Cremote_link()
 
 bool Cremote_link::send(const void* bytes, std::size_t size, int timeout_ms)
 {
-    if (!failure.empty())
+    // A stream whose incoming bytes broke can still carry the answer (the
+    // end that says why); only a failed send stops sending.
+    if (send_broken)
         return false;
     const char* at = static_cast<const char*>(bytes);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

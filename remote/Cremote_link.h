@@ -58,6 +58,7 @@ private:
     Cmessage_reader reader;
     std::string failure;
     bool eof = false;
+    bool send_broken = false;
     std::uint64_t in = 0, out = 0;
 };
 

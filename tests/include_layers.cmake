@@ -2,12 +2,14 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ archive/
+#   0  text/ process/ archive/ clients/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
 #                  signals), and the libzip archive reading the engine
-#                  mounts; low so that every layer above may use them
+#                  mounts; low so that every layer above may use them; and
+#                  the remote protocol's clients, written from its document
+#                  alone (the C header needs nothing but libc)
 #   1  sim/ remote/
 #                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
@@ -95,7 +97,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim|remote" "world" "input" "display" "app" "judge|plugin" "record"
+  "text|process|archive|clients" "sim|remote" "world" "input" "display" "app" "judge|plugin" "record"
   "session|design" "race" "options" "env|server" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})

@@ -150,9 +150,12 @@ static inline const char* redeze__json_skip_space(const char* p)
     return p;
 }
 
-/* Past one JSON value (string, number, literal, array, object); NULL if broken. */
-static inline const char* redeze__json_skip(const char* p)
+/* Past one JSON value (string, number, literal, array, object); NULL if
+   broken or nested deeper than 64. */
+static inline const char* redeze__json_skip_nested(const char* p, int depth)
 {
+    if (depth > 64)
+        return NULL;
     p = redeze__json_skip_space(p);
     if (*p == '"')
     {
@@ -171,7 +174,7 @@ static inline const char* redeze__json_skip(const char* p)
         {
             if (close == '}')
             {
-                p = redeze__json_skip(p); /* the key */
+                p = redeze__json_skip_nested(p, depth + 1); /* the key */
                 if (!p)
                     return NULL;
                 p = redeze__json_skip_space(p);
@@ -179,7 +182,7 @@ static inline const char* redeze__json_skip(const char* p)
                     return NULL;
                 ++p;
             }
-            p = redeze__json_skip(p);
+            p = redeze__json_skip_nested(p, depth + 1);
             if (!p)
                 return NULL;
             p = redeze__json_skip_space(p);
@@ -196,6 +199,11 @@ static inline const char* redeze__json_skip(const char* p)
     while (*p && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n')
         ++p;
     return p;
+}
+
+static inline const char* redeze__json_skip(const char* p)
+{
+    return redeze__json_skip_nested(p, 0);
 }
 
 /* The value of key among the members of the object starting at p, or NULL. */
