@@ -2,7 +2,7 @@
 // decoders (remote/remote_message.h), as the server meets a client's bytes:
 // any bytes, cut into pieces of any size, give whole messages under the cap
 // or one fault line, never a crash; a body that decodes encodes back to the
-// same bytes. The same bytes are also read as a welcome by the C client
+// same bytes (a reset: the same request). The same bytes are also read as a welcome by the C client
 // (clients/c/redeze_remote.h), whose JSON walker must stop at any text.
 
 #include <cstddef>
@@ -44,7 +44,11 @@ void decode_body(std::uint32_t type, const std::string& body)
         remote::reset_message m;
         if (remote::decode(body, m, error))
         {
-            if (remote::encode(m) != remote::framed(remote::message_type::reset, body))
+            // The seed counts only with its flag.
+            remote::reset_message again;
+            std::string refused;
+            if (!remote::decode(remote::encode(m).substr(remote::header_bytes), again, refused) ||
+                again.has_seed != m.has_seed || (m.has_seed && again.seed != m.seed))
                 __builtin_trap();
         }
         else

@@ -199,13 +199,13 @@ bool decimal(std::string_view text, double& value)
 }
 
 // One trace line into frame `index`; false with error (no line number).
-bool read_trace_line(std::string_view line, std::size_t index, recorded_run& run, frame_record& f,
-                     std::string& error)
+bool read_trace_line(std::string_view line, std::size_t fields, std::size_t index, recorded_run& run,
+                     frame_record& f, std::string& error)
 {
     const std::vector<std::string_view> parts = split(line);
-    if (parts.size() != 13)
+    if (parts.size() != fields)
     {
-        error = std::to_string(parts.size()) + " fields, the header has 13";
+        error = std::to_string(parts.size()) + " fields, the header has " + std::to_string(fields);
         return false;
     }
     if (!whole_number(parts[0], f.time_ms))
@@ -293,23 +293,42 @@ bool whole_line(std::string_view text, std::size_t number, std::string_view& lin
 }
 
 // The line number of a trace's header: 1, or 2 after a facts line; 0 when
-// the text starts as no trace does.
-std::size_t trace_header_line(std::string_view text)
+// the text starts as no trace does. fields: the header's fields, 13, or 15
+// for a remote car's trace with its command's age (trace_command_age_header),
+// whose two more columns playing back does not need.
+std::size_t trace_header_line(std::string_view text, std::size_t* fields = nullptr)
 {
     const std::string header = trace_header();
-    const std::string_view wanted(header.data(), header.size() - 1);
+    const std::string aged = trace_command_age_header();
+    const auto is_header = [&](std::string_view line)
+    {
+        if (line == std::string_view(header.data(), header.size() - 1))
+        {
+            if (fields)
+                *fields = 13;
+            return true;
+        }
+        if (line == std::string_view(aged.data(), aged.size() - 1))
+        {
+            if (fields)
+                *fields = 15;
+            return true;
+        }
+        return false;
+    };
     std::string_view line;
     if (!whole_line(text, 1, line))
         return 0;
-    if (line == wanted)
+    if (is_header(line))
         return 1;
     std::string_view second;
-    return line.substr(0, 2) == "# " && whole_line(text, 2, second) && second == wanted ? 2 : 0;
+    return line.substr(0, 2) == "# " && whole_line(text, 2, second) && is_header(second) ? 2 : 0;
 }
 
 bool parse_trace(std::string_view text, recorded_run& read, std::string& error, std::string& warning)
 {
-    const std::size_t header_line = trace_header_line(text);
+    std::size_t fields = 13;
+    const std::size_t header_line = trace_header_line(text, &fields);
     if (header_line == 2)
     {
         std::string_view line;
@@ -340,7 +359,7 @@ bool parse_trace(std::string_view text, recorded_run& read, std::string& error, 
             return true;
         }
         frame_record frame;
-        if (!read_trace_line(without_cr(text.substr(start, end - start)), line_number - header_line, read,
+        if (!read_trace_line(without_cr(text.substr(start, end - start)), fields, line_number - header_line, read,
                              frame, error))
         {
             error = "line " + std::to_string(line_number) + ": " + error;

@@ -88,6 +88,23 @@ std::string trace_header()
            "contact\n";
 }
 
+std::string trace_command_age_header()
+{
+    std::string header = trace_header();
+    header.pop_back();
+    return header + ",command_age_frames,command_age_ms\n";
+}
+
+std::size_t write_command_age(char* out, irr::u32 frames, double ms)
+{
+    char* p = out;
+    *p++ = ',';
+    p = write_unsigned(p, frames);
+    *p++ = ',';
+    p = write_fixed(p, ms, 3);
+    return static_cast<std::size_t>(p - out);
+}
+
 std::size_t write_trace_line(char* out, const frame_record& s, bool has_centre_line)
 {
     // printf's bytes ("%.3f" and so on) in the "C" locale, without printf.

@@ -46,6 +46,14 @@ bool read_trace_facts(std::string_view words, trace_facts& facts, bool& has_wall
 // time_ms,x_mm,z_mm,heading_deg,speed_mm_s,left_mm,right_mm,front_mm,top_mm,
 // progress_mm,lateral_mm,lap,contact
 std::string trace_header();
+// The header with the two columns of a remote car's command age after
+// contact (--trace-command-age): command_age_frames,command_age_ms.
+std::string trace_command_age_header();
+// The two columns' text, each after its comma, no line feed: the frames
+// since the observation the frame's command answered, and the wall ms from
+// that observation's sending to the frame's start (three decimals).
+constexpr std::size_t max_command_age_chars = 2 + max_unsigned_chars + max_fixed_chars;
+std::size_t write_command_age(char* out, irr::u32 frames, double ms);
 // One comma-separated line with a line feed for a frame: where the car was at
 // its end, what its lidars measured during it, and how the run is judged.
 // The time, laps and contact (0 or 1) as integers, the others with a fixed

@@ -89,7 +89,8 @@ int main(int argc, char** argv)
     }
 
     // Start-up: the windowed program's, on the null driver.
-    const session_options settings = session_options_for(options, archive, options.frame_ms);
+    session_options settings = session_options_for(options, archive, options.frame_ms);
+    settings.trace_command_age = remote && options.serve.trace_command_age;
     Csession session(settings);
     if (!session.start())
     {
@@ -125,7 +126,10 @@ int main(int argc, char** argv)
             const Cremote_server::outcome got =
                 server->exchange({&session.state()}, session.state().frames + 1, commands);
             if (got == Cremote_server::outcome::commands)
+            {
+                session.set_command_age(server->age_frames(0), server->age_ms(0));
                 step_failed = !session.step(commands[0].steering, commands[0].throttle);
+            }
             else if (got == Cremote_server::outcome::reset)
             {
                 const remote::reset_message asked = server->reset_request();

@@ -71,7 +71,10 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     }
 
     // Start-up: every car, before any frame.
-    Crace race(race_options_for(options.race, options, archive, options.frame_ms, options.laps));
+    race_options cars = race_options_for(options.race, options, archive, options.frame_ms, options.laps);
+    for (unsigned car : remote_cars)
+        cars.cars[car - 1].trace_command_age = options.serve.trace_command_age;
+    Crace race(cars);
     if (!race.start())
     {
         report(program, race.error());

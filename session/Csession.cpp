@@ -751,7 +751,8 @@ trace_facts Csession::trace_facts_of_run() const
 
 std::string Csession::trace_first_lines() const
 {
-    return trace_facts_line(trace_facts_of_run()) + trace_header();
+    return trace_facts_line(trace_facts_of_run()) +
+           (settings.trace_command_age ? trace_command_age_header() : trace_header());
 }
 
 bool Csession::open_sinks()
@@ -797,8 +798,13 @@ bool Csession::write_sinks()
         write_replay_record(record, current);
     if (settings.keep_frames)
         kept.insert(kept.end(), record, record + sizeof record);
-    char text[max_trace_line_chars];
-    if (trace.is_open() && !trace.write(text, write_trace_line(text, current, has_centre_line())))
+    char text[max_trace_line_chars + max_command_age_chars];
+    std::size_t length = trace.is_open() ? write_trace_line(text, current, has_centre_line()) : 0;
+    if (settings.trace_command_age && length > 0)
+        length = length - 1 + write_command_age(text + length - 1, age_frames, age_ms);
+    if (settings.trace_command_age && length > 0)
+        text[length++] = '\n';
+    if (trace.is_open() && !trace.write(text, length))
     {
         failure = trace.error();
         return false;

@@ -125,6 +125,15 @@ public:
     // through the arch that started the timing or completed a lap, or none.
     const lap_event& passage() const { return frame_passage; }
 
+    // The age of the command the next step drives with, for the trace's
+    // columns when options().trace_command_age: frames since the
+    // observation it answered, and wall ms (a remote car's, server/).
+    void set_command_age(irr::u32 frames, double ms)
+    {
+        age_frames = frames;
+        age_ms = ms;
+    }
+
     // Writes out and closes the sinks; false with error() when a final write
     // failed. The session can still be reset (which reopens them).
     bool finish();
@@ -236,6 +245,8 @@ private:
     lap_event frame_passage;
     irr::core::vector3df held_position, held_rotation;
     irr::f32 held_speed = 0.f;
+    irr::u32 age_frames = 0;
+    double age_ms = 0;
 };
 
 #endif

@@ -50,6 +50,10 @@ struct session_options
     // CSV line per frame, record/trace_line.h); empty for none.
     std::string telemetry;
     std::string trace;
+    // The trace gets a remote car's command age (record/trace_line.h:
+    // trace_command_age_header), given before each step by
+    // Csession::set_command_age.
+    bool trace_command_age = false;
     // The replay file (record/replay_record.h: every frame's pose, readings,
     // commands and judgement, exactly); empty for none.
     std::string replay;

@@ -120,6 +120,31 @@ TEST(ReplayFile, ATracesFactsLineNamesItsTrack)
     EXPECT_EQ(warning.substr(0, 37), "the file ends in the middle of line 4") << warning;
 }
 
+// A remote car's trace with its command's age (--trace-command-age) plays
+// as the same trace without the two columns; a line without them is short.
+TEST(ReplayFile, ATraceWithTheCommandAgeReadsAsWithout)
+{
+    recorded_run plain, aged;
+    std::string error, warning;
+    ASSERT_TRUE(parse_recorded_run(trace + frame1 + "\n" + frame2 + "\n", plain, error, warning)) << error;
+    ASSERT_TRUE(parse_recorded_run("# track=default walls=0123456789abcdef vehicle=model-car\n" +
+                                       trace_command_age_header() + frame1 + ",0,16.083\n" + frame2 + ",3,48.000\n",
+                                   aged, error, warning))
+        << error;
+    ASSERT_EQ(aged.frames.size(), plain.frames.size());
+    for (std::size_t k = 0; k < plain.frames.size(); ++k)
+    {
+        unsigned char a[replay_record_bytes], b[replay_record_bytes];
+        write_replay_record(a, aged.frames[k]);
+        write_replay_record(b, plain.frames[k]);
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << k;
+    }
+    EXPECT_FALSE(parse_recorded_run(trace_command_age_header() + frame1 + "\n", aged, error, warning));
+    EXPECT_EQ(error, "line 2: 13 fields, the header has 15");
+    char text[max_command_age_chars];
+    EXPECT_EQ(std::string(text, write_command_age(text, 4294967295u, 1234.5678)), ",4294967295,1234.568");
+}
+
 TEST(ReplayFile, AReplayFileReadsBackExactly)
 {
     const std::vector<frame_record> frames = {a_frame(1), a_frame(2), a_frame(3)};

@@ -395,8 +395,8 @@ def test_remote_env_follows_envs_conventions(folder):
 
 def test_realtime_keeps_the_wall_clock_and_measures_the_link(folder):
     sock = os.path.join(folder, "rt.sock")
-    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--seconds", "1", "--realtime"]
-                   + outputs(folder, "rt"), folder)
+    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--seconds", "1", "--realtime",
+                    "--trace-command-age"] + outputs(folder, "rt"), folder)
     wait_for_socket(sock, server)
     start = time.monotonic()
     client = subprocess.run(CLIENTS["c"] + ["unix:" + sock], capture_output=True, text=True, timeout=DEADLINE)
@@ -410,6 +410,13 @@ def test_realtime_keeps_the_wall_clock_and_measures_the_link(folder):
     assert results["frames"] == 62 and remote["mode"] == "realtime" and remote["realtime_factor"] == 1
     assert remote["command_age_frames"]["mean"] < 0.5
     assert remote["frame_start_jitter_ms"]["worst"] >= remote["frame_start_jitter_ms"]["p99"] >= 0
+    # Each frame's age in the trace: a reply within the frame is 0 frames and about a frame period old.
+    with open(os.path.join(folder, "rt.trace")) as f:
+        lines = f.read().splitlines()
+    assert lines[0].endswith(",contact,command_age_frames,command_age_ms") and len(lines) == 63
+    ages = [line.split(",")[-2:] for line in lines[1:]]
+    assert sum(frames == "0" for frames, _ in ages) >= 55
+    assert all(0 < float(ms) < 1000 for _, ms in ages)
 
 
 @pytest.mark.parametrize("policy", ["hold", "zero"])
