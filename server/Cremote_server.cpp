@@ -454,6 +454,34 @@ bool Cremote_server::take_realtime(std::size_t i, std::uint32_t type, const std:
     return true;
 }
 
+bool Cremote_server::drain_commands(std::size_t i, std::uint32_t frame)
+{
+    Cremote_link& link = *cars[i].link;
+    std::uint32_t type = 0;
+    std::string body;
+    for (;;)
+    {
+        const Cremote_link::received got = link.receive(type, body, 0);
+        if (got == Cremote_link::received::message)
+        {
+            if (!take_realtime(i, type, body, frame))
+                return false;
+            continue;
+        }
+        if (got == Cremote_link::received::closed)
+        {
+            fail(i, "it closed the connection at frame " + std::to_string(frame) + ", before the end");
+            return false;
+        }
+        if (got == Cremote_link::received::fault)
+        {
+            fail(i, link.error());
+            return false;
+        }
+        return true;
+    }
+}
+
 Cremote_server::outcome Cremote_server::realtime_frame(const std::vector<const frame_record*>& states,
                                                        std::uint32_t frame,
                                                        std::vector<command_pair>& commands)
@@ -463,43 +491,37 @@ Cremote_server::outcome Cremote_server::realtime_frame(const std::vector<const f
             return outcome::fault;
 
     // Frame k starts at k frame periods of wall time (divided by the
-    // factor) after the episode's restart, slept for, not spun.
+    // factor) after the episode's restart. The wait is slept in poll, not
+    // spun, and wakes for each command that arrives, so that a reply's
+    // delay is measured when it lands, not when the frame starts.
     const double period_ns = frame_ms * 1e6 / settings.realtime_factor;
     const auto start = episode_start + std::chrono::nanoseconds(static_cast<long long>(period_ns * frame));
-    const auto since_epoch =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-    timespec at{static_cast<time_t>(since_epoch / 1000000000), static_cast<long>(since_epoch % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
+    std::vector<pollfd> polled(cars.size());
+    for (;;)
+    {
+        for (std::size_t i = 0; i < cars.size(); ++i)
+            if (!drain_commands(i, frame))
+                return outcome::fault;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(start - clock_type::now()).count();
+        if (left <= 0)
+            break;
         if (stop_requested())
         {
             stop = true;
             return outcome::stopped;
         }
+        for (std::size_t i = 0; i < cars.size(); ++i)
+            polled[i] = pollfd{cars[i].link->fd(), POLLIN, 0};
+        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ppoll(polled.data(), polled.size(), &wait, nullptr);
+    }
     const auto now = clock_type::now();
     lateness_ms.push_back(ms_between(start, now));
 
-    std::uint32_t type = 0;
-    std::string body;
     for (std::size_t i = 0; i < cars.size(); ++i)
     {
         car_link& car = cars[i];
-        Cremote_link& link = *car.link;
-        for (;;)
-        {
-            const Cremote_link::received got = link.receive(type, body, 0);
-            if (got == Cremote_link::received::message)
-            {
-                if (!take_realtime(i, type, body, frame))
-                    return outcome::fault;
-                continue;
-            }
-            if (got == Cremote_link::received::closed)
-                return fail(
-                    i, "it closed the connection at frame " + std::to_string(frame) + ", before the end");
-            if (got == Cremote_link::received::fault)
-                return fail(i, link.error());
-            break;
-        }
         if (ms_between(car.last_arrival, now) > settings.client_timeout_ms)
             return fail(i, "no command for " + seconds_text(settings.client_timeout_ms) +
                                " s (--client-timeout), at frame " + std::to_string(frame));

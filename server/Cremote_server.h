@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "judge/frame_record.h"
 #include "remote/Cremote_link.h"
 #include "remote/remote_message.h"
 #include "remote/remote_welcome.h"
 #include "server/command_age.h"
 #include "server/serve_options.h"
-#include "judge/frame_record.h"
 
 // The simulator's end of the remote protocol (docs/remote/protocol.md): it
 // listens on the --serve address, takes one client per remote car, and in
@@ -131,6 +131,9 @@ private:
     bool take_lockstep(std::size_t i, std::uint32_t type, const std::string& body, std::uint32_t frame,
                        outcome& result);
     bool take_realtime(std::size_t i, std::uint32_t type, const std::string& body, std::uint32_t frame);
+    // Every command car i has sent so far, without waiting; false with the
+    // fault set.
+    bool drain_commands(std::size_t i, std::uint32_t frame);
     outcome fail(std::size_t i, const std::string& why);
 
     serve_options settings;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "remote/remote_address.h"
 #include "options/option_values.h"
+#include "remote/remote_address.h"
 
 namespace
 {
