@@ -13,6 +13,7 @@
 #include "plugin/Cguarded_autopilot.h"
 #include "plugin/plugin_autopilot.h"
 #include "process/stop_request.h"
+#include "server/remote_run.h"
 #include "session/Csession.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/car_variation.h"
@@ -105,13 +106,39 @@ int run_variable_step(const window_options& options, const std::string& archive)
 // window shows the latest one. The record is the headless runner's.
 int run_fixed_step(const window_options& options, const std::string& archive)
 {
+    // A remote car's client joins before any file is opened (or the window).
+    const std::vector<unsigned> remote = remote_cars_in(options.autopilot, options.race);
+    std::unique_ptr<Cremote_server> server;
+    if (!remote.empty())
+    {
+        remote_run run;
+        run.driving = &options;
+        run.archive = archive;
+        run.frame_ms = options.step_ms;
+        run.serve = options.serve;
+        run.token = options.serve_token;
+        run.remote_cars = remote;
+        std::string error;
+        bool stopped = false;
+        server = serve_remote_cars(run, std::cout, error, stopped);
+        if (!server)
+        {
+            report_error(error);
+            return stopped ? window_exit_closed : window_exit_failed;
+        }
+    }
+
     session_options settings = session_options_for(options, archive, options.step_ms);
     settings.window = true;
+    settings.trace_command_age = server && options.serve.trace_command_age;
     // Loads the plug-in and opens the trace before the window opens.
     Csession session(settings);
     if (!session.start())
     {
         report_error(session.error());
+        if (server)
+            server->end({}, 0,
+                        {remote_end_json(run_end::error, session.error(), 1, session.state(), 0, false)});
         return window_exit_failed;
     }
     Capp& app = *session.app();
@@ -120,11 +147,57 @@ int run_fixed_step(const window_options& options, const std::string& archive)
     if (!options.autostart)
         app.autopilot_active = false;
 
+    // A remote car's step waits for its client's commands: the window
+    // serves in lockstep, each step's commands asked of the client.
+    std::string client_fault;
+    std::vector<Cremote_server::command_pair> commands;
+    if (server)
+        server->restart(0, {settings.seed});
+    const auto step = [&]
+    {
+        if (!server)
+            return session.step();
+        server->set_autopilot_on(0, app.autopilot_active);
+        switch (server->exchange({&session.state()}, session.state().frames + 1, commands))
+        {
+        case Cremote_server::outcome::commands:
+            session.set_command_age(server->age_frames(0), server->age_ms(0));
+            return session.step(commands[0].steering, commands[0].throttle);
+        case Cremote_server::outcome::stopped:
+            // As closing the window: the frame loop ends at its next look.
+            app.device->closeDevice();
+            return true;
+        default:
+            client_fault = server->error();
+            return false;
+        }
+    };
     const bool failed = !run_fixed_steps(
-        app.device, options.step_ms, [&session] { return session.step(); },
-        [&session] { return session.state().frames > 0; }, [&app] { app.draw_frame(); });
+        app.device, options.step_ms, step, [&session] { return session.state().frames > 0; },
+        [&app] { app.draw_frame(); });
 
     const bool written = session.finish();
+    if (server)
+    {
+        const frame_record& s = session.state();
+        unsigned valid = 0;
+        for (const session_lap& lap : session.laps())
+            valid += lap.valid ? 1 : 0;
+        const run_end end = !client_fault.empty() ? run_end::client
+                            : failed || !written  ? run_end::error
+                            : stop_requested()    ? run_end::signal
+                                                  : run_end::completed;
+        const std::string reason = !client_fault.empty()    ? client_fault
+                                   : end == run_end::error  ? session.error()
+                                   : end == run_end::signal ? std::string("signal")
+                                                            : std::string("the window was closed");
+        server->end({&s}, s.frames + 1, {remote_end_json(end, reason, 1, s, valid, false)});
+    }
+    if (!client_fault.empty())
+    {
+        report_error(client_fault);
+        return window_exit_failed;
+    }
     if (failed || !written)
     {
         report_error(session.error());
@@ -182,7 +255,32 @@ int main(int argc, char** argv)
     }
     if (!options.race.cars.empty())
     {
-        Crace_window race(window_race_options(options, archive), options.autostart);
+        // Remote cars' clients join before any car's file is opened.
+        const std::vector<unsigned> remote = remote_cars_in(options.autopilot, options.race);
+        std::unique_ptr<Cremote_server> server;
+        if (!remote.empty())
+        {
+            remote_run run;
+            run.driving = &options;
+            run.archive = archive;
+            run.frame_ms = options.step_ms;
+            run.serve = options.serve;
+            run.token = options.serve_token;
+            run.remote_cars = remote;
+            run.cars = static_cast<unsigned>(options.race.cars.size());
+            bool stopped = false;
+            server = serve_remote_cars(run, std::cout, error, stopped);
+            if (!server)
+            {
+                report_error(error);
+                return stopped ? window_exit_closed : window_exit_failed;
+            }
+        }
+        race_options cars = window_race_options(options, archive);
+        for (unsigned car : remote)
+            cars.cars[car - 1].trace_command_age = options.serve.trace_command_age;
+        Crace_window race(cars, options.autostart);
+        race.serve(server.get(), remote);
         if (!race.start() || !race.run())
         {
             report_error(race.error());

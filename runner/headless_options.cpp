@@ -77,17 +77,8 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
         return read;
     if (!check_driving_options(options, error) || !check_race_options(options.race, options, error))
         return headless_parse::error;
-    if (options.autopilot == remote_autopilot_name && !options.autopilot_parameters.empty())
-    {
-        error = "--autopilot-parameters: the remote autopilot takes none (its client has its own)";
+    if (!check_remote_parameters(options, options.race, error))
         return headless_parse::error;
-    }
-    for (const car_entry& car : options.race.cars)
-        if (car.library == remote_autopilot_name && !car.parameters.empty())
-        {
-            error = "--car remote:" + printable(car.parameters) + ": a remote car takes no parameters";
-            return headless_parse::error;
-        }
     if (!check_serve_options(options.serve, static_cast<unsigned>(remote_cars_of(options).size()),
                              options.serve_token, error))
         return headless_parse::error;
@@ -103,17 +94,7 @@ headless_parse parse_headless_arguments(int argc, const char* const* argv, headl
 
 std::vector<unsigned> remote_cars_of(const headless_options& options)
 {
-    std::vector<unsigned> cars;
-    if (options.race.cars.empty())
-    {
-        if (options.autopilot == remote_autopilot_name)
-            cars.push_back(1);
-        return cars;
-    }
-    for (std::size_t i = 0; i < options.race.cars.size(); ++i)
-        if (options.race.cars[i].library == remote_autopilot_name)
-            cars.push_back(static_cast<unsigned>(i + 1));
-    return cars;
+    return remote_cars_in(options.autopilot, options.race);
 }
 
 u32 headless_time_limit_ms(const headless_options& options)

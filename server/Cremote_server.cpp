@@ -51,13 +51,14 @@ bool same_token(const std::string& a, const std::string& b)
 }  // namespace
 
 remote::observation_message observation_of(const frame_record& s, std::uint32_t frame, std::uint32_t frame_ms,
-                                           std::uint32_t episode, std::uint32_t applied_frame)
+                                           std::uint32_t episode, std::uint32_t applied_frame,
+                                           bool autopilot_on)
 {
     remote::observation_message m;
     m.frame = frame;
     m.time_ms = frame * frame_ms;
     m.episode = episode;
-    m.flags = remote::observation_flags::autopilot_on |
+    m.flags = (autopilot_on ? remote::observation_flags::autopilot_on : 0u) |
               (s.contact ? remote::observation_flags::contact : 0u) |
               (s.last_lap_valid ? remote::observation_flags::last_lap_valid : 0u) |
               (s.timing ? remote::observation_flags::timing : 0u);
@@ -244,7 +245,8 @@ Cremote_server::outcome Cremote_server::fail(std::size_t i, const std::string& w
 bool Cremote_server::send_observation(std::size_t i, const frame_record& state, std::uint32_t frame)
 {
     car_link& car = cars[i];
-    const remote::observation_message m = observation_of(state, frame, frame_ms, episode, car.applied_frame);
+    const remote::observation_message m =
+        observation_of(state, frame, frame_ms, episode, car.applied_frame, car.autopilot_on);
     remote::put_u32(buffer.data(), static_cast<std::uint32_t>(remote::observation_bytes));
     remote::put_u32(buffer.data() + 4, static_cast<std::uint32_t>(remote::message_type::observation));
     remote::encode_body(m, buffer.data() + remote::header_bytes);

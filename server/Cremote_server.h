@@ -73,6 +73,10 @@ public:
     outcome exchange(const std::vector<const frame_record*>& states, std::uint32_t frame,
                      std::vector<command_pair>& commands);
 
+    // Whether remote car i's commands are applied (the window's F4 stops
+    // the autopilot): bit 0 of its observations' flags from now on.
+    void set_autopilot_on(std::size_t i, bool on) { cars[i].autopilot_on = on; }
+
     // The run (or episode) is over: every client still connected gets an
     // end with the state its car's last frame left (states[i], the next
     // frame's number `frame`) and its car's JSON (ends[i]). With resets allowed the client
@@ -119,6 +123,7 @@ private:
         std::vector<double> reply_ms, age_frames, age_ms;
         std::size_t missing = 0;
         bool answered = false;  // lockstep: this frame's command is in
+        bool autopilot_on = true;
     };
 
     bool handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken);
@@ -156,6 +161,6 @@ private:
 // The observation of frame `frame` from the state the previous frame left.
 remote::observation_message observation_of(const frame_record& state, std::uint32_t frame,
                                            std::uint32_t frame_ms, std::uint32_t episode,
-                                           std::uint32_t applied_frame);
+                                           std::uint32_t applied_frame, bool autopilot_on = true);
 
 #endif

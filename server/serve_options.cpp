@@ -27,6 +27,38 @@ bool read_timeout(const std::string& text, irr::u32& ms)
 }
 }  // namespace
 
+std::vector<unsigned> remote_cars_in(const std::string& autopilot, const race_command_line& race)
+{
+    std::vector<unsigned> cars;
+    if (race.cars.empty())
+    {
+        if (autopilot == remote_autopilot_name)
+            cars.push_back(1);
+        return cars;
+    }
+    for (std::size_t i = 0; i < race.cars.size(); ++i)
+        if (race.cars[i].library == remote_autopilot_name)
+            cars.push_back(static_cast<unsigned>(i + 1));
+    return cars;
+}
+
+bool check_remote_parameters(const driving_options& driving, const race_command_line& race,
+                             std::string& error)
+{
+    if (driving.autopilot == remote_autopilot_name && !driving.autopilot_parameters.empty())
+    {
+        error = "--autopilot-parameters: the remote autopilot takes none (its client has its own)";
+        return false;
+    }
+    for (const car_entry& car : race.cars)
+        if (car.library == remote_autopilot_name && !car.parameters.empty())
+        {
+            error = "--car remote:" + printable(car.parameters) + ": a remote car takes no parameters";
+            return false;
+        }
+    return true;
+}
+
 void add_serve_options(Coption_reader& reader, serve_options& options)
 {
     reader.add_option("--serve",

@@ -5,7 +5,10 @@
 
 #include <irrTypes.h>
 
+#include <vector>
+
 #include "options/Coption_reader.h"
+#include "options/car_entry.h"
 
 // The autopilot name that hands a car to a connected client
 // (--autopilot remote, --car remote).
@@ -33,6 +36,14 @@ struct serve_options
     // The trace gets the command's age columns (realtime and lockstep).
     bool trace_command_age = false;
 };
+
+// The cars driven by a client (1-based): car 1 for --autopilot remote
+// alone, else each --car remote of a race.
+std::vector<unsigned> remote_cars_in(const std::string& autopilot, const race_command_line& race);
+// --autopilot-parameters with --autopilot remote, or --car remote:..., are
+// refused: a remote car takes no parameters. False with one line in error.
+bool check_remote_parameters(const driving_options& driving, const race_command_line& race,
+                             std::string& error);
 
 // Adds --serve, --serve-timeout, --client-timeout, --serve-token-file,
 // --realtime [FACTOR], --missing-command and --trace-command-age to reader.

@@ -1,6 +1,7 @@
 #include "window/Crace_window.h"
 
 #include "app/Capp.h"
+#include "server/remote_run.h"
 #include "sim/Con_board_camera_animator.h"
 #include "window/fixed_step_loop.h"
 #include "window/race_panel_text.h"
@@ -66,12 +67,76 @@ bool Crace_window::start()
     return true;
 }
 
+void Crace_window::serve(Cremote_server* remote_server, std::vector<unsigned> remote_cars)
+{
+    server = remote_server;
+    remote = std::move(remote_cars);
+}
+
 bool Crace_window::run()
 {
+    std::vector<const frame_record*> states;
+    std::vector<irr::u32> seeds;
+    for (unsigned car : remote)
+    {
+        states.push_back(&race.state(car - 1));
+        seeds.push_back(race.car(car - 1).options().seed);
+    }
+    if (server)
+        server->restart(0, seeds);
+    std::string client_fault;
+    std::vector<Crace::commands> commands(race.cars());
+    std::vector<Cremote_server::command_pair> answers;
+    const auto step = [&]
+    {
+        if (!server)
+            return race.step();
+        for (std::size_t i = 0; i < remote.size(); ++i)
+            server->set_autopilot_on(i, race.car(remote[i] - 1).app()->autopilot_active);
+        switch (server->exchange(states, race.state(0).frames + 1, answers))
+        {
+        case Cremote_server::outcome::commands:
+            for (std::size_t i = 0; i < remote.size(); ++i)
+            {
+                commands[remote[i] - 1] = Crace::commands{answers[i].steering, answers[i].throttle};
+                race.car(remote[i] - 1).set_command_age(server->age_frames(i), server->age_ms(i));
+            }
+            return race.step(commands);
+        case Cremote_server::outcome::stopped:
+            race.car(0).app()->device->closeDevice();
+            return true;
+        default:
+            client_fault = server->error();
+            return false;
+        }
+    };
     const bool stepped = run_fixed_steps(
-        race.car(0).app()->device, race.car(0).options().frame_ms, [this] { return race.step(); },
+        race.car(0).app()->device, race.car(0).options().frame_ms, step,
         [this] { return race.state(0).frames > 0; }, [this] { draw(); });
     const bool written = race.finish();
+    if (server)
+    {
+        const run_end end = !client_fault.empty()  ? run_end::client
+                            : !stepped || !written ? run_end::error
+                                                   : run_end::completed;
+        const std::string reason = !client_fault.empty()   ? client_fault
+                                   : end == run_end::error ? race.error()
+                                                           : std::string("the window was closed");
+        std::vector<std::string> ends;
+        for (unsigned car : remote)
+        {
+            unsigned valid = 0;
+            for (const Crace_judge::lap& lap : race.result(car - 1).laps)
+                valid += lap.valid ? 1 : 0;
+            ends.push_back(remote_end_json(end, reason, car, race.state(car - 1), valid, false));
+        }
+        server->end(states, race.state(0).frames + 1, ends);
+    }
+    if (!client_fault.empty())
+    {
+        failure = client_fault;
+        return false;
+    }
     if (!stepped || !written)
     {
         failure = race.error();

@@ -8,6 +8,7 @@
 #include <irrlicht.h>
 
 #include "race/Crace.h"
+#include "server/Cremote_server.h"
 #include "window/Crace_car_model.h"
 
 // The windowed program showing a race (redeze --car ... --car ...): the
@@ -39,6 +40,10 @@ public:
     // Starts the race, opening the window, and builds the other cars'
     // models and the panel; false with error() before any step.
     bool start();
+    // The remote cars (1-based) and the server whose clients drive them
+    // (lockstep: each step waits for their commands); not owned, it must
+    // outlive run(). Given before run(); none by default.
+    void serve(Cremote_server* server, std::vector<unsigned> remote_cars);
     // Steps and draws until the window is closed (or SIGINT, SIGTERM); false
     // with error() when a car's frame failed or a file could not be written.
     bool run();
@@ -58,6 +63,8 @@ private:
     std::vector<irr::gui::IGUIStaticText*> rows;
     std::vector<lidar_obstacle> viewed_bodies;
     std::size_t viewed = 0;
+    Cremote_server* server = nullptr;
+    std::vector<unsigned> remote;
     std::string failure;
 };
 

@@ -67,6 +67,7 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
                           return read_whole_number(value, 1, window_max_fps, options.fps);
                       });
     add_race_options(reader, options.race);
+    add_serve_options(reader, options.serve);
 
     const command_line read = reader.read(argc, argv, error);
     if (read != command_line::run)
@@ -109,8 +110,18 @@ window_parse parse_window_arguments(int argc, const char* const* argv, window_op
             return window_parse::error;
         }
     }
-    // A race runs at the fixed step.
-    if (!options.race.cars.empty() && options.step_ms == 0)
+    const std::vector<unsigned> remote = remote_cars_in(options.autopilot, options.race);
+    if (!check_remote_parameters(options, options.race, error) ||
+        !check_serve_options(options.serve, static_cast<unsigned>(remote.size()), options.serve_token, error))
+        return window_parse::error;
+    if (options.serve.realtime_factor > 0)
+    {
+        error =
+            "--realtime is for redeze-headless: the window keeps real time itself, and serves in lockstep";
+        return window_parse::error;
+    }
+    // A race, and a remote car, run at the fixed step.
+    if ((!options.race.cars.empty() || !remote.empty()) && options.step_ms == 0)
         options.step_ms = window_race_step_ms;
     // The trace is written by the fixed-step simulation; frames of the
     // variable step have no period to trace.

@@ -9,6 +9,7 @@
 #include "options/Coption_reader.h"
 #include "options/car_entry.h"
 #include "options/option_values.h"
+#include "server/serve_options.h"
 
 // What the windowed program (redeze) was asked to do. Without arguments it
 // is the interactive simulator: the frame loop integrates each frame's real
@@ -37,6 +38,10 @@ struct window_options : driving_options
     // A race's cars (--car, --car-contact): the window shows the race at the
     // fixed step (--step-ms, window_race_step_ms unless given).
     race_command_line race;
+    // The server for remote cars (--serve ...; lockstep only: the window
+    // keeps real time itself), and the token its clients must give.
+    serve_options serve;
+    std::string serve_token;
 };
 
 // The fixed step of a race shown without --step-ms, ms: the runner's frame.
