@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -91,12 +92,38 @@ bool parse_remote_address(const std::string& text, remote_address& out, std::str
         out.port = static_cast<std::uint16_t>(std::atoi(port.c_str()));
         return true;
     }
-    error = "'" + text + "' is not unix:PATH nor tcp:HOST:PORT";
+    if (text.compare(0, 3, "fd:") == 0)
+    {
+        out.type = remote_address::kind::descriptors;
+        std::size_t at = 3;
+        while (at <= text.size())
+        {
+            const std::size_t comma = std::min(text.find(',', at), text.size());
+            const std::string n = text.substr(at, comma - at);
+            if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos ||
+                std::atoi(n.c_str()) < 3)
+            {
+                error = "'" + text + "' is not fd:N[,N...] with descriptors from 3 up";
+                return false;
+            }
+            out.fds.push_back(std::atoi(n.c_str()));
+            at = comma + 1;
+        }
+        return true;
+    }
+    error = "'" + text + "' is not unix:PATH, tcp:HOST:PORT nor fd:N";
     return false;
 }
 
 std::string address_text(const remote_address& address)
 {
+    if (address.type == remote_address::kind::descriptors)
+    {
+        std::string text = "fd:";
+        for (std::size_t i = 0; i < address.fds.size(); ++i)
+            text += (i ? "," : "") + std::to_string(address.fds[i]);
+        return text;
+    }
     if (address.type == remote_address::kind::unix_socket)
         return "unix:" + address.path;
     const bool v6 = address.host.find(':') != std::string::npos;
@@ -105,7 +132,7 @@ std::string address_text(const remote_address& address)
 
 bool is_local(const remote_address& address)
 {
-    if (address.type == remote_address::kind::unix_socket || address.host == "localhost")
+    if (address.type != remote_address::kind::tcp || address.host == "localhost")
         return true;
     unsigned char bytes[16];
     if (inet_pton(AF_INET, address.host.c_str(), bytes) == 1)

@@ -3,22 +3,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Where the simulator's server listens and its clients connect:
 // "unix:PATH" (a Unix-domain stream socket at PATH) or "tcp:HOST:PORT"
 // (HOST a numeric IPv4 address, a bracketed IPv6 one such as [::1], or
-// "localhost"; PORT 0 to 65535, 0 letting the system choose).
+// "localhost"; PORT 0 to 65535, 0 letting the system choose); or, for a
+// supervisor that made the connections itself (socket pairs), "fd:N" or
+// "fd:N,M,...": already connected sockets inherited as these descriptors,
+// one per client, in the order the remote cars take them.
 struct remote_address
 {
     enum class kind
     {
         unix_socket,
         tcp,
+        descriptors,
     };
     kind type = kind::unix_socket;
     std::string path;  // unix: the socket's file
     std::string host;  // tcp: as written, brackets removed
     std::uint16_t port = 0;
+    std::vector<int> fds;  // descriptors: the connected sockets
 };
 
 // The longest Unix socket path the system takes (sun_path less its NUL).

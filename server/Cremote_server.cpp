@@ -1,6 +1,8 @@
 #include "server/Cremote_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +39,19 @@ std::string seconds_text(std::uint32_t ms)
     char text[32];
     std::snprintf(text, sizeof text, "%g", ms / 1000.0);
     return text;
+}
+
+// A goodbye's reason as the fault line quotes it: ": reason", control
+// characters as '?', at most 200 bytes; "" for none.
+std::string said(const std::string& body)
+{
+    if (body.empty())
+        return "";
+    std::string text = body.substr(0, 200);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return ": " + text;
 }
 
 // Compares without leaving the position of the first difference in the
@@ -104,6 +119,26 @@ bool Cremote_server::listen(std::string& error)
     remote_address address;
     if (!parse_remote_address(settings.address, address, error))
         return false;
+    if (address.type == remote_address::kind::descriptors)
+    {
+        // Connected already: each descriptor is checked to be a stream
+        // socket, and kept for the joins.
+        for (int fd : address.fds)
+        {
+            int type = 0;
+            socklen_t size = sizeof type;
+            if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM)
+            {
+                error = "cannot serve on '" + settings.address + "': descriptor " + std::to_string(fd) +
+                        " is not a connected stream socket";
+                return false;
+            }
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        given = address.fds;
+        bound = address_text(address);
+        return true;
+    }
     listener = listen_on(address, bound, error);
     if (listener < 0)
         return false;
@@ -138,6 +173,19 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
                       seconds_text(settings.serve_timeout_ms) + " s (--serve-timeout)";
             return false;
         }
+        if (!given.empty())
+        {
+            // Handed over connected: each joins in turn, once.
+            if (next_given == given.size())
+            {
+                failure = "every descriptor of " + bound +
+                          " was refused or closed before each remote car had its client";
+                return false;
+            }
+            if (handshake(given[next_given++], welcomes, taken))
+                ++joined;
+            continue;
+        }
         std::string error;
         const int fd = accept_connection(listener, std::min(left, stop_check_ms), error);
         if (fd < 0)
@@ -152,7 +200,8 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
         if (handshake(fd, welcomes, taken))
             ++joined;
     }
-    close(listener);
+    if (listener >= 0)
+        close(listener);
     listener = -1;
     if (!socket_path.empty())
     {
@@ -311,7 +360,8 @@ bool Cremote_server::take_lockstep(std::size_t i, std::uint32_t type, const std:
         result = outcome::reset;
         return false;
     case remote::message_type::goodbye:
-        result = fail(i, "it said goodbye at frame " + std::to_string(frame) + ", before the end");
+        result =
+            fail(i, "it said goodbye at frame " + std::to_string(frame) + ", before the end" + said(body));
         return false;
     default:
         result = fail(i, std::string("a ") + remote::message_type_name(type) +
@@ -425,7 +475,7 @@ bool Cremote_server::take_realtime(std::size_t i, std::uint32_t type, const std:
     if (type != static_cast<std::uint32_t>(remote::message_type::command))
     {
         if (type == static_cast<std::uint32_t>(remote::message_type::goodbye))
-            fail(i, "it said goodbye at frame " + std::to_string(frame) + ", before the end");
+            fail(i, "it said goodbye at frame " + std::to_string(frame) + ", before the end" + said(body));
         else
             fail(i, std::string("a ") + remote::message_type_name(type) +
                         " message where commands were due (in real time a client sends only commands)");

@@ -146,6 +146,9 @@ private:
     std::string bound;
     std::string socket_path;  // the Unix socket file to remove, "" for none
     int listener = -1;
+    // fd:N,...: the connected sockets handed over, and the next to join.
+    std::vector<int> given;
+    std::size_t next_given = 0;
     std::vector<car_link> cars;
     std::uint32_t episode = 0;
     std::uint32_t frame_ms = 16;

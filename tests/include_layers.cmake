@@ -50,10 +50,10 @@
 #                  simulator's server for remote cars, which carries a
 #                  run's frame records (judge/) to their clients and their
 #                  commands back, read by the options of options/
-#  12  runner/ window/ python/ track/
+#  12  runner/ window/ python/ track/ host/
 #                  the programs (redeze-headless, redeze, the Python module,
-#                  redeze-track), side by side: none includes another's
-#                  headers
+#                  redeze-track, redeze-plugin-host), side by side: none
+#                  includes another's headers
 #  13  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
@@ -98,7 +98,7 @@ cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
   "text|process|archive|clients" "sim|remote" "world" "input" "display" "app" "judge|plugin" "record"
-  "session|design" "race" "options" "env|server" "runner|window|python|track" "assets|examples"
+  "session|design" "race" "options" "env|server" "runner|window|python|track|host" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -12,10 +12,18 @@ TEST(RemoteAddress, GoodAddressesAndWhetherTheyAreLocal)
         bool local;
     };
     const good cases[] = {
-        {"unix:/tmp/redeze.sock", true}, {"unix:relative.sock", true},  {"tcp:127.0.0.1:7300", true},
-        {"tcp:127.3.4.5:0", true},       {"tcp:localhost:65535", true}, {"tcp:[::1]:7300", true},
-        {"tcp:0.0.0.0:7300", false},     {"tcp:192.0.2.7:7300", false}, {"tcp:[::]:7300", false},
+        {"unix:/tmp/redeze.sock", true},
+        {"unix:relative.sock", true},
+        {"tcp:127.0.0.1:7300", true},
+        {"tcp:127.3.4.5:0", true},
+        {"tcp:localhost:65535", true},
+        {"tcp:[::1]:7300", true},
+        {"tcp:0.0.0.0:7300", false},
+        {"tcp:192.0.2.7:7300", false},
+        {"tcp:[::]:7300", false},
         {"tcp:[2001:db8::1]:1", false},
+        {"fd:3", true},
+        {"fd:7,12,3", true},
     };
     for (const good& c : cases)
     {
@@ -35,8 +43,12 @@ TEST(RemoteAddress, BadAddressesAreRefusedInOneLine)
         const char* says;
     };
     const bad cases[] = {
-        {"", "is not unix:PATH nor tcp:HOST:PORT"},
-        {"/tmp/x.sock", "is not unix:PATH nor tcp:HOST:PORT"},
+        {"", "is not unix:PATH, tcp:HOST:PORT nor fd:N"},
+        {"/tmp/x.sock", "is not unix:PATH, tcp:HOST:PORT nor fd:N"},
+        {"fd:", "is not fd:N[,N...] with descriptors from 3 up"},
+        {"fd:2", "is not fd:N[,N...] with descriptors from 3 up"},
+        {"fd:4,", "is not fd:N[,N...] with descriptors from 3 up"},
+        {"fd:4,x", "is not fd:N[,N...] with descriptors from 3 up"},
         {"unix:", "names no socket file"},
         {"unix:/" + std::string(107, 'a'), "Unix sockets take at most 107"},
         {"tcp:127.0.0.1", "has no port"},

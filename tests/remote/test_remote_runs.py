@@ -306,7 +306,7 @@ def test_a_token_lets_its_client_in(folder):
     (["--serve", "tcp:127.0.0.1:%PORT%", "--autopilot", "remote"], 1, "address in use"),
     (["--serve", "tcp:0.0.0.0:7399", "--autopilot", "remote"], 64, "is reachable from other machines: give the "
                                                                      "clients' token with --serve-token-file FILE"),
-    (["--serve", "udp:1", "--autopilot", "remote"], 64, "--serve: 'udp:1' is not unix:PATH nor tcp:HOST:PORT"),
+    (["--serve", "udp:1", "--autopilot", "remote"], 64, "--serve: 'udp:1' is not unix:PATH, tcp:HOST:PORT nor fd:N"),
     (["--serve", "unix:/tmp/x.sock"], 64, "--serve needs a remote car"),
     (["--autopilot", "remote"], 64, "a remote car (--autopilot remote, --car remote) needs --serve ADDRESS"),
     (["--realtime"], 64, "--realtime needs --serve"),
@@ -440,3 +440,70 @@ def test_realtime_counts_the_missing_commands_of_a_slow_client(folder, policy):
     # Odd frames drive with their own command; even ones hold it or drive with nothing.
     assert throttles[2] == 1.0
     assert throttles[1] == (1.0 if policy == "hold" else 0.0)
+
+
+# A plug-in in its own process: the same bytes as in the simulator's, and a crash that takes down only its host.
+HOST = os.path.join(BUILD, "redeze-plugin-host")
+EXAMPLE = os.path.join(BUILD, "examples", "libredeze_example_autopilot.so")
+
+
+def test_a_plugin_in_its_host_process_writes_the_in_process_bytes(folder):
+    subprocess.run([HEADLESS, "--laps", "2", "--autopilot", EXAMPLE] + outputs(folder, "plugin"), cwd=folder,
+                   check=True, stdout=subprocess.DEVNULL, timeout=DEADLINE)
+    sock = os.path.join(folder, "host.sock")
+    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--laps", "2"] + outputs(folder, "hosted"),
+                   folder)
+    wait_for_socket(sock, server)
+    host = subprocess.run([HOST, EXAMPLE, "unix:" + sock], capture_output=True, text=True, timeout=DEADLINE)
+    out, err = server.communicate(timeout=DEADLINE)
+    assert host.returncode == 0 and server.returncode == 0, host.stderr + err
+    same_files(folder, "hosted", "plugin")
+
+
+@pytest.mark.parametrize("fault,says", [
+    ("compute_crashes", "it closed the connection before its command for frame 10"),
+    ("compute_throws", "it said goodbye at frame 10, before the end: autopilot '"),
+])
+def test_a_plugin_that_fails_in_its_host_ends_only_its_car(folder, fault, says):
+    plugin = os.path.join(BUILD, "tests", "plugins", "libfaulty_plugin_%s.so" % fault)
+    sock = os.path.join(folder, fault + ".sock")
+    server = serve(["--serve", "unix:" + sock, "--car", "remote", "--car=", "--laps", "1"]
+                   + outputs(folder, fault), folder)
+    wait_for_socket(sock, server)
+    host = subprocess.run([HOST, plugin, "unix:" + sock], capture_output=True, text=True, timeout=DEADLINE)
+    out, err = server.communicate(timeout=DEADLINE)
+    assert host.returncode != 0
+    assert server.returncode == 1 and says in err and err.count("\n") == 1, err
+    with open(os.path.join(folder, fault + ".json")) as f:
+        assert json.load(f)["end"] == "client"
+    for car in ("", ".car2"):
+        with open(os.path.join(folder, fault + car + ".csv"), "rb") as f:
+            telemetry = f.read()
+        assert telemetry.count(b"\r\n") == 9 and telemetry.endswith(b"\r\n")
+
+
+def test_a_supervisor_hands_over_connected_sockets(folder):
+    """fd:N: the server joins clients over socket pairs it inherited (a league's sandboxed autopilots)."""
+    ours, theirs = socket.socketpair()
+    host_ours, host_theirs = socket.socketpair()
+    server = subprocess.Popen([HEADLESS, "--serve", "fd:%d,%d" % (theirs.fileno(), host_theirs.fileno()),
+                               "--car", "remote", "--car", "remote", "--laps", "1"] + outputs(folder, "fds"),
+                              cwd=folder, pass_fds=(theirs.fileno(), host_theirs.fileno()),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    theirs.close()
+    host_theirs.close()
+    # Car 1 by this process over its end; car 2 by a plug-in host given its end as descriptor 3.
+    host = subprocess.Popen([HOST, EXAMPLE, "--fd", str(host_ours.fileno())], pass_fds=(host_ours.fileno(),),
+                            stderr=subprocess.PIPE, text=True)
+    host_ours.close()
+    with RemoteClient(sock=ours, client="paired") as link:
+        assert link.welcome["car"] == 1 and link.welcome["remote_cars"] == [1, 2]
+        for kind, o in link.messages():
+            if kind == "observation":
+                link.command(o, *basic_law(o.left, o.right, o.speed))
+    out, err = server.communicate(timeout=DEADLINE)
+    assert host.wait(timeout=DEADLINE) == 0 and server.returncode == 0, err
+    assert "remote: car 1 driven by 'paired'" in out
+    with open(os.path.join(folder, "fds.json")) as f:
+        results = json.load(f)
+    assert results["end"] == "completed" and [c["remote"]["client"] for c in results["cars"]] == ["paired", EXAMPLE]

@@ -4,6 +4,7 @@
 //   factory_is_data, unresolved_symbol, parameters (accepts "speed=<n>" and
 //   refuses anything else), no_factory.
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
 #elif defined(FAULT_compute_throws_int)
         if (input.time_ms >= 160)
             throw 42;
+#elif defined(FAULT_compute_crashes)
+        // What no guard can catch in the simulator's process: only a host
+        // process of its own keeps the simulator up.
+        if (input.time_ms >= 160)
+            std::abort();
 #else
         (void)input;
 #endif

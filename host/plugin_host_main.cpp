@@ -1,0 +1,175 @@
+// redeze-plugin-host: an autopilot plug-in (sim/autopilot_plugin.h) in a
+// process of its own, driving a remote car of the simulator over the remote
+// protocol (docs/remote/protocol.md) with the C client
+// (clients/c/redeze_remote.h). The plug-in gets exactly the calls it gets
+// inside the simulator: its restart call at each restart, then one call per
+// observation with the record an in-process call would get; so that
+//
+//     redeze-headless --serve unix:S --autopilot remote &
+//     redeze-plugin-host libmy_autopilot.so unix:S
+//
+// writes the bytes of redeze-headless --autopilot libmy_autopilot.so, and a
+// plug-in that crashes takes down only this process (its car's run ends:
+// "end": "client"). A supervisor (a league, a sandbox) hands it an already
+// connected socket with --fd N instead of an address.
+//
+// Usage: redeze-plugin-host LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)
+// Exit: 0 when the simulator ended the run, 1 when the plug-in could not be
+// loaded, threw, or the link failed (one line on standard error, and the
+// goodbye carries it), 64 for bad arguments.
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "clients/c/redeze_remote.h"
+#include "plugin/Cguarded_autopilot.h"
+#include "plugin/plugin_autopilot.h"
+
+namespace
+{
+const char* const program = "redeze-plugin-host";
+
+int usage(const std::string& why)
+{
+    std::cerr << program << ": " << why << "; usage: " << program
+              << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)" << std::endl;
+    return 64;
+}
+
+// Ends the link with a goodbye that says why (the server's line for the car).
+void goodbye(redeze_remote& link, const std::string& why)
+{
+    redeze__send(&link, REDEZE_GOODBYE, why.data(), static_cast<uint32_t>(why.size()));
+    close(link.fd);
+    link.fd = -1;
+    redeze_remote_close(&link);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string library, parameters, name, token_file, address;
+    int fd = -1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout
+                << "Usage: " << program
+                << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)\n"
+                   "Drives a remote car of the simulator (redeze-headless --serve ADDRESS --autopilot "
+                   "remote)\n"
+                   "with the autopilot plug-in LIB, in this process. ADDRESS is unix:PATH or tcp:HOST:PORT;\n"
+                   "--fd N takes an already connected socket instead. --parameters: the text for the\n"
+                   "plug-in's parameters factory; --name: the client's name in the results (default LIB);\n"
+                   "--token-file: the server's token (first line). Exit: 0 the run ended, 1 the plug-in\n"
+                   "failed or the link did, 64 bad arguments.\n";
+            return 0;
+        }
+        if ((arg == "--parameters" || arg == "--name" || arg == "--token-file" || arg == "--fd") &&
+            !has_value)
+            return usage("option " + arg + " needs a value");
+        if (arg == "--parameters")
+            parameters = argv[++i];
+        else if (arg == "--name")
+            name = argv[++i];
+        else if (arg == "--token-file")
+            token_file = argv[++i];
+        else if (arg == "--fd")
+        {
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (errno != 0 || *end != '\0' || n < 0 || n > 65535)
+                return usage("--fd wants a file descriptor number");
+            fd = static_cast<int>(n);
+        }
+        else if (arg.compare(0, 2, "--") == 0)
+            return usage("unknown option '" + arg + "'");
+        else if (library.empty())
+            library = arg;
+        else if (address.empty())
+            address = arg;
+        else
+            return usage("unexpected argument '" + arg + "'");
+    }
+    if (library.empty())
+        return usage("no plug-in library given");
+    if ((fd < 0) == address.empty())
+        return usage("give the server's ADDRESS or --fd N, one of them");
+    std::string token;
+    if (!token_file.empty())
+    {
+        std::ifstream file(token_file);
+        if (!file || !std::getline(file, token) || token.empty())
+            return usage("cannot read a token from the first line of '" + token_file + "'");
+        if (token.back() == '\r')
+            token.pop_back();
+    }
+
+    // The plug-in first: one that cannot be loaded never joins.
+    std::string error;
+    Cautopilot* loaded = load_plugin_autopilot(library, parameters, error);
+    if (!loaded)
+    {
+        std::cerr << program << ": " << error << std::endl;
+        return 1;
+    }
+    Cguarded_autopilot autopilot(loaded, library);
+
+    redeze_remote link;
+    const char* client = name.empty() ? library.c_str() : name.c_str();
+    const char* secret = token.empty() ? nullptr : token.c_str();
+    const int joined = fd >= 0 ? redeze_remote_attach(&link, fd, client, secret)
+                               : redeze_remote_connect(&link, address.c_str(), client, secret);
+    if (joined != 0)
+    {
+        std::cerr << program << ": " << link.error << std::endl;
+        return 1;
+    }
+    redeze_observation o;
+    for (;;)
+    {
+        const int kind = redeze_remote_next(&link, &o);
+        irr::f32 output[2] = {0.f, 0.f};
+        if (kind == REDEZE_RESTART)
+        {
+            // As F3 does: the restart record at the episode's time 0.
+            autopilot.compute(autopilot_input{1, 0, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}, output);
+        }
+        else if (kind == REDEZE_OBSERVATION)
+        {
+            autopilot.compute(autopilot_input{0, o.time_ms, o.left, o.right, o.front, o.top, o.speed,
+                                              o.user_steering, o.user_throttle},
+                              output);
+            if (autopilot.failure.empty() && redeze_remote_command(&link, &o, output[0], output[1]) != 0)
+            {
+                std::cerr << program << ": " << link.error << std::endl;
+                redeze_remote_close(&link);
+                return 1;
+            }
+        }
+        else if (kind == REDEZE_END || kind == REDEZE_GOODBYE)
+        {
+            redeze_remote_close(&link);
+            return 0;
+        }
+        else
+        {
+            std::cerr << program << ": " << link.error << std::endl;
+            redeze_remote_close(&link);
+            return 1;
+        }
+        if (!autopilot.failure.empty())
+        {
+            std::cerr << program << ": " << autopilot.failure << std::endl;
+            goodbye(link, autopilot.failure);
+            return 1;
+        }
+    }
+}
