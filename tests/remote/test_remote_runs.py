@@ -507,3 +507,16 @@ def test_a_supervisor_hands_over_connected_sockets(folder):
     with open(os.path.join(folder, "fds.json")) as f:
         results = json.load(f)
     assert results["end"] == "completed" and [c["remote"]["client"] for c in results["cars"]] == ["paired", EXAMPLE]
+
+
+def test_the_python_client_needs_no_numpy_nor_the_module():
+    """A car's small computer has neither: redeze.remote imports with both made unimportable."""
+    code = ("import sys; sys.modules['numpy'] = None; sys.modules['redeze._redeze'] = None\n"
+            "import redeze.remote\n"
+            "assert redeze.remote.basic_law(2000.0, 2100.0, 6000.0) == (0.20000000298023224, 0.25)\n"
+            "import redeze\n"
+            "try:\n    redeze.Env\nexcept ImportError:\n    print('Env needs numpy')\n")
+    for package in (os.path.join(SOURCE, "python"), os.path.join(BUILD, "python")):
+        run = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True, timeout=DEADLINE,
+                             env=dict(os.environ, PYTHONPATH=package))
+        assert run.returncode == 0 and run.stdout == "Env needs numpy\n", run.stderr
