@@ -2,15 +2,30 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
+#include "remote/remote_shared_memory.h"
+
 namespace
 {
+// A counter of the shared memory: a u32 that both processes touch, on a
+// line of its own. Lock-free 32-bit atomics are plain aligned words, so
+// the C client's __atomic builtins on the same bytes agree with these.
+std::atomic<std::uint32_t>& counter(unsigned char* ring, std::size_t at)
+{
+    static_assert(std::atomic<std::uint32_t>::is_always_lock_free,
+                  "the rings need lock-free 32-bit counters");
+    return *reinterpret_cast<std::atomic<std::uint32_t>*>(ring + at);
+}
+
 int remaining_ms(std::chrono::steady_clock::time_point deadline)
 {
     const auto left =
@@ -30,8 +45,130 @@ Cremote_link::Cremote_link(int fd, std::uint32_t max_body) : descriptor(fd), rea
 
 Cremote_link::~Cremote_link()
 {
+    if (memory)
+        munmap(memory, remote::shared_memory_bytes);
     if (descriptor >= 0)
         close(descriptor);
+}
+
+void Cremote_link::use_shared_memory(unsigned char* shared_memory, bool server_side)
+{
+    memory = shared_memory;
+    in_ring = memory + (server_side ? remote::ring_bytes : 0);
+    out_ring = memory + (server_side ? 0 : remote::ring_bytes);
+    in_tail = counter(in_ring, remote::ring_tail).load(std::memory_order_acquire);
+    out_head = counter(out_ring, remote::ring_head).load(std::memory_order_acquire);
+}
+
+bool Cremote_link::write_ring(const unsigned char* bytes, std::size_t size, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (size > 0)
+    {
+        // The reader's tail says how much room there is; a tail that is not
+        // behind this side's head by at most the capacity is a broken peer.
+        const std::uint32_t tail = counter(out_ring, remote::ring_tail).load(std::memory_order_acquire);
+        const std::uint32_t used = out_head - tail;
+        if (used > remote::ring_capacity)
+        {
+            failure = "the peer broke the shared memory's ring (its tail is " + std::to_string(used) +
+                      " bytes behind)";
+            send_broken = true;
+            return false;
+        }
+        std::size_t room = remote::ring_capacity - used;
+        if (room == 0)
+        {
+            if (remaining_ms(deadline) == 0)
+            {
+                failure =
+                    "the peer reads nothing: its ring stayed full for " + std::to_string(timeout_ms) + " ms";
+                send_broken = true;
+                return false;
+            }
+            sched_yield();
+            continue;
+        }
+        const std::size_t n = std::min(room, size);
+        const std::size_t at = out_head % remote::ring_capacity;
+        const std::size_t first = std::min(n, remote::ring_capacity - at);
+        unsigned char* data = out_ring + remote::ring_data;
+        std::memcpy(data + at, bytes, first);
+        std::memcpy(data, bytes + first, n - first);
+        out_head += static_cast<std::uint32_t>(n);
+        // Sequentially consistent with the load below, so that a reader that
+        // says it sleeps after this store sees the bytes, or is woken.
+        counter(out_ring, remote::ring_head).store(out_head, std::memory_order_seq_cst);
+        bytes += n;
+        size -= n;
+        out += n;
+        if (counter(out_ring, remote::ring_sleeping).load(std::memory_order_seq_cst) != 0)
+        {
+            const char wake = 1;
+            if (::send(descriptor, &wake, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+            {
+                failure = std::string("the connection is gone (") + std::strerror(errno) + ")";
+                send_broken = true;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Cremote_link::read_ring()
+{
+    const std::uint32_t head = counter(in_ring, remote::ring_head).load(std::memory_order_acquire);
+    const std::uint32_t waiting = head - in_tail;
+    if (waiting > remote::ring_capacity)
+    {
+        failure = "the peer broke the shared memory's ring (its head is " + std::to_string(waiting) +
+                  " bytes ahead)";
+        return false;
+    }
+    if (waiting == 0)
+        return true;
+    // Copied out before the tail moves on: the peer may write the room
+    // afterwards, never the bytes being read.
+    const std::size_t at = in_tail % remote::ring_capacity;
+    const std::size_t first = std::min<std::size_t>(waiting, remote::ring_capacity - at);
+    const unsigned char* data = in_ring + remote::ring_data;
+    reader.feed(data + at, first);
+    reader.feed(data, waiting - first);
+    in_tail = head;
+    in += waiting;
+    counter(in_ring, remote::ring_tail).store(in_tail, std::memory_order_release);
+    return true;
+}
+
+bool Cremote_link::spin_for_message(int spin_us)
+{
+    if (!memory)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin_us);
+    do
+    {
+        if (!read_ring())
+            return true;  // receive() reports the fault
+        if (reader.ready())
+            return true;
+        sched_yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+bool Cremote_link::prepare_to_sleep()
+{
+    if (!memory)
+        return reader.ready();
+    counter(in_ring, remote::ring_sleeping).store(1, std::memory_order_seq_cst);
+    // Bytes written before the flag was seen are read now; later ones wake.
+    if (!read_ring() || reader.ready())
+    {
+        counter(in_ring, remote::ring_sleeping).store(0, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
 }
 
 bool Cremote_link::send(const void* bytes, std::size_t size, int timeout_ms)
@@ -40,6 +177,8 @@ bool Cremote_link::send(const void* bytes, std::size_t size, int timeout_ms)
     // end that says why); only a failed send stops sending.
     if (send_broken)
         return false;
+    if (memory)
+        return write_ring(static_cast<const unsigned char*>(bytes), size, timeout_ms);
     const char* at = static_cast<const char*>(bytes);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (size > 0)
@@ -81,15 +220,26 @@ bool Cremote_link::read_once()
     char buffer[1 << 16];
     for (;;)
     {
-        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, memory ? MSG_DONTWAIT : 0);
+        if (got > 0 && memory)
+        {
+            // Wake-ups only: the messages are in the ring.
+            counter(in_ring, remote::ring_sleeping).store(0, std::memory_order_relaxed);
+            return read_ring();
+        }
         if (got > 0)
         {
             in += static_cast<std::uint64_t>(got);
             reader.feed(buffer, static_cast<std::size_t>(got));
             return true;
         }
+        if (got < 0 && memory && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return read_ring();
         if (got == 0)
         {
+            // What the peer wrote before it went is still read.
+            if (memory)
+                read_ring();
             eof = true;
             return false;
         }
@@ -161,6 +311,9 @@ Cremote_link::received Cremote_link::receive(std::uint32_t& type, std::string& b
             read_once();
             continue;
         }
+        // Shared memory: the ring is looked at for a while before sleeping.
+        if (memory && (spin_for_message(remote::ring_spin_us) || prepare_to_sleep()))
+            continue;
         pollfd p{descriptor, POLLIN, 0};
         const int ready = poll(&p, 1, remaining_ms(deadline));
         if (ready < 0 && errno == EINTR)

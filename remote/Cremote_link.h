@@ -44,7 +44,27 @@ public:
     // A whole message is already here (receive() returns it at once).
     bool has_message() const;
 
+    // From now on the messages travel through the shared memory's rings
+    // (remote/remote_shared_memory.h), the socket carrying only wake-ups:
+    // memory is the mapped file of shared_memory_bytes, this side the
+    // server's or the client's. The link unmaps it when it goes.
+    void use_shared_memory(unsigned char* memory, bool server_side);
+    bool shared() const { return memory != nullptr; }
+    // Polls the rings for up to spin_us (yielding the processor between
+    // looks), true when a whole message came; a link without shared memory
+    // says false at once.
+    bool spin_for_message(int spin_us);
+    // Before a caller sleeps in poll on fd(): tells the writer that this side
+    // sleeps, so that it sends a wake-up byte; true when a message came
+    // meanwhile (then the caller does not sleep).
+    bool prepare_to_sleep();
+    // One look at the ring without a system call: true when a whole message
+    // (or a fault) is there.
+    bool look_at_ring() { return memory && (!read_ring() || reader.ready()); }
+
     int fd() const { return descriptor; }
+    // The stream broke (a ring a peer corrupted, a socket error): error() says how.
+    bool failed() const { return !failure.empty(); }
     const std::string& error() const { return failure; }
     // Bytes received and sent so far.
     std::uint64_t bytes_in() const { return in; }
@@ -57,6 +77,14 @@ private:
     int descriptor;
     Cmessage_reader reader;
     std::string failure;
+    // The rings: what this side reads and writes, and its own counters (the
+    // peer's copies in the memory are never trusted for them).
+    unsigned char* memory = nullptr;
+    unsigned char* in_ring = nullptr;
+    unsigned char* out_ring = nullptr;
+    std::uint32_t in_tail = 0, out_head = 0;
+    bool write_ring(const unsigned char* bytes, std::size_t size, int timeout_ms);
+    bool read_ring();
     bool eof = false;
     bool send_broken = false;
     std::uint64_t in = 0, out = 0;

@@ -236,6 +236,8 @@ std::string encode(const join_message& m)
         json += ", \"token\": " + json_quoted(m.token);
     if (m.car != 0)
         json += ", \"car\": " + std::to_string(m.car);
+    if (m.transport != "socket")
+        json += ", \"transport\": " + json_quoted(m.transport);
     return framed(message_type::join, json + "}");
 }
 
@@ -351,7 +353,7 @@ bool decode(const std::string& body, join_message& out, std::string& error)
     }
     for (const auto& member : join.members)
         if (member.first != "protocol" && member.first != "version" && member.first != "client" &&
-            member.first != "token" && member.first != "car")
+            member.first != "token" && member.first != "car" && member.first != "transport")
         {
             error = "the join has an unknown member \"" + json_shown(member.first) + "\"";
             return false;
@@ -367,10 +369,19 @@ bool decode(const std::string& body, join_message& out, std::string& error)
         error = "the join has no \"version\"";
         return false;
     }
-    return read_whole_member(join, "version", 0, 0xFFFFFFFFu, out.version, error) &&
-           read_text_member(join, "client", out.client, error) &&
-           read_text_member(join, "token", out.token, error) &&
-           read_whole_member(join, "car", 1, max_join_car, out.car, error);
+    if (!read_whole_member(join, "version", 0, 0xFFFFFFFFu, out.version, error) ||
+        !read_text_member(join, "client", out.client, error) ||
+        !read_text_member(join, "token", out.token, error) ||
+        !read_whole_member(join, "car", 1, max_join_car, out.car, error) ||
+        !read_text_member(join, "transport", out.transport, error))
+        return false;
+    if (out.transport != "socket" && out.transport != "shm")
+    {
+        error =
+            "the join's \"transport\" is \"" + json_shown(out.transport) + "\", not \"socket\" nor \"shm\"";
+        return false;
+    }
+    return true;
 }
 
 std::string json_quoted(const std::string& text)

@@ -140,6 +140,9 @@ struct join_message
     std::string client;     // the client's name, for the results ("" when not given)
     std::string token;      // the operator's token ("" when not given)
     std::uint32_t car = 0;  // the car asked for, 1-based; 0: the first free one
+    // "socket" (the default) or "shm": the messages after the welcome in
+    // shared memory (remote/remote_shared_memory.h), over a Unix socket.
+    std::string transport = "socket";
 };
 
 // Whole messages, header included: what a sender writes.
@@ -164,7 +167,8 @@ bool decode(const std::string& body, reset_message& out, std::string& error);
 bool decode(const std::string& body, end_message& out, std::string& error);
 // The join is read by the strict JSON reader: an object with "protocol"
 // (protocol_name) and "version" (a whole number), optional "client" and
-// "token" (strings up to 256 bytes) and "car" (1 to 8); nothing else.
+// "token" (strings up to 256 bytes), "car" (1 to 8) and "transport"
+// ("socket" or "shm"); nothing else.
 bool decode(const std::string& body, join_message& out, std::string& error);
 
 // Little-endian scalars.

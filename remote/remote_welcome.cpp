@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "remote/remote_message.h"
+#include "remote/remote_shared_memory.h"
 
 namespace
 {
@@ -87,7 +88,14 @@ std::string welcome_json(const remote_welcome& w)
         ", \"max_client_message_bytes\": " + std::to_string(remote::max_client_body_bytes) +
         ", \"observation\": {\"bytes\": " + std::to_string(w.observation_bytes) +
         ", \"sensors_offset\": " + std::to_string(w.sensors_offset) + "}" +
-        ", \"command\": {\"bytes\": " + std::to_string(remote::command_bytes) + "}" + ", \"sensors\": [";
+        ", \"command\": {\"bytes\": " + std::to_string(remote::command_bytes) + "}" +
+        ", \"transport\": " + json_quoted(w.transport) +
+        (w.transport == "shm"
+             ? ", \"shared_memory\": {\"bytes\": " + std::to_string(remote::shared_memory_bytes) +
+                   ", \"ring_bytes\": " + std::to_string(remote::ring_bytes) +
+                   ", \"ring_capacity\": " + std::to_string(remote::ring_capacity) + "}"
+             : std::string()) +
+        ", \"sensors\": [";
     for (std::size_t i = 0; i < w.sensors.size(); ++i)
     {
         const remote_sensor& s = w.sensors[i];

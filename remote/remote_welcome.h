@@ -57,6 +57,9 @@ struct remote_welcome
     std::uint32_t observation_bytes = 0;
     std::uint32_t sensors_offset = 0;
     std::vector<remote_sensor> sensors;
+    // "socket", or "shm" when the messages after the welcome go through
+    // the shared memory passed with it.
+    std::string transport = "socket";
 };
 
 // The model car's four rangefinders at their offsets after the car block.

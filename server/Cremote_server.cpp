@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,9 +11,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "process/stop_request.h"
 #include "remote/remote_address.h"
+#include "remote/remote_shared_memory.h"
 #include "remote/remote_socket.h"
 
 using clock_type = std::chrono::steady_clock;
@@ -52,6 +56,60 @@ std::string said(const std::string& body)
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
     return ": " + text;
+}
+
+// A memory file of the rings' size, mapped; -1 with why when the link is
+// not a Unix socket (descriptors pass only there) or the system refuses.
+int make_shared_memory(int socket_fd, unsigned char*& memory, std::string& why)
+{
+    sockaddr_storage local;
+    socklen_t length = sizeof local;
+    if (getsockname(socket_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.ss_family != AF_UNIX)
+    {
+        why = "the shared-memory transport needs a Unix socket (unix:PATH or fd:N)";
+        return -1;
+    }
+    const int memfd = memfd_create("redeze-remote", MFD_CLOEXEC);
+    if (memfd < 0 || ftruncate(memfd, static_cast<off_t>(remote::shared_memory_bytes)) != 0)
+    {
+        why = std::string("cannot make the shared memory: ") + std::strerror(errno);
+        if (memfd >= 0)
+            close(memfd);
+        return -1;
+    }
+    void* mapped = mmap(nullptr, remote::shared_memory_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, 0);
+    if (mapped == MAP_FAILED)
+    {
+        why = std::string("cannot map the shared memory: ") + std::strerror(errno);
+        close(memfd);
+        return -1;
+    }
+    memory = static_cast<unsigned char*>(mapped);
+    return memfd;
+}
+
+// The message, with the descriptor attached to its first byte (SCM_RIGHTS).
+bool send_with_descriptor(int socket_fd, const std::string& message, int fd, int timeout_ms)
+{
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec part{const_cast<char*>(message.data()), message.size()};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    pollfd p{socket_fd, POLLOUT, 0};
+    if (poll(&p, 1, timeout_ms) <= 0)
+        return false;
+    const ssize_t sent = sendmsg(socket_fd, &header, MSG_NOSIGNAL);
+    // The welcome is small: one call takes it whole, or the link is broken.
+    return sent == static_cast<ssize_t>(message.size());
 }
 
 // Compares without leaving the position of the first difference in the
@@ -247,7 +305,27 @@ bool Cremote_server::handshake(int fd, const std::vector<remote_welcome>& welcom
         return refuse(join.car == 0
                           ? "every remote car has its client"
                           : "car " + std::to_string(join.car) + " is not a remote car waiting for a client");
-    if (!link->send(remote::framed(remote::message_type::welcome, welcome_json(welcomes[slot])), timeout))
+    remote_welcome welcome = welcomes[slot];
+    if (join.transport == "shm")
+    {
+        // The rings go with the welcome, over a Unix socket only.
+        std::string why;
+        unsigned char* memory = nullptr;
+        const int memfd = make_shared_memory(link->fd(), memory, why);
+        if (memfd < 0)
+            return refuse(why);
+        welcome.transport = "shm";
+        const bool sent = send_with_descriptor(
+            link->fd(), remote::framed(remote::message_type::welcome, welcome_json(welcome)), memfd, timeout);
+        close(memfd);
+        if (!sent)
+        {
+            munmap(memory, remote::shared_memory_bytes);
+            return false;
+        }
+        link->use_shared_memory(memory, true);
+    }
+    else if (!link->send(remote::framed(remote::message_type::welcome, welcome_json(welcome)), timeout))
         return false;
     taken[slot] = true;
     car_link& car = cars[slot];
@@ -382,6 +460,9 @@ Cremote_server::outcome Cremote_server::lockstep(const std::vector<const frame_r
             return outcome::fault;
     }
     const auto deadline = clock_type::now() + std::chrono::milliseconds(settings.client_timeout_ms);
+    // Links in shared memory are looked at for a while before the server
+    // sleeps: a lockstep reply comes within microseconds.
+    const auto spin_until = clock_type::now() + std::chrono::microseconds(remote::ring_spin_us);
     std::size_t waiting = cars.size();
     std::vector<pollfd> polled;
     std::vector<std::size_t> whose;
@@ -389,35 +470,47 @@ Cremote_server::outcome Cremote_server::lockstep(const std::vector<const frame_r
     std::string body;
     while (waiting > 0)
     {
-        polled.clear();
-        whose.clear();
+        bool spinning = false;
         for (std::size_t i = 0; i < cars.size(); ++i)
         {
             if (cars[i].answered)
                 continue;
             Cremote_link& link = *cars[i].link;
-            // What has arrived already is taken without a wait.
-            if (link.has_message())
-            {
-                switch (link.receive(type, body, 0))
-                {
-                case Cremote_link::received::message:
-                {
-                    outcome result = outcome::commands;
-                    if (!take_lockstep(i, type, body, frame, result))
-                        return result;
-                    --waiting;
-                    continue;
-                }
-                default:
-                    return fail(i, link.error());
-                }
-            }
-            polled.push_back(pollfd{link.fd(), POLLIN, 0});
-            whose.push_back(i);
+            if (link.shared() && !link.look_at_ring())
+                spinning = true;
+            if (link.failed())
+                return fail(i, link.error());
+            if (!link.has_message())
+                continue;
+            if (link.receive(type, body, 0) != Cremote_link::received::message)
+                return fail(i, link.error());
+            outcome result = outcome::commands;
+            if (!take_lockstep(i, type, body, frame, result))
+                return result;
+            --waiting;
         }
         if (waiting == 0)
             break;
+        if (spinning && clock_type::now() < spin_until)
+        {
+            sched_yield();
+            continue;
+        }
+        // Sleep in poll on every link still to answer, each told so.
+        polled.clear();
+        whose.clear();
+        bool came = false;
+        for (std::size_t i = 0; i < cars.size(); ++i)
+        {
+            if (cars[i].answered)
+                continue;
+            if (cars[i].link->prepare_to_sleep())
+                came = true;
+            polled.push_back(pollfd{cars[i].link->fd(), POLLIN, 0});
+            whose.push_back(i);
+        }
+        if (came)
+            continue;
         if (stop_requested())
         {
             stop = true;
@@ -563,8 +656,16 @@ Cremote_server::outcome Cremote_server::realtime_frame(const std::vector<const f
             stop = true;
             return outcome::stopped;
         }
+        // A link in shared memory is told that the server sleeps, so that
+        // its client's command wakes it.
+        bool came = false;
         for (std::size_t i = 0; i < cars.size(); ++i)
+        {
+            came = cars[i].link->prepare_to_sleep() || came;
             polled[i] = pollfd{cars[i].link->fd(), POLLIN, 0};
+        }
+        if (came)
+            continue;
         const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         ppoll(polled.data(), polled.size(), &wait, nullptr);
     }

@@ -29,13 +29,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #define REDEZE_PROTOCOL_VERSION 1
@@ -54,6 +57,20 @@ enum
     REDEZE_GOODBYE = 9,
     REDEZE_ERROR = -1 /* not a message: the link failed, see error */
 };
+
+/* Flags of redeze_remote_connect_with: the messages after the welcome in
+   shared memory (Unix sockets only; the protocol's "Shared memory"). */
+#define REDEZE_SHARED_MEMORY 1
+
+/* The shared memory's layout (docs/remote/protocol.md, "Shared memory"). */
+#define REDEZE_RING_CAPACITY (1u << 18)
+#define REDEZE_RING_HEAD 0
+#define REDEZE_RING_TAIL 64
+#define REDEZE_RING_SLEEPING 128
+#define REDEZE_RING_DATA 256
+#define REDEZE_RING_BYTES (REDEZE_RING_DATA + REDEZE_RING_CAPACITY)
+#define REDEZE_SHARED_MEMORY_BYTES (2 * REDEZE_RING_BYTES)
+#define REDEZE_RING_SPIN_US 200
 
 /* Bits of redeze_observation.flags. */
 #define REDEZE_AUTOPILOT_ON 1u
@@ -101,6 +118,10 @@ typedef struct redeze_remote
     /* The latest restart's episode and seed; the latest end's JSON. */
     uint32_t episode, episode_seed;
     char* end_json;
+    /* The shared memory (NULL on the socket alone): its rings' own counters. */
+    unsigned char* shm;
+    int shm_fd;
+    uint32_t in_tail, out_head;
 } redeze_remote;
 
 /* --- little-endian scalars ------------------------------------------------ */
@@ -260,6 +281,84 @@ static inline int redeze__fail(redeze_remote* r, const char* what, const char* d
     return -1;
 }
 
+static inline uint32_t* redeze__counter(unsigned char* ring, size_t at)
+{
+    return (uint32_t*)(void*)(ring + at);
+}
+
+static inline double redeze__now_us(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+/* Writes bytes into the client -> server ring, waking the server when it
+   said it sleeps. */
+static inline int redeze__ring_write(redeze_remote* r, const unsigned char* bytes, size_t size)
+{
+    unsigned char* ring = r->shm + REDEZE_RING_BYTES;
+    unsigned char* data = ring + REDEZE_RING_DATA;
+    while (size > 0)
+    {
+        uint32_t tail = __atomic_load_n(redeze__counter(ring, REDEZE_RING_TAIL), __ATOMIC_ACQUIRE);
+        uint32_t used = r->out_head - tail;
+        if (used > REDEZE_RING_CAPACITY)
+            return redeze__fail(r, "the simulator broke the shared memory's ring", NULL);
+        size_t room = REDEZE_RING_CAPACITY - used;
+        if (room == 0)
+        {
+            sched_yield();
+            continue;
+        }
+        size_t n = room < size ? room : size;
+        size_t at = r->out_head % REDEZE_RING_CAPACITY;
+        size_t first = n < REDEZE_RING_CAPACITY - at ? n : REDEZE_RING_CAPACITY - at;
+        memcpy(data + at, bytes, first);
+        memcpy(data, bytes + first, n - first);
+        r->out_head += (uint32_t)n;
+        __atomic_store_n(redeze__counter(ring, REDEZE_RING_HEAD), r->out_head, __ATOMIC_SEQ_CST);
+        bytes += n;
+        size -= n;
+        if (__atomic_load_n(redeze__counter(ring, REDEZE_RING_SLEEPING), __ATOMIC_SEQ_CST))
+        {
+            const char wake = 1;
+            if (send(r->fd, &wake, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+                return redeze__fail(r, "cannot wake the simulator", strerror(errno));
+        }
+    }
+    return 0;
+}
+
+/* Appends what the server -> client ring holds to the buffer. */
+static inline int redeze__ring_read(redeze_remote* r)
+{
+    unsigned char* ring = r->shm;
+    uint32_t head = __atomic_load_n(redeze__counter(ring, REDEZE_RING_HEAD), __ATOMIC_ACQUIRE);
+    uint32_t waiting = head - r->in_tail;
+    if (waiting > REDEZE_RING_CAPACITY)
+        return redeze__fail(r, "the simulator broke the shared memory's ring", NULL);
+    if (waiting == 0)
+        return 0;
+    if (r->used + waiting > r->capacity)
+    {
+        size_t want = r->used + waiting + 65536;
+        unsigned char* grown = (unsigned char*)realloc(r->buffer, want);
+        if (!grown)
+            return redeze__fail(r, "out of memory", NULL);
+        r->buffer = grown;
+        r->capacity = want;
+    }
+    size_t at = r->in_tail % REDEZE_RING_CAPACITY;
+    size_t first = waiting < REDEZE_RING_CAPACITY - at ? waiting : REDEZE_RING_CAPACITY - at;
+    memcpy(r->buffer + r->used, ring + REDEZE_RING_DATA + at, first);
+    memcpy(r->buffer + r->used + first, ring + REDEZE_RING_DATA, waiting - first);
+    r->used += waiting;
+    r->in_tail = head;
+    __atomic_store_n(redeze__counter(ring, REDEZE_RING_TAIL), r->in_tail, __ATOMIC_RELEASE);
+    return 0;
+}
+
 static inline int redeze__send(redeze_remote* r, uint32_t type, const void* body, uint32_t size)
 {
     unsigned char header[8];
@@ -278,6 +377,13 @@ static inline int redeze__send(redeze_remote* r, uint32_t type, const void* body
         parts[0] = joined;
         sizes[0] = 8 + size;
         count = 1;
+    }
+    if (r->shm)
+    {
+        for (int i = 0; i < count; ++i)
+            if (redeze__ring_write(r, parts[i], sizes[i]) != 0)
+                return -1;
+        return 0;
     }
     for (int i = 0; i < count; ++i)
     {
@@ -330,6 +436,45 @@ static inline int redeze__receive(redeze_remote* r, const unsigned char** body, 
             r->capacity = want;
             room = want;
         }
+        if (r->shm)
+        {
+            /* The ring first, for a while; then asleep on the socket, the
+               simulator told so, until it wakes this side. */
+            size_t before = r->used;
+            if (redeze__ring_read(r) != 0)
+                return REDEZE_ERROR;
+            if (r->used > before)
+                continue;
+            double until = redeze__now_us() + REDEZE_RING_SPIN_US;
+            while (r->used == before && redeze__now_us() < until)
+            {
+                sched_yield();
+                if (redeze__ring_read(r) != 0)
+                    return REDEZE_ERROR;
+            }
+            if (r->used > before)
+                continue;
+            __atomic_store_n(redeze__counter(r->shm, REDEZE_RING_SLEEPING), 1u, __ATOMIC_SEQ_CST);
+            if (redeze__ring_read(r) != 0)
+                return REDEZE_ERROR;
+            if (r->used == before)
+            {
+                struct pollfd p = {r->fd, POLLIN, 0};
+                int ready = poll(&p, 1, r->timeout_ms);
+                if (ready == 0)
+                    return redeze__fail(r, "the simulator sent nothing in time", NULL);
+                char wake[64];
+                ssize_t n = recv(r->fd, wake, sizeof wake, MSG_DONTWAIT);
+                if (n == 0)
+                {
+                    redeze__ring_read(r);
+                    if (r->used == before)
+                        return redeze__fail(r, "the simulator closed the connection", NULL);
+                }
+            }
+            __atomic_store_n(redeze__counter(r->shm, REDEZE_RING_SLEEPING), 0u, __ATOMIC_RELAXED);
+            continue;
+        }
         if (r->timeout_ms >= 0)
         {
             struct pollfd p = {r->fd, POLLIN, 0};
@@ -339,7 +484,26 @@ static inline int redeze__receive(redeze_remote* r, const unsigned char** body, 
             if (ready == 0)
                 return redeze__fail(r, "the simulator sent nothing in time", NULL);
         }
-        ssize_t n = recv(r->fd, r->buffer + r->used, room - r->used, 0);
+        /* recvmsg: the welcome may carry the shared memory's descriptor. */
+        char control[CMSG_SPACE(sizeof(int))];
+        struct iovec part = {r->buffer + r->used, room - r->used};
+        struct msghdr header;
+        memset(&header, 0, sizeof header);
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(r->fd, &header, MSG_CMSG_CLOEXEC);
+        for (struct cmsghdr* c = CMSG_FIRSTHDR(&header); n > 0 && c; c = CMSG_NXTHDR(&header, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+                c->cmsg_len == CMSG_LEN(sizeof(int)))
+            {
+                int fd;
+                memcpy(&fd, CMSG_DATA(c), sizeof fd);
+                if (r->shm_fd >= 0)
+                    close(r->shm_fd);
+                r->shm_fd = fd;
+            }
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
@@ -467,10 +631,12 @@ static inline void redeze__json_text(char* out, size_t room, const char* text)
 /* Joins over an already connected socket (a socket pair's end handed over,
    say): sends the join (name and token may be NULL) and reads the welcome.
    0, or -1 with error set (a refusal says the server's reason). */
-static inline int redeze_remote_attach(redeze_remote* r, int fd, const char* client, const char* token)
+static inline int redeze_remote_attach_with(redeze_remote* r, int fd, const char* client, const char* token,
+                                            int flags)
 {
     memset(r, 0, sizeof *r);
     r->fd = fd;
+    r->shm_fd = -1;
     r->timeout_ms = -1;
     r->max_body = 1u << 20;
     char join[1400];
@@ -479,9 +645,10 @@ static inline int redeze_remote_attach(redeze_remote* r, int fd, const char* cli
         redeze__json_text(name, sizeof name, client);
     if (token)
         redeze__json_text(secret, sizeof secret, token);
-    int length =
-        snprintf(join, sizeof join, "{\"protocol\": \"redeze-remote\", \"version\": %d, \"client\": %s%s%s}",
-                 REDEZE_PROTOCOL_VERSION, name, token ? ", \"token\": " : "", token ? secret : "");
+    int length = snprintf(join, sizeof join,
+                          "{\"protocol\": \"redeze-remote\", \"version\": %d, \"client\": %s%s%s%s}",
+                          REDEZE_PROTOCOL_VERSION, name, token ? ", \"token\": " : "", token ? secret : "",
+                          (flags & REDEZE_SHARED_MEMORY) ? ", \"transport\": \"shm\"" : "");
     if (redeze__send(r, REDEZE_JOIN, join, (uint32_t)length) != 0)
         return -1;
     const unsigned char* body;
@@ -491,6 +658,23 @@ static inline int redeze_remote_attach(redeze_remote* r, int fd, const char* cli
     {
         int read = redeze__read_welcome(r, body, size);
         redeze__consume(r);
+        if (read == 0 && redeze__json_is(redeze__json_member(r->welcome, "transport"), "\"shm\""))
+        {
+            /* The rest of the stream is in the rings; nothing follows the
+               welcome on the socket but wake-ups. */
+            void* memory = r->shm_fd >= 0 ? mmap(NULL, REDEZE_SHARED_MEMORY_BYTES, PROT_READ | PROT_WRITE,
+                                                 MAP_SHARED, r->shm_fd, 0)
+                                          : MAP_FAILED;
+            if (memory == MAP_FAILED)
+                return redeze__fail(r, "the welcome's shared memory cannot be mapped", strerror(errno));
+            r->shm = (unsigned char*)memory;
+            r->in_tail = __atomic_load_n(redeze__counter(r->shm, REDEZE_RING_TAIL), __ATOMIC_ACQUIRE);
+            r->out_head = __atomic_load_n(redeze__counter(r->shm + REDEZE_RING_BYTES, REDEZE_RING_HEAD),
+                                          __ATOMIC_ACQUIRE);
+            if (r->used)
+                return redeze__fail(r, "the simulator sent bytes on the socket after a shared-memory welcome",
+                                    NULL);
+        }
         return read;
     }
     if (type == REDEZE_REFUSE)
@@ -505,13 +689,20 @@ static inline int redeze_remote_attach(redeze_remote* r, int fd, const char* cli
     return -1;
 }
 
+static inline int redeze_remote_attach(redeze_remote* r, int fd, const char* client, const char* token)
+{
+    return redeze_remote_attach_with(r, fd, client, token, 0);
+}
+
 /* Connects to "unix:PATH" or "tcp:HOST:PORT" (HOST numeric, or localhost)
-   and joins. 0, or -1 with error set. */
-static inline int redeze_remote_connect(redeze_remote* r, const char* address, const char* client,
-                                        const char* token)
+   and joins; flags REDEZE_SHARED_MEMORY asks for the shared-memory
+   transport (a Unix socket's server may give it). 0, or -1 with error set. */
+static inline int redeze_remote_connect_with(redeze_remote* r, const char* address, const char* client,
+                                             const char* token, int flags)
 {
     memset(r, 0, sizeof *r);
     r->fd = -1;
+    r->shm_fd = -1;
     int fd = -1;
     if (strncmp(address, "unix:", 5) == 0)
     {
@@ -580,19 +771,30 @@ static inline int redeze_remote_connect(redeze_remote* r, const char* address, c
     }
     else
         return redeze__fail(r, "not unix:PATH nor tcp:HOST:PORT", address);
-    if (redeze_remote_attach(r, fd, client, token) != 0)
+    if (redeze_remote_attach_with(r, fd, client, token, flags) != 0)
     {
         char why[sizeof r->error];
         memcpy(why, r->error, sizeof why);
         close(fd);
+        if (r->shm)
+            munmap(r->shm, REDEZE_SHARED_MEMORY_BYTES);
+        if (r->shm_fd >= 0)
+            close(r->shm_fd);
         free(r->welcome);
         free(r->buffer);
         memset(r, 0, sizeof *r);
         r->fd = -1;
+        r->shm_fd = -1;
         memcpy(r->error, why, sizeof why);
         return -1;
     }
     return 0;
+}
+
+static inline int redeze_remote_connect(redeze_remote* r, const char* address, const char* client,
+                                        const char* token)
+{
+    return redeze_remote_connect_with(r, address, client, token, 0);
 }
 
 /* Waits for the next message and returns its type: REDEZE_OBSERVATION (o
@@ -672,6 +874,12 @@ static inline void redeze_remote_close(redeze_remote* r)
         redeze__send(r, REDEZE_GOODBYE, NULL, 0);
         close(r->fd);
     }
+    if (r->shm)
+        munmap(r->shm, REDEZE_SHARED_MEMORY_BYTES);
+    if (r->shm_fd >= 0)
+        close(r->shm_fd);
+    r->shm = NULL;
+    r->shm_fd = -1;
     free(r->buffer);
     free(r->welcome);
     free(r->end_json);

@@ -8,11 +8,14 @@
  * writes the bytes of redeze-headless without an autopilot option.
  *
  * Usage: basic_client ADDRESS   (unix:PATH or tcp:HOST:PORT)
+ * With REDEZE_REMOTE_TRANSPORT=shm in the environment it asks for the
+ * shared-memory transport (a Unix socket's server gives it).
  * Exit: 0 when the simulator ended the run, 1 when the link failed, 64 for
  * a bad argument.
  */
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "clients/c/redeze_remote.h"
@@ -67,7 +70,9 @@ int main(int argc, char** argv)
         return 64;
     }
     redeze_remote r;
-    if (redeze_remote_connect(&r, argv[1], "basic_client.c", NULL) != 0)
+    const char* transport = getenv("REDEZE_REMOTE_TRANSPORT");
+    const int flags = transport && strcmp(transport, "shm") == 0 ? REDEZE_SHARED_MEMORY : 0;
+    if (redeze_remote_connect_with(&r, argv[1], "basic_client.c", NULL, flags) != 0)
     {
         fprintf(stderr, "basic_client: %s\n", r.error);
         return 1;

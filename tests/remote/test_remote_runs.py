@@ -85,15 +85,18 @@ def folder():
         yield path
 
 
-@pytest.mark.parametrize("language", sorted(CLIENTS))
+@pytest.mark.parametrize("language", sorted(CLIENTS) + ["c-shm"])
 def test_each_client_in_lockstep_writes_the_in_process_bytes(folder, language):
-    if not os.path.exists(CLIENTS[language][-1]):
+    command = CLIENTS[language.split("-")[0]]
+    if not os.path.exists(command[-1]):
         pytest.skip("the %s client is not built" % language)
     sock = os.path.join(folder, language + ".sock")
     server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--laps", "2"] + outputs(folder, language),
                    folder)
     wait_for_socket(sock, server)
-    client = subprocess.run(CLIENTS[language] + ["unix:" + sock], capture_output=True, text=True, timeout=DEADLINE)
+    # c-shm: the C client in shared memory (REDEZE_REMOTE_TRANSPORT=shm).
+    client = subprocess.run(command + ["unix:" + sock], capture_output=True, text=True, timeout=DEADLINE,
+                            env=dict(os.environ, REDEZE_REMOTE_TRANSPORT="shm" if language == "c-shm" else ""))
     out, err = server.communicate(timeout=DEADLINE)
     assert client.returncode == 0, client.stderr
     assert server.returncode == 0, err
@@ -126,8 +129,9 @@ def test_a_race_of_three_clients_equals_the_in_process_race(folder):
     server = serve(["--serve", "unix:" + sock, "--car", "remote", "--car=", "--car", "remote", "--car", "remote",
                     *race, *outputs(folder, "remote_race")], folder)
     wait_for_socket(sock, server)
-    clients = [subprocess.Popen(CLIENTS[language] + ["unix:" + sock], stderr=subprocess.PIPE)
-               for language in ("c", "python", "c")]
+    clients = [subprocess.Popen(CLIENTS[language] + ["unix:" + sock], stderr=subprocess.PIPE,
+                                env=dict(os.environ, REDEZE_REMOTE_TRANSPORT=transport))
+               for language, transport in (("c", "shm"), ("python", ""), ("c", ""))]
     out, err = server.communicate(timeout=DEADLINE)
     assert all(c.wait(timeout=DEADLINE) == 0 for c in clients)
     assert server.returncode == 0, err
@@ -520,3 +524,54 @@ def test_the_python_client_needs_no_numpy_nor_the_module():
         run = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True, timeout=DEADLINE,
                              env=dict(os.environ, PYTHONPATH=package))
         assert run.returncode == 0 and run.stdout == "Env needs numpy\n", run.stderr
+
+
+def test_shared_memory_is_for_unix_sockets_only(folder):
+    server = serve(["--serve", "tcp:127.0.0.1:0", "--autopilot", "remote", "--laps", "1", "--serve-timeout", "1"],
+                   folder)
+    port = tcp_port(server)
+    client = subprocess.run(CLIENTS["c"] + ["tcp:127.0.0.1:%d" % port], capture_output=True, text=True,
+                            timeout=DEADLINE, env=dict(os.environ, REDEZE_REMOTE_TRANSPORT="shm"))
+    server.communicate(timeout=DEADLINE)
+    assert client.returncode == 1
+    assert "refused the join: the shared-memory transport needs a Unix socket" in client.stderr
+    assert server.returncode == 1
+
+
+RING_BYTES = 256 + (1 << 18)
+
+
+@pytest.mark.parametrize("where,value,says", [
+    ("head", 0x7FFFFFFF, "the peer broke the shared memory's ring (its head is 2147483647 bytes ahead)"),
+    ("tail", 0x40000000, "the peer broke the shared memory's ring (its tail is"),
+])
+def test_a_client_that_breaks_the_shared_memory_ends_its_car(folder, where, value, says):
+    import mmap
+    sock = os.path.join(folder, "ring.sock")
+    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--laps", "1", "--client-timeout", "2"]
+                   + outputs(folder, "ring"), folder)
+    wait_for_socket(sock, server)
+    link = socket.socket(socket.AF_UNIX)
+    link.connect(sock)
+    link.sendall(message(1, b'{"protocol": "redeze-remote", "version": 1, "client": "ring", "transport": "shm"}'))
+    welcome, fds, _, _ = socket.recv_fds(link, 65536, 1)
+    assert struct.unpack_from("<II", welcome)[1] == 2 and b'"transport": "shm"' in welcome and len(fds) == 1
+    memory = mmap.mmap(fds[0], 2 * RING_BYTES)
+    if where == "head":
+        # The client -> server ring says more was written than it can hold.
+        struct.pack_into("<I", memory, RING_BYTES + 0, value)
+        link.send(b"\x01")
+    else:
+        # The server -> client ring's reader claims to have read far ahead: the server's next write sees it.
+        struct.pack_into("<I", memory, 64, value)
+        struct.pack_into("<IIII", memory, RING_BYTES + 256, 16, 6, 1, 16)  # a command for frame 1 ...
+        struct.pack_into("<ff", memory, RING_BYTES + 256 + 16, 0.0, 1.0)
+        struct.pack_into("<I", memory, RING_BYTES + 0, 24)  # ... published
+        link.send(b"\x01")
+    out, err = server.communicate(timeout=DEADLINE)
+    assert server.returncode == 1 and says in err and err.count("\n") == 1, err
+    with open(os.path.join(folder, "ring.json")) as f:
+        assert json.load(f)["end"] == "client"
+    memory.close()
+    os.close(fds[0])
+    link.close()
