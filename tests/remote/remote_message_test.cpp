@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clients/c/redeze_remote.h"
+#include "remote/remote_shared_memory.h"
 
 namespace
 {
@@ -233,4 +234,16 @@ TEST(RemoteMessage, JoinsAreReadStrictly)
     EXPECT_FALSE(remote::decode(
         "{\"protocol\": \"redeze-remote\", \"version\": 1, \"client\": \"" + long_name + "\"}", m, error));
     EXPECT_NE(error.find("at most 256 bytes"), std::string::npos) << error;
+}
+
+// The shared memory's layout as the C client and the server know it.
+TEST(RemoteMessage, TheCClientsRingsAreTheServers)
+{
+    EXPECT_EQ(REDEZE_RING_CAPACITY, remote::ring_capacity);
+    EXPECT_EQ(REDEZE_RING_HEAD, remote::ring_head);
+    EXPECT_EQ(REDEZE_RING_TAIL, remote::ring_tail);
+    EXPECT_EQ(REDEZE_RING_SLEEPING, remote::ring_sleeping);
+    EXPECT_EQ(REDEZE_RING_DATA, remote::ring_data);
+    EXPECT_EQ(REDEZE_SHARED_MEMORY_BYTES, remote::shared_memory_bytes);
+    EXPECT_EQ(REDEZE_RING_SPIN_US, remote::ring_spin_us);
 }
