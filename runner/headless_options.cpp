@@ -224,6 +224,9 @@ std::string headless_usage(const std::string& program)
            "                    car that runs into another where it was, stopped (its lap\n"
            "                    is then invalid); ghost: the cars neither see nor touch\n"
            "                    each other; stop ends the race with exit 3.\n"
+           "  --autopilot remote, --car remote\n"
+           "                    a car driven by a client of --serve (below).\n" +
+           serve_options_usage(true) +
            "  --list-grid       the start poses of the race's cars (of 8 without --car)\n"
            "                    on the track, one line each, and exit (1 when the grid\n"
            "                    does not fit the track).\n"

@@ -188,3 +188,37 @@ bool check_serve_options(serve_options& options, unsigned remote_cars, std::stri
     }
     return true;
 }
+
+std::string serve_options_usage(bool realtime)
+{
+    std::string text =
+        "  --serve ADDRESS   serve the remote cars (--autopilot remote, --car remote) to\n"
+        "                    clients of the remote protocol (docs/remote/protocol.md) on\n"
+        "                    unix:PATH, tcp:HOST:PORT (loopback unless a token is given)\n"
+        "                    or fd:N,... (sockets already connected); the run starts when\n"
+        "                    every remote car has its client. Lockstep: each frame waits\n"
+        "                    for every remote car's commands, and writes the bytes the\n"
+        "                    same autopilot writes in this process.\n"
+        "  --serve-timeout S seconds to wait for the clients (default 30).\n"
+        "  --client-timeout S\n"
+        "                    seconds a client may stay silent when its message is due\n"
+        "                    (default 10); past it, or on any fault of the client, its\n"
+        "                    car's run ends (\"end\": \"client\", exit 1).\n"
+        "  --serve-token-file FILE\n"
+        "                    the token (first line, 16 to 256 bytes) every client must\n"
+        "                    give; required for an address reachable from other machines.\n"
+        "  --trace-command-age\n"
+        "                    the trace gets command_age_frames,command_age_ms.\n";
+    if (realtime)
+        text +=
+            "  --realtime [FACTOR]\n"
+            "                    keep the wall clock (FACTOR simulated seconds per wall second,\n"
+            "                    0.01 to 100, default 1): each frame starts on time and takes\n"
+            "                    the latest command that has arrived; the results' \"remote\"\n"
+            "                    gives the commands' age, the replies' delay and the frames'\n"
+            "                    start jitter.\n"
+            "  --missing-command hold|zero\n"
+            "                    with --realtime: a frame whose command has not arrived holds\n"
+            "                    the latest command (default) or drives with zeros.\n";
+    return text;
+}

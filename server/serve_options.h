@@ -45,6 +45,10 @@ std::vector<unsigned> remote_cars_in(const std::string& autopilot, const race_co
 bool check_remote_parameters(const driving_options& driving, const race_command_line& race,
                              std::string& error);
 
+// The --help lines of the serving options, for both programs' usage texts
+// (realtime: redeze-headless's, which also serves in real time).
+std::string serve_options_usage(bool realtime);
+
 // Adds --serve, --serve-timeout, --client-timeout, --serve-token-file,
 // --realtime [FACTOR], --missing-command and --trace-command-age to reader.
 void add_serve_options(Coption_reader& reader, serve_options& options);

@@ -215,6 +215,10 @@ std::string window_usage(const std::string& program)
            "                    same names with \".carN\" before the extension.\n"
            "  --car-contact solid|ghost|stop\n"
            "                    what two cars touching does, as for redeze-headless.\n"
+           "  --autopilot remote, --car remote\n"
+           "                    a car driven by a client of --serve (below), at the fixed\n"
+           "                    step (--step-ms, 16 unless given).\n" +
+           serve_options_usage(false) +
            "  --record FILE     the replay file of the run (see redeze-headless --help);\n"
            "                    needs --step-ms.\n"
            "  --replay FILE     play back a run recorded by redeze-headless --record (or\n"
