@@ -359,8 +359,8 @@ bool parse_trace(std::string_view text, recorded_run& read, std::string& error, 
             return true;
         }
         frame_record frame;
-        if (!read_trace_line(without_cr(text.substr(start, end - start)), fields, line_number - header_line, read,
-                             frame, error))
+        if (!read_trace_line(without_cr(text.substr(start, end - start)), fields, line_number - header_line,
+                             read, frame, error))
         {
             error = "line " + std::to_string(line_number) + ": " + error;
             return false;

@@ -128,7 +128,8 @@ TEST(ReplayFile, ATraceWithTheCommandAgeReadsAsWithout)
     std::string error, warning;
     ASSERT_TRUE(parse_recorded_run(trace + frame1 + "\n" + frame2 + "\n", plain, error, warning)) << error;
     ASSERT_TRUE(parse_recorded_run("# track=default walls=0123456789abcdef vehicle=model-car\n" +
-                                       trace_command_age_header() + frame1 + ",0,16.083\n" + frame2 + ",3,48.000\n",
+                                       trace_command_age_header() + frame1 + ",0,16.083\n" + frame2 +
+                                       ",3,48.000\n",
                                    aged, error, warning))
         << error;
     ASSERT_EQ(aged.frames.size(), plain.frames.size());
