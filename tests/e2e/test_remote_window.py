@@ -87,8 +87,8 @@ def scenario(args, checks):
     lines = telemetry.count(b"\r\n")
     checks.check(lines >= WANTED_LINES and read(reference).startswith(telemetry),
                  "the window's telemetry is byte for byte the runner's first %d lines" % lines)
-    checks.check(trace.count(b"\n") == lines + 1 and read(reference_trace).startswith(trace),
-                 "the window's trace is byte for byte the runner's header and first %d lines" % lines)
+    checks.check(trace.count(b"\n") == lines + 2 and read(reference_trace).startswith(trace),
+                 "the window's trace is byte for byte the runner's facts, header and first %d lines" % lines)
     checks.check(ended.get("end") == "completed" and ended.get("reason") == "the window was closed",
                  "the client hears that the window was closed", repr(ended))
     subprocess.run(["rm", "-rf", folder])

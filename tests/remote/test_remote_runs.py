@@ -416,7 +416,7 @@ def test_realtime_keeps_the_wall_clock_and_measures_the_link(folder):
     assert remote["frame_start_jitter_ms"]["worst"] >= remote["frame_start_jitter_ms"]["p99"] >= 0
     # Each frame's age in the trace: a reply within the frame is 0 frames and about a frame period old.
     with open(os.path.join(folder, "rt.trace")) as f:
-        lines = f.read().splitlines()
+        lines = [line for line in f.read().splitlines() if not line.startswith("# ")]
     assert lines[0].endswith(",contact,command_age_frames,command_age_ms") and len(lines) == 63
     ages = [line.split(",")[-2:] for line in lines[1:]]
     assert sum(frames == "0" for frames, _ in ages) >= 55
