@@ -191,7 +191,10 @@ int main(int argc, char** argv)
     }
     summary.vary = settings.vary;
     summary.variation = session.variation();
-    std::cout << format_headless_summary(summary) << std::flush;
+    std::cout << format_headless_summary(summary);
+    if (server)
+        std::cout << printable(server->summary_line(0)) << "\n";
+    std::cout << std::flush;
 
     // Outputs: a file that could not be written is a failed run.
     const bool written = session.finish();

@@ -150,7 +150,10 @@ int run_headless_race(const headless_options& options, const std::string& archiv
         summary.cars[remote_cars[i] - 1].remote_json = server->results_json(i);
     summary.end_reason = client_fault;
     summary.wall_seconds = std::chrono::duration<double>(wall_end - wall_start).count();
-    std::cout << format_race_summary(summary) << std::flush;
+    std::cout << format_race_summary(summary);
+    for (std::size_t i = 0; i < remote_cars.size(); ++i)
+        std::cout << printable(server->summary_line(i)) << "\n";
+    std::cout << std::flush;
 
     // Outputs: a file that could not be written is a failed race.
     const bool written = race.finish();

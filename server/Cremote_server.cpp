@@ -779,3 +779,31 @@ std::string Cremote_server::results_json(std::size_t i) const
         json += ", \"frame_start_jitter_ms\": " + figures_json(figures_of(lateness_ms), 3);
     return json + "}";
 }
+
+std::string Cremote_server::summary_line(std::size_t i) const
+{
+    const car_link& car = cars[i];
+    const auto ms = [](const char* what, const sample_figures& f)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %.3f ms mean, %.3f ms p99, %.3f ms worst", what, f.mean, f.p99,
+                      f.worst);
+        return std::string(text);
+    };
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%g", settings.realtime_factor);
+    std::string line = "remote: car " + std::to_string(car.welcome.car) +
+                       (car.client.empty() ? std::string() : " (" + car.client + ")") + ": " +
+                       (realtime() ? std::string("real time x") + factor : std::string("lockstep")) + ", " +
+                       ms("reply", figures_of(car.reply_ms));
+    if (realtime())
+    {
+        const sample_figures age = figures_of(car.age_frames);
+        char frames[96];
+        std::snprintf(frames, sizeof frames, "; command age %.2f frames mean, %.0f worst, ", age.mean,
+                      age.worst);
+        line += frames + ms("", figures_of(car.age_ms)).substr(1) + "; " + std::to_string(car.missing) +
+                " missing commands; " + ms("frame start jitter", figures_of(lateness_ms));
+    }
+    return line;
+}

@@ -102,6 +102,11 @@ public:
     // the replies' delays, the commands' ages, missing commands and (in
     // real time) the frames' start jitter; wall-clock figures.
     std::string results_json(std::size_t i) const;
+    // The console's line of the same, after a run's summary: "remote: car 1
+    // (NAME): lockstep, reply 0.028 ms mean, 0.054 ms p99, 0.189 ms worst"
+    // and, in real time, the commands' age, the missing commands and the
+    // frames' start jitter.
+    std::string summary_line(std::size_t i) const;
     // The frames' start lateness in real time, ms.
     sample_figures jitter() const { return figures_of(lateness_ms); }
     bool realtime() const { return settings.realtime_factor > 0; }
