@@ -66,7 +66,7 @@ void decode_body(std::uint32_t type, const std::string& body)
             const std::string framed = remote::encode(m);
             if (!remote::decode(framed.substr(remote::header_bytes), again, refused) ||
                 again.client != m.client || again.token != m.token || again.car != m.car ||
-                again.version != m.version)
+                again.version != m.version || again.transport != m.transport)
                 __builtin_trap();
         }
         else

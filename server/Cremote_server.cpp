@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -240,7 +241,7 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
                           " was refused or closed before each remote car had its client";
                 return false;
             }
-            if (handshake(given[next_given++], welcomes, taken))
+            if (handshake(given[next_given++], welcomes, taken, left))
                 ++joined;
             continue;
         }
@@ -255,7 +256,7 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
             }
             continue;
         }
-        if (handshake(fd, welcomes, taken))
+        if (handshake(fd, welcomes, taken, left))
             ++joined;
     }
     if (listener >= 0)
@@ -269,12 +270,15 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
     return true;
 }
 
-bool Cremote_server::handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken)
+bool Cremote_server::handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
+                               int left_ms)
 {
     std::unique_ptr<Cremote_link> link(new Cremote_link(fd, remote::max_client_body_bytes));
     std::uint32_t type = 0;
     std::string body;
-    const int timeout = static_cast<int>(settings.client_timeout_ms);
+    // A connection that says nothing holds up the others no longer than the
+    // client timeout, nor past the serve timeout.
+    const int timeout = std::min(static_cast<int>(settings.client_timeout_ms), std::max(left_ms, 1));
     auto refuse = [&](const std::string& why)
     {
         link->send(remote::framed(remote::message_type::refuse, why), timeout);

@@ -131,7 +131,10 @@ private:
         bool autopilot_on = true;
     };
 
-    bool handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken);
+    // One connection's join, waited for at most left_ms (the serve
+    // timeout's rest) and the client timeout.
+    bool handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
+                   int left_ms);
     bool send_observation(std::size_t i, const frame_record& state, std::uint32_t frame);
     outcome lockstep(const std::vector<const frame_record*>& states, std::uint32_t frame,
                      std::vector<command_pair>& commands);
