@@ -520,7 +520,10 @@ def test_the_python_client_needs_no_numpy_nor_the_module():
             "assert redeze.remote.basic_law(2000.0, 2100.0, 6000.0) == (0.20000000298023224, 0.25)\n"
             "import redeze\n"
             "try:\n    redeze.Env\nexcept ImportError:\n    print('Env needs numpy')\n")
+    # The source tree's package, and the build's where it has one (the sanitizer builds have none).
     for package in (os.path.join(SOURCE, "python"), os.path.join(BUILD, "python")):
+        if not os.path.isdir(os.path.join(package, "redeze")):
+            continue
         run = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True, timeout=DEADLINE,
                              env=dict(os.environ, PYTHONPATH=package))
         assert run.returncode == 0 and run.stdout == "Env needs numpy\n", run.stderr
