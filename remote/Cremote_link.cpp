@@ -267,6 +267,26 @@ bool Cremote_link::read_once()
     }
 }
 
+void Cremote_link::linger(int linger_ms)
+{
+    shutdown(descriptor, SHUT_WR);
+    send_broken = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(linger_ms);
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        if (got > 0)
+            continue;
+        pollfd p{descriptor, POLLIN, 0};
+        const int left = remaining_ms(deadline);
+        if (left == 0 || poll(&p, 1, left) == 0)
+            return;
+    }
+}
+
 bool Cremote_link::read_available()
 {
     if (eof || !failure.empty())

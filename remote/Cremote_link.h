@@ -38,6 +38,11 @@ public:
     }
     // The next message, waiting at most timeout_ms (0: only what has arrived).
     received receive(std::uint32_t& type, std::string& body, int timeout_ms);
+    // Ends the link gently: no more sends, then what the peer still sends
+    // (a command on its way when the end went out) is read and dropped for
+    // up to linger_ms, until the peer closes, so that closing does not
+    // reset the connection before the peer has read the last messages.
+    void linger(int linger_ms);
     // Reads what has arrived without waiting; false when the peer closed or
     // the stream broke (receive() then says which).
     bool read_available();

@@ -107,6 +107,8 @@ int run_headless_race(const headless_options& options, const std::string& archiv
     {
         if (server)
         {
+            for (std::size_t i = 0; i < remote_cars.size(); ++i)
+                server->set_car_contact(i, race.in_car_contact(remote_cars[i] - 1));
             const Cremote_server::outcome got =
                 server->exchange(remote_states, race.state(0).frames + 1, remote_commands);
             if (got == Cremote_server::outcome::fault)

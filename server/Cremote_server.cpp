@@ -23,6 +23,8 @@ using clock_type = std::chrono::steady_clock;
 
 namespace
 {
+// How long a closing link waits for its client to close, ms.
+const int linger_ms = 250;
 // How often a wait looks at the stop request, ms.
 const int stop_check_ms = 100;
 // Recent observations whose sending time is kept, per car.
@@ -126,13 +128,14 @@ bool same_token(const std::string& a, const std::string& b)
 
 remote::observation_message observation_of(const frame_record& s, std::uint32_t frame, std::uint32_t frame_ms,
                                            std::uint32_t episode, std::uint32_t applied_frame,
-                                           bool autopilot_on)
+                                           bool autopilot_on, bool car_contact)
 {
     remote::observation_message m;
     m.frame = frame;
     m.time_ms = frame * frame_ms;
     m.episode = episode;
     m.flags = (autopilot_on ? remote::observation_flags::autopilot_on : 0u) |
+              (car_contact ? remote::observation_flags::car_contact : 0u) |
               (s.contact ? remote::observation_flags::contact : 0u) |
               (s.last_lap_valid ? remote::observation_flags::last_lap_valid : 0u) |
               (s.timing ? remote::observation_flags::timing : 0u);
@@ -377,7 +380,7 @@ bool Cremote_server::send_observation(std::size_t i, const frame_record& state, 
 {
     car_link& car = cars[i];
     const remote::observation_message m =
-        observation_of(state, frame, frame_ms, episode, car.applied_frame, car.autopilot_on);
+        observation_of(state, frame, frame_ms, episode, car.applied_frame, car.autopilot_on, car.car_contact);
     remote::put_u32(buffer.data(), static_cast<std::uint32_t>(remote::observation_bytes));
     remote::put_u32(buffer.data() + 4, static_cast<std::uint32_t>(remote::message_type::observation));
     remote::encode_body(m, buffer.data() + remote::header_bytes);
@@ -717,7 +720,8 @@ Cremote_server::outcome Cremote_server::end(const std::vector<const frame_record
         remote::end_message m;
         m.has_observation = i < states.size() && states[i];
         if (m.has_observation)
-            m.last = observation_of(*states[i], frame, frame_ms, episode, car.applied_frame);
+            m.last = observation_of(*states[i], frame, frame_ms, episode, car.applied_frame, car.autopilot_on,
+                                    car.car_contact);
         m.json = i < ends.size() ? ends[i] : "{}";
         if (!car.link->send(remote::encode(m), timeout))
             continue;
@@ -757,10 +761,15 @@ Cremote_server::outcome Cremote_server::end(const std::vector<const frame_record
 
 void Cremote_server::close_all()
 {
+    // Every client hears goodbye first; then each link lingers for its
+    // client to close.
+    for (car_link& car : cars)
+        if (car.link)
+            car.link->send(remote::framed(remote::message_type::goodbye, ""), 100);
     for (car_link& car : cars)
         if (car.link)
         {
-            car.link->send(remote::framed(remote::message_type::goodbye, ""), 100);
+            car.link->linger(linger_ms);
             car.link.reset();
         }
 }

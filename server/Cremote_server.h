@@ -76,6 +76,9 @@ public:
     // Whether remote car i's commands are applied (the window's F4 stops
     // the autopilot): bit 0 of its observations' flags from now on.
     void set_autopilot_on(std::size_t i, bool on) { cars[i].autopilot_on = on; }
+    // Whether remote car i is in a contact with another car of a race: bit
+    // 4 of its observations' flags from now on.
+    void set_car_contact(std::size_t i, bool contact) { cars[i].car_contact = contact; }
 
     // The run (or episode) is over: every client still connected gets an
     // end with the state its car's last frame left (states[i], the next
@@ -129,6 +132,7 @@ private:
         std::size_t missing = 0;
         bool answered = false;  // lockstep: this frame's command is in
         bool autopilot_on = true;
+        bool car_contact = false;
     };
 
     // One connection's join, waited for at most left_ms (the serve
@@ -172,6 +176,7 @@ private:
 // The observation of frame `frame` from the state the previous frame left.
 remote::observation_message observation_of(const frame_record& state, std::uint32_t frame,
                                            std::uint32_t frame_ms, std::uint32_t episode,
-                                           std::uint32_t applied_frame, bool autopilot_on = true);
+                                           std::uint32_t applied_frame, bool autopilot_on = true,
+                                           bool car_contact = false);
 
 #endif

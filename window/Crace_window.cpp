@@ -92,7 +92,10 @@ bool Crace_window::run()
         if (!server)
             return race.step();
         for (std::size_t i = 0; i < remote.size(); ++i)
+        {
             server->set_autopilot_on(i, race.car(remote[i] - 1).app()->autopilot_active);
+            server->set_car_contact(i, race.in_car_contact(remote[i] - 1));
+        }
         switch (server->exchange(states, race.state(0).frames + 1, answers))
         {
         case Cremote_server::outcome::commands:

@@ -578,3 +578,20 @@ def test_a_client_that_breaks_the_shared_memory_ends_its_car(folder, where, valu
     memory.close()
     os.close(fds[0])
     link.close()
+
+
+def test_a_remote_car_hears_its_contacts_with_another_car(folder):
+    """Car 2 turns left into car 1, which waits at its start: car 2's observations say the car contact."""
+    sock = os.path.join(folder, "contact.sock")
+    server = serve(["--serve", "unix:" + sock, "--car", os.path.join(BUILD, "tests", "plugins",
+                                                                      "libdriving_plugin_stop.so"),
+                    "--car", "remote", "--seconds", "3", "--lap-timeout", "100"], folder)
+    wait_for_socket(sock, server)
+    touched = []
+    with RemoteClient("unix:" + sock, client="rammer") as link:
+        for kind, o in link.messages():
+            if kind == "observation":
+                touched.append(bool(o.flags & 16))
+                link.command(o, -0.6 if o.frame < 25 else 0.0, 1.0)
+    server.communicate(timeout=DEADLINE)
+    assert any(touched) and not touched[0]
