@@ -211,8 +211,10 @@ std::string encode(const command_message& m)
 std::string encode(const reset_message& m)
 {
     unsigned char body[reset_bytes];
-    put_u32(body, m.has_seed ? 1u : 0u);
-    put_u32(body + 4, m.has_seed ? m.seed : 0u);
+    put_u32(body, m.frame);
+    put_u32(body + 4, m.time_ms);
+    put_u32(body + 8, m.has_seed ? 1u : 0u);
+    put_u32(body + 12, m.has_seed ? m.seed : 0u);
     return framed(message_type::reset, std::string(reinterpret_cast<char*>(body), sizeof body));
 }
 
@@ -304,14 +306,16 @@ bool decode(const std::string& body, reset_message& out, std::string& error)
     if (!has_size(body, reset_bytes, "reset", error))
         return false;
     const unsigned char* at = bytes_of(body);
-    const std::uint32_t flags = get_u32(at);
+    out.frame = get_u32(at);
+    out.time_ms = get_u32(at + 4);
+    const std::uint32_t flags = get_u32(at + 8);
     if (flags > 1)
     {
         error = "a reset has flags " + std::to_string(flags) + "; only bit 0 (a seed is given) is defined";
         return false;
     }
     out.has_seed = flags == 1;
-    out.seed = get_u32(at + 4);
+    out.seed = get_u32(at + 12);
     return true;
 }
 

@@ -113,13 +113,15 @@ struct command_message
 };
 constexpr std::size_t command_bytes = 16;
 
-// reset: 8 bytes.
+// reset: 16 bytes.
 struct reset_message
 {
-    bool has_seed = false;   // flags bit 0
-    std::uint32_t seed = 0;  // the new episode's seed; without it the seed stays
+    std::uint32_t frame = 0;    // the observation it answers instead of a command (or the end's)
+    std::uint32_t time_ms = 0;  // that observation's time
+    bool has_seed = false;      // flags bit 0
+    std::uint32_t seed = 0;     // the new episode's seed; without it the seed stays
 };
-constexpr std::size_t reset_bytes = 8;
+constexpr std::size_t reset_bytes = 16;
 
 // end: u32 n, then n bytes of an observation's body (n = 0 or at least
 // observation_bytes): the state the last frame left, numbered as the next

@@ -441,6 +441,13 @@ bool Cremote_server::take_lockstep(std::size_t i, std::uint32_t type, const std:
             result = fail(i, error);
             return false;
         }
+        if (asked.frame != frame || asked.time_ms != frame * frame_ms)
+        {
+            result = fail(i, "a reset for frame " + std::to_string(asked.frame) + " (" +
+                                 std::to_string(asked.time_ms) + " ms) where frame " + std::to_string(frame) +
+                                 " (" + std::to_string(frame * frame_ms) + " ms) was due");
+            return false;
+        }
         faulty = i;
         result = outcome::reset;
         return false;
@@ -744,8 +751,11 @@ Cremote_server::outcome Cremote_server::end(const std::vector<const frame_record
             if (got == Cremote_link::received::message &&
                 type == static_cast<std::uint32_t>(remote::message_type::reset))
             {
+                // It answers the end's observation: a late or repeated one
+                // is not taken.
                 std::string error;
-                if (remote::decode(body, asked, error))
+                if (remote::decode(body, asked, error) && asked.frame == frame &&
+                    asked.time_ms == frame * frame_ms)
                 {
                     faulty = i;
                     result = outcome::reset;

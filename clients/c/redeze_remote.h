@@ -856,13 +856,17 @@ static inline int redeze_remote_command(redeze_remote* r, const redeze_observati
     return redeze__send(r, REDEZE_COMMAND, body, sizeof body);
 }
 
-/* Asks for a new episode (when the welcome allows resets), with a new seed
-   when has_seed. A restart and its first observation follow. */
-static inline int redeze_remote_reset(redeze_remote* r, int has_seed, uint32_t seed)
+/* Asks for a new episode (when the welcome allows resets) in answer to o
+   (the latest observation, or the end's), with a new seed when has_seed. A
+   restart and its first observation follow. */
+static inline int redeze_remote_reset(redeze_remote* r, const redeze_observation* o, int has_seed,
+                                      uint32_t seed)
 {
-    unsigned char body[8];
-    redeze__put_u32(body, has_seed ? 1u : 0u);
-    redeze__put_u32(body + 4, has_seed ? seed : 0u);
+    unsigned char body[16];
+    redeze__put_u32(body, o->frame);
+    redeze__put_u32(body + 4, o->time_ms);
+    redeze__put_u32(body + 8, has_seed ? 1u : 0u);
+    redeze__put_u32(body + 12, has_seed ? seed : 0u);
     return redeze__send(r, REDEZE_RESET, body, sizeof body);
 }
 

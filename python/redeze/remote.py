@@ -209,9 +209,11 @@ class RemoteClient:
         """The commands for the observation's frame."""
         self._send(COMMAND, _COMMAND.pack(observation.frame, observation.time_ms, steering, throttle))
 
-    def reset(self, seed=None):
-        """Asks for a new episode (the welcome's "resets" says whether it may); a restart follows."""
-        self._send(RESET, struct.pack("<II", 0 if seed is None else 1, 0 if seed is None else seed))
+    def reset(self, observation, seed=None):
+        """Asks for a new episode in answer to the observation (the latest, or the end's), when the
+        welcome's "resets" says it may; a restart and the new episode's first observation follow."""
+        self._send(RESET, struct.pack("<IIII", observation.frame, observation.time_ms, 0 if seed is None else 1,
+                                      0 if seed is None else seed))
 
     def close(self):
         """Says goodbye and closes."""
@@ -288,7 +290,7 @@ class RemoteEnv:
             if not self._started:
                 # The server's own first episode begins unasked: take it, then ask anew.
                 self._first_observation()
-            self.client.reset(seed)
+            self.client.reset(self._observation, seed)
         self._started = True
         return self._first_observation()
 

@@ -78,7 +78,7 @@ TEST(MessageReader, OversizedAndUnknownHeadersAreFaultsAtOnce)
 
 TEST(MessageReader, AHalfMessageWaitsForTheRest)
 {
-    const std::string whole = remote::encode(remote::reset_message{true, 5});
+    const std::string whole = remote::encode(remote::reset_message{3, 48, true, 5});
     Cmessage_reader reader(remote::max_client_body_bytes);
     reader.feed(whole.data(), whole.size() - 1);
     std::uint32_t type;

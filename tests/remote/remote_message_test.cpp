@@ -126,6 +126,14 @@ TEST(RemoteMessage, EveryBinaryMessageReadsBackAsWritten)
     EXPECT_EQ(r2.episode, 3u);
     EXPECT_EQ(r2.seed, 4000000000u);
 
+    remote::reset_message x{9, 144, true, 77};
+    remote::reset_message x2;
+    ASSERT_TRUE(remote::decode(body_of(remote::encode(x)), x2, error)) << error;
+    EXPECT_EQ(x2.frame, 9u);
+    EXPECT_EQ(x2.time_ms, 144u);
+    EXPECT_TRUE(x2.has_seed);
+    EXPECT_EQ(x2.seed, 77u);
+
     remote::end_message e;
     e.has_observation = true;
     e.last = sample_observation();
@@ -154,8 +162,9 @@ TEST(RemoteMessage, BadBodiesAreRefusedInOneLine)
          "the command for frame 1 holds a steering that is not a finite number"},
         {remote::message_type::command, body_of(remote::encode(remote::command_message{1, 16, 0.f, inf})),
          "the command for frame 1 holds a throttle that is not a finite number"},
-        {remote::message_type::reset, std::string(9, '\0'), "a reset has 9 bytes, not 8"},
-        {remote::message_type::reset, std::string("\x02\0\0\0\0\0\0\0", 8), "a reset has flags 2"},
+        {remote::message_type::reset, std::string(9, '\0'), "a reset has 9 bytes, not 16"},
+        {remote::message_type::reset, std::string(8, '\0') + std::string("\x02\0\0\0\0\0\0\0", 8),
+         "a reset has flags 2"},
         {remote::message_type::observation, std::string(100, '\0'),
          "an observation has 100 bytes, fewer than 120"},
         {remote::message_type::end, std::string("\x10\0\0\0", 4),

@@ -186,6 +186,8 @@ FAULTS = [
     ("nan", lambda: command(2, steering=float("nan")), "the command for frame 2 holds a steering that is not a "
                                                          "finite number"),
     ("join_again", lambda: JOIN, "a join message where the command for frame 2 was due"),
+    ("late_reset", lambda: message(7, struct.pack("<IIII", 1, 16, 0, 0)),
+     "a reset for frame 1 (16 ms) where frame 2 (32 ms) was due"),
     ("goodbye", lambda: message(9), "it said goodbye at frame 2, before the end"),
     ("close", lambda: b"", "it closed the connection before its command for frame 2"),
     ("silence", None, "no command for frame 2 within 0.5 s (--client-timeout)"),

@@ -311,13 +311,16 @@ func (c *Client) Command(o Observation, steering, throttle float32) error {
 	return c.send(typeCommand, body[:])
 }
 
-// Reset asks for a new episode (when the welcome's Resets is true), with a
-// new seed when hasSeed.
-func (c *Client) Reset(hasSeed bool, seed uint32) error {
-	var body [8]byte
+// Reset asks for a new episode (when the welcome's Resets is true) in
+// answer to o, the latest observation or the end's, with a new seed when
+// hasSeed.
+func (c *Client) Reset(o Observation, hasSeed bool, seed uint32) error {
+	var body [16]byte
+	binary.LittleEndian.PutUint32(body[0:], o.Frame)
+	binary.LittleEndian.PutUint32(body[4:], o.TimeMs)
 	if hasSeed {
-		binary.LittleEndian.PutUint32(body[0:], 1)
-		binary.LittleEndian.PutUint32(body[4:], seed)
+		binary.LittleEndian.PutUint32(body[8:], 1)
+		binary.LittleEndian.PutUint32(body[12:], seed)
 	}
 	return c.send(typeReset, body[:])
 }
