@@ -61,10 +61,23 @@ def _race(facts):
     return facts.headless_results("--car=", "--car=")
 
 
-def _trace_columns(facts):
+def _trace_lines(facts):
     folder, _ = facts.get("one-car-run")
     with open(os.path.join(folder, "trace.csv"), encoding="utf-8") as f:
-        return f.readline().strip().split(",")
+        return [f.readline().strip(), f.readline().strip()]
+
+
+def _trace_columns(facts):
+    # The facts line ("# track=..."), where there is one, comes first.
+    first, second = _trace_lines(facts)
+    return (second if first.startswith("#") else first).split(",")
+
+
+def _trace_facts_keys(facts):
+    first, _ = _trace_lines(facts)
+    if not first.startswith("# "):
+        return []
+    return [word.split("=", 1)[0] for word in first[2:].split()]
 
 
 def _telemetry_fields(facts):
@@ -116,6 +129,7 @@ _FACTS = {
     "one-car-run": (_one_car, ""),
     "race-run": (_race, ""),
     "trace-columns": (_trace_columns, "the columns of a trace's header line"),
+    "trace-facts-keys": (_trace_facts_keys, "the keys of a trace's first line, its facts"),
     "telemetry-columns": (_telemetry_fields, "the telemetry line's fields, numbered from 1"),
     "results-keys": (lambda f: list(f.get("one-car-run")[1]), "the keys of a run's results file"),
     "results-lap-keys": (lambda f: list(f.get("one-car-run")[1]["laps"][0]), "the keys of a lap in it"),

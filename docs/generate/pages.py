@@ -25,7 +25,7 @@ CHECKED = re.compile(r"^<!-- checked: (.*?) -->\s*$")
 # The scripts whose --help is shown, and those that have none (their head
 # says how to use them). A script in neither is a docs build error, so that
 # a new script is documented when it is added.
-SCRIPTS_WITH_HELP = {"docs", "evaluate", "plot", "screenshot", "sweep", "track-sheet", "video"}
+SCRIPTS_WITH_HELP = {"docs", "evaluate", "plot", "screenshot", "sweep", "track-sheet", "version", "video"}
 SCRIPTS_WITHOUT_HELP = {"build", "check-build-bits", "fuzz", "run", "setup-deps", "test"}
 
 _FENCE_LANGUAGES = {".cpp": "cpp", ".h": "cpp", ".py": "python", ".json": "json", ".sh": "sh", ".xml": "xml"}
@@ -188,13 +188,6 @@ def generate_python(context, dotted):
     return python_api.object_markdown(dotted)
 
 
-def generate_python_members(context, dotted, heading="###"):
-    """`python-members NAME`: a class's public members alone."""
-    context.facts.python()
-    members = python_api.members_markdown(python_api.find(dotted), heading)
-    return members or "*(no public members)*"
-
-
 def generate_file(context, path, as_word=None, name=None):
     """`file PATH [as NAME]`: a file of the tree as a code block; with "as
     NAME" the runnable blocks of the page find it as NAME."""
@@ -310,7 +303,6 @@ GENERATORS = {
     "scripts": generate_scripts,
     "benchmarks": generate_benchmarks,
     "python": generate_python,
-    "python-members": generate_python_members,
     "file": generate_file,
     "comment": generate_comment,
     "vary-parameters": generate_vary_parameters,
