@@ -4,7 +4,8 @@
 // a large one (tests/support/sensor_tracks.h). Reported as scans per second
 // of one core, with the walls' segment count at the scan's height, which the
 // cost grows with. Also: a sample with the noise (angle, range, dropouts)
-// and a 25 ms sweep across two frames; and the IMU's and the odometry's step.
+// and a 25 ms sweep across two frames; and the IMU's sample and the
+// odometry's frame step with its sample.
 
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "sensor/Cscan_caster.h"
 #include "sensor/Cscan_walls.h"
+#include "sensor/imu.h"
+#include "sensor/odometry.h"
 #include "sensor/track_triangles.h"
 #include "tests/support/sensor_tracks.h"
 #include "world/Ctrack.h"
@@ -124,6 +127,48 @@ BENCHMARK(noisy_scan)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"angle_noise", "sweep"})
     ->Unit(benchmark::kMicrosecond);
+
+// An IMU's sample with noise and drifting biases, and the odometry's frame
+// step and sample: next to a frame's microseconds, nothing.
+void imu_step(benchmark::State& state)
+{
+    imu_description d;
+    d.basics.mount.forward_mm = 50;
+    d.acceleration_noise_mm_s2 = 20;
+    d.angular_rate_noise_rad_s = 0.002;
+    d.acceleration_walk_mm_s2 = 1;
+    d.angular_rate_walk_rad_s = 1e-4;
+    imu_state s = imu_start(d, 1);
+    body_motion m;
+    m.forward_mm_s = 3000;
+    m.yaw_rate_rad_s = 0.8;
+    std::uint64_t t = 0;
+    for (auto _ : state)
+    {
+        t += 10000;
+        benchmark::DoNotOptimize(imu_sample(d, m, t, s));
+    }
+}
+BENCHMARK(imu_step);
+
+void odometry_frame(benchmark::State& state)
+{
+    odometry_description d;
+    d.track_mm = 160;
+    d.slip_s = 0.01;
+    odometry_state s;
+    body_motion m;
+    m.forward_mm_s = 3000;
+    m.yaw_rate_rad_s = 0.8;
+    std::uint64_t t = 0;
+    for (auto _ : state)
+    {
+        t += 16000;
+        odometry_step(d, m, 0.016, s);
+        benchmark::DoNotOptimize(odometry_sample(d, t, s));
+    }
+}
+BENCHMARK(odometry_frame);
 }  // namespace
 
 BENCHMARK_MAIN();
