@@ -98,8 +98,8 @@ void noisy_scan(benchmark::State& state)
 {
     const scan_track& t = track_named("default");
     scan_description d = scan_of(1080);
-    d.range_noise_mm = 10;
-    d.angle_noise_deg = state.range(0) ? 0.05 : 0;
+    d.range_noise_sd_mm = 10;
+    d.angle_noise_sd_deg = state.range(0) ? 0.05 : 0;
     d.dropout = 0.01;
     d.sweep_ms = state.range(1) ? 25 : 0;
     d.basics.mount.forward_mm = 160;
@@ -134,10 +134,10 @@ void imu_step(benchmark::State& state)
 {
     imu_description d;
     d.basics.mount.forward_mm = 50;
-    d.acceleration_noise_mm_s2 = 20;
-    d.angular_rate_noise_rad_s = 0.002;
-    d.acceleration_walk_mm_s2 = 1;
-    d.angular_rate_walk_rad_s = 1e-4;
+    d.acceleration_noise_sd_mm_s2 = 20;
+    d.angular_rate_noise_sd_rad_s = 0.002;
+    d.acceleration_bias_walk_mm_s2 = 1;
+    d.angular_rate_bias_walk_rad_s = 1e-4;
     imu_state s = imu_start(d, 1);
     body_motion m;
     m.forward_mm_s = 3000;

@@ -301,14 +301,14 @@ void Cscan_caster::sample(const Cscan_walls& walls, const timed_pose* poses, std
 {
     const int n = beams();
     const sensor_mount& mount = description.basics.mount;
-    if (description.sweep_ms <= 0 && description.angle_noise_deg <= 0)
+    if (description.sweep_ms <= 0 && description.angle_noise_sd_deg <= 0)
         cast(walls, mounted_pose(pose_at(poses, pose_count, time_ms), body_height_mm, mount), cars, ranges);
     else
     {
         // Each beam's own direction error, drawn in beam order.
         for (int i = 0; i < n; ++i)
-            jitter[i] = description.angle_noise_deg > 0
-                            ? description.angle_noise_deg * degrees * next_normal(random)
+            jitter[i] = description.angle_noise_sd_deg > 0
+                            ? description.angle_noise_sd_deg * degrees * next_normal(random)
                             : 0.0;
         std::fill(best.begin(), best.end(), 0.0);
         add_cars(cars, walls.height_mm());
@@ -379,7 +379,7 @@ void Cscan_caster::sample(const Cscan_walls& walls, const timed_pose* poses, std
     }
 
     // Dropouts, then range noise, drawn in beam order.
-    if (description.dropout <= 0 && description.range_noise_mm <= 0)
+    if (description.dropout <= 0 && description.range_noise_sd_mm <= 0)
         return;
     for (int i = 0; i < n; ++i)
     {
@@ -388,9 +388,9 @@ void Cscan_caster::sample(const Cscan_walls& walls, const timed_pose* poses, std
             ranges[i] = 0.f;
             continue;
         }
-        if (description.range_noise_mm > 0 && ranges[i] > 0)
+        if (description.range_noise_sd_mm > 0 && ranges[i] > 0)
         {
-            const double noisy = ranges[i] + description.range_noise_mm * next_normal(random);
+            const double noisy = ranges[i] + description.range_noise_sd_mm * next_normal(random);
             // At or below 0 it would read as no echo: the nearest echo a
             // sensor can give is just past its window.
             ranges[i] = noisy > 0 ? static_cast<float>(noisy) : 0.f;

@@ -69,11 +69,11 @@ imu_reading imu_sample(const imu_description& d, const body_motion& motion, std:
     const double seconds = s.sampled ? (sample_us - s.last_sample_us) * 1e-6 : 0;
     const double root = std::sqrt(seconds);
     for (int j = 0; j < 3; ++j)
-        if (d.acceleration_walk_mm_s2 > 0)
-            s.acceleration_bias_mm_s2[j] += d.acceleration_walk_mm_s2 * root * next_normal(s.random);
+        if (d.acceleration_bias_walk_mm_s2 > 0)
+            s.acceleration_bias_mm_s2[j] += d.acceleration_bias_walk_mm_s2 * root * next_normal(s.random);
     for (int j = 0; j < 3; ++j)
-        if (d.angular_rate_walk_rad_s > 0)
-            s.angular_rate_bias_rad_s[j] += d.angular_rate_walk_rad_s * root * next_normal(s.random);
+        if (d.angular_rate_bias_walk_rad_s > 0)
+            s.angular_rate_bias_rad_s[j] += d.angular_rate_bias_walk_rad_s * root * next_normal(s.random);
     s.sampled = true;
     s.last_sample_us = sample_us;
 
@@ -82,14 +82,14 @@ imu_reading imu_sample(const imu_description& d, const body_motion& motion, std:
     for (int j = 0; j < 3; ++j)
     {
         out.acceleration_mm_s2[j] += s.acceleration_bias_mm_s2[j];
-        if (d.acceleration_noise_mm_s2 > 0)
-            out.acceleration_mm_s2[j] += d.acceleration_noise_mm_s2 * next_normal(s.random);
+        if (d.acceleration_noise_sd_mm_s2 > 0)
+            out.acceleration_mm_s2[j] += d.acceleration_noise_sd_mm_s2 * next_normal(s.random);
     }
     for (int j = 0; j < 3; ++j)
     {
         out.angular_rate_rad_s[j] += s.angular_rate_bias_rad_s[j];
-        if (d.angular_rate_noise_rad_s > 0)
-            out.angular_rate_rad_s[j] += d.angular_rate_noise_rad_s * next_normal(s.random);
+        if (d.angular_rate_noise_sd_rad_s > 0)
+            out.angular_rate_rad_s[j] += d.angular_rate_noise_sd_rad_s * next_normal(s.random);
     }
     return out;
 }

@@ -50,8 +50,8 @@ struct scan_description
     int beams = 1080;
     double fov_deg = 270;       // the field of view, (0, 360]
     double range_mm = 10000;    // farthest echo
-    double range_noise_mm = 0;  // deviation of the Gaussian noise on each range
-    double angle_noise_deg =
+    double range_noise_sd_mm = 0;  // deviation of the Gaussian noise on each range
+    double angle_noise_sd_deg =
         0;               // deviation of each beam's direction error (the range is the true one along it)
     double dropout = 0;  // chance that a beam gives no echo, [0, 1]
     // Time from the first beam to the last: the beams are cast from the poses
@@ -67,12 +67,12 @@ struct scan_description
 struct imu_description
 {
     sensor_basics basics;
-    double acceleration_noise_mm_s2 = 0;            // deviation of each axis's white noise
-    double angular_rate_noise_rad_s = 0;            // likewise, rad/s
+    double acceleration_noise_sd_mm_s2 = 0;            // deviation of each axis's white noise
+    double angular_rate_noise_sd_rad_s = 0;            // likewise, rad/s
     double acceleration_bias_mm_s2[3] = {0, 0, 0};  // starting bias per axis (forward, right, down)
     double angular_rate_bias_rad_s[3] = {0, 0, 0};
-    double acceleration_walk_mm_s2 = 0;  // deviation of the bias's change over one second, per axis
-    double angular_rate_walk_rad_s = 0;  // likewise
+    double acceleration_bias_walk_mm_s2 = 0;  // deviation of the bias's change over one second, per axis
+    double angular_rate_bias_walk_rad_s = 0;  // likewise
 };
 
 // Wheel encoders on two wheels of one axle (or one encoder at the mount
@@ -102,7 +102,7 @@ struct camera_description
     double fov_deg = 90;       // horizontal field of view, (0, 170]
     double distortion_k1 = 0;  // radial lens distortion (Brown-Conrady): r' = r (1 + k1 r^2 + k2 r^4),
     double distortion_k2 = 0;  //   r the undistorted normalised radius
-    double noise = 0;          // deviation of each channel's Gaussian noise, in 0-255 steps
+    double noise_sd = 0;       // deviation of each channel's Gaussian noise, in 0-255 steps
 };
 
 #endif

@@ -170,8 +170,8 @@ TEST(imu, biases_walk_by_their_deviation_per_root_second_and_noise_is_white)
     imu_description d;
     d.acceleration_bias_mm_s2[0] = 50;
     d.angular_rate_bias_rad_s[2] = 0.01;
-    d.acceleration_walk_mm_s2 = 2;
-    d.angular_rate_noise_rad_s = 0.003;
+    d.acceleration_bias_walk_mm_s2 = 2;
+    d.angular_rate_noise_sd_rad_s = 0.003;
     // Many IMUs of different seeds, 100 s at 100 Hz: the forward bias then
     // spreads by 2 * sqrt(100) = 20 mm/s^2 about its start.
     double sum = 0, squares = 0, noise = 0;

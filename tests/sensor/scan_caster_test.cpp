@@ -354,7 +354,7 @@ TEST(scan_sample, angle_noise_turns_each_beam_and_the_range_is_the_one_along_it)
     // are the generator's first normals, in beam order.
     const Cscan_walls walls(room(0, 0, 1000), 50);
     scan_description d = described(90, 360, 5000);
-    d.angle_noise_deg = 0.5;
+    d.angle_noise_sd_deg = 0.5;
     Cscan_caster caster(d);
     const timed_pose pose[1] = {{0, car_at(0, 0, 10)}};
     sensor_random random = seeded_random(11), replay = seeded_random(11);
@@ -376,7 +376,7 @@ TEST(scan_sample, range_noise_and_dropouts_follow_their_description_and_the_seed
     add_face(t, -1000, 100000, -1000, -100000);  // a wall 1000 mm ahead, wide enough for every beam
     const Cscan_walls walls(t, 50);
     scan_description d = described(2000, 60, 5000);
-    d.range_noise_mm = 20;
+    d.range_noise_sd_mm = 20;
     d.dropout = 0.25;
     Cscan_caster caster(d), exact(described(2000, 60, 5000));
     const timed_pose pose[1] = {{0, car_at(0, 0, 0)}};
