@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "camera/Ccamera_scene.h"
+#include "camera/camera_track.h"
 #include "session/Ctrack_cache.h"
 #include "tests/support/temp_dir.h"
 #include "track/track_commands.h"
@@ -133,4 +135,33 @@ std::vector<track_layout::car_pose> centre_line_poses(const Ctrack& track, std::
                          static_cast<float>(heading + 20 * unit(draw))});
     }
     return poses;
+}
+
+std::shared_ptr<const Ccamera_scene> camera_scene_of_archive(const std::string& archive, std::string& error)
+{
+    const std::shared_ptr<const Ctrack> track = Ctrack_cache::process().track(archive, error);
+    if (!track)
+        return nullptr;
+    irr::SIrrlichtCreationParameters parameters;
+    parameters.DriverType = irr::video::EDT_NULL;
+    parameters.LoggingLevel = irr::ELL_NONE;
+    irr::IrrlichtDevice* device = irr::createDeviceEx(parameters);
+    if (!device)
+    {
+        error = "no null device";
+        return nullptr;
+    }
+    std::shared_ptr<const Ccamera_scene> scene;
+    if (device->getFileSystem()->addFileArchive(archive.c_str(), true, true))
+        scene = camera_scene_of(*track, device->getFileSystem(), device->getVideoDriver(), error);
+    else
+        error = "cannot mount " + archive;
+    device->drop();
+    return scene;
+}
+
+std::shared_ptr<const Ccamera_scene> sensor_camera_scene(const std::string& name, std::string& error)
+{
+    const std::string archive = sensor_track_archive(name, error);
+    return archive.empty() ? nullptr : camera_scene_of_archive(archive, error);
 }

@@ -26,4 +26,12 @@ std::shared_ptr<const Ctrack> sensor_track(const std::string& name, std::string&
 // up to 20 degrees from the line's direction (drawn from seed).
 std::vector<track_layout::car_pose> centre_line_poses(const Ctrack& track, std::size_t count, unsigned seed);
 
+class Ccamera_scene;
+
+// The camera scene of a track of sensor_track_names(), its textures read
+// from its archive through a null device; null with the reason in error.
+std::shared_ptr<const Ccamera_scene> sensor_camera_scene(const std::string& name, std::string& error);
+// The same for any archive.
+std::shared_ptr<const Ccamera_scene> camera_scene_of_archive(const std::string& archive, std::string& error);
+
 #endif
