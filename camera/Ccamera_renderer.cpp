@@ -4,47 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <sstream>
 
 #include "camera/camera_look.h"
+#include "sensor/camera_lens.h"
 
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr double degrees = pi / 180;
-
-// The lens: a radius r of the undistorted picture (in units of the focal
-// length) lands at r (1 + k1 r^2 + k2 r^4).
-double distorted_radius(double r, double k1, double k2)
-{
-    const double r2 = r * r;
-    return r * (1 + k1 * r2 + k2 * r2 * r2);
-}
-
-// The undistorted radius that lands at rd (Newton's method from rd, on the
-// increasing part of the lens's curve).
-double undistorted_radius(double rd, double k1, double k2)
-{
-    double r = rd;
-    for (int k = 0; k < 50; ++k)
-    {
-        const double r2 = r * r;
-        const double slope = 1 + 3 * k1 * r2 + 5 * k2 * r2 * r2;
-        const double step = (distorted_radius(r, k1, k2) - rd) / slope;
-        r -= step;
-        if (std::fabs(step) < 1e-12)
-            break;
-    }
-    return r;
-}
-
-// The largest distorted radius the picture reaches (its corners), in units of
-// the focal length.
-double corner_radius(const camera_description& d)
-{
-    const double focal = 0.5 * d.width / std::tan(0.5 * d.fov_deg * degrees);
-    return std::hypot(0.5 * d.width, 0.5 * d.height) / focal;
-}
 
 // The standard normal's quantile at p (Acklam's rational approximation,
 // relative error below 1.2e-9).
@@ -133,7 +100,7 @@ Ccamera_renderer::Ccamera_renderer(const camera_description& d)
             {
                 const double xd = (i + 0.5 - 0.5 * width_) / focal_, yd = (j + 0.5 - 0.5 * height_) / focal_;
                 const double rd = std::hypot(xd, yd);
-                const double scale = rd > 0 ? undistorted_radius(rd, k1, k2) / rd : 1;
+                const double scale = rd > 0 ? lens_inverse(rd, k1, k2) / rd : 1;
                 const std::size_t k = std::size_t(j) * width_ + i;
                 xs[k] = xd * scale;
                 ys[k] = yd * scale;
@@ -598,25 +565,4 @@ std::vector<camera_box> car_boxes(const irr::core::matrix4& body, const std::uin
         out.push_back(b);
     }
     return out;
-}
-
-std::string camera_fault(const camera_description& d)
-{
-    if (d.distortion_k1 == 0 && d.distortion_k2 == 0)
-        return std::string();
-    // The lens must spread the picture outwards all the way to its corners:
-    // its radius growing with the undistorted radius until it reaches them.
-    const double corner = corner_radius(d);
-    for (double r = 0; r < 100; r += 1e-3)
-    {
-        const double r2 = r * r;
-        if (1 + 3 * d.distortion_k1 * r2 + 5 * d.distortion_k2 * r2 * r2 <= 0)
-            break;
-        if (distorted_radius(r, d.distortion_k1, d.distortion_k2) >= corner)
-            return std::string();
-    }
-    std::ostringstream text;
-    text << "sensor '" << d.basics.name << "': distortion_k1 " << d.distortion_k1 << " and distortion_k2 "
-         << d.distortion_k2 << " fold the picture over before its corners";
-    return text.str();
 }

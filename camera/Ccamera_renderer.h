@@ -102,9 +102,4 @@ private:
 std::vector<camera_box> car_boxes(const irr::core::matrix4& body, const std::uint8_t body_rgb[3],
                                   const std::uint8_t parts_rgb[3]);
 
-// Empty when the camera can be drawn; else one line naming it: a lens
-// distortion that folds the picture over (its radius does not grow with the
-// undistorted radius out to the picture's corners).
-std::string camera_fault(const camera_description& description);
-
 #endif

@@ -48,8 +48,8 @@ struct scan_description
 {
     sensor_basics basics;
     int beams = 1080;
-    double fov_deg = 270;       // the field of view, (0, 360]
-    double range_mm = 10000;    // farthest echo
+    double fov_deg = 270;          // the field of view, (0, 360]
+    double range_mm = 10000;       // farthest echo
     double range_noise_sd_mm = 0;  // deviation of the Gaussian noise on each range
     double angle_noise_sd_deg =
         0;               // deviation of each beam's direction error (the range is the true one along it)
@@ -67,8 +67,8 @@ struct scan_description
 struct imu_description
 {
     sensor_basics basics;
-    double acceleration_noise_sd_mm_s2 = 0;            // deviation of each axis's white noise
-    double angular_rate_noise_sd_rad_s = 0;            // likewise, rad/s
+    double acceleration_noise_sd_mm_s2 = 0;         // deviation of each axis's white noise
+    double angular_rate_noise_sd_rad_s = 0;         // likewise, rad/s
     double acceleration_bias_mm_s2[3] = {0, 0, 0};  // starting bias per axis (forward, right, down)
     double angular_rate_bias_rad_s[3] = {0, 0, 0};
     double acceleration_bias_walk_mm_s2 = 0;  // deviation of the bias's change over one second, per axis

@@ -12,6 +12,7 @@
 
 #include "camera/Ccamera_renderer.h"
 #include "camera/camera_look.h"
+#include "sensor/camera_lens.h"
 
 using irr::core::triangle3df;
 using irr::core::vector3df;
@@ -357,11 +358,12 @@ TEST(camera_renderer, the_lens_pulls_points_inwards_as_its_radius_formula_says)
     // r = tan 20 degrees lands at r (1 - 0.1 r^2).
     const double r = std::tan(a);
     EXPECT_NEAR(barrel, 100.5 + focal * r * (1 - 0.1 * r * r), 1.5);
-    EXPECT_EQ(camera_fault(camera(201, 101, 90)), "");
+    camera_description mild = camera(201, 101, 90);
+    mild.distortion_k1 = -0.1;
+    EXPECT_FALSE(lens_folds(mild));
     camera_description folded = camera(201, 101, 150);
-    folded.basics.name = "front";
     folded.distortion_k1 = -0.5;
-    EXPECT_NE(camera_fault(folded).find("sensor 'front'"), std::string::npos);
+    EXPECT_TRUE(lens_folds(folded));
 }
 
 TEST(camera_renderer, noise_has_the_deviation_asked_for_and_follows_the_seed)
