@@ -61,6 +61,16 @@ inline unsigned own_weight(double z)
     return f >= 1 ? 256u : (f <= 0 ? 0u : static_cast<unsigned>(f * 256 + 0.5));
 }
 
+// The first pixel whose centre lies at or after coordinate x (the pixels of
+// a span [lo, hi) are pixel_at(lo) .. pixel_at(hi) - 1): ceil(x - 0.5), for
+// x clamped to a range that fits an int.
+inline int pixel_at(double x)
+{
+    const double y = (x < -1e9 ? -1e9 : (x > 1e9 ? 1e9 : x)) - 0.5;
+    const int i = static_cast<int>(y);  // towards zero: the ceiling for y < 0
+    return i + (i < y);
+}
+
 void fill_sky(std::uint8_t* p, int count)
 {
     for (int i = 0; i < count; ++i, p += 3)
@@ -223,6 +233,34 @@ void Ccamera_renderer::draw(const Ccamera_scene& scene, const view& v, const cam
         std::fill(stamp.begin(), stamp.end(), 0);
         frame = 1;
     }
+    // The view's four sides as planes through the eye, unit normals inwards:
+    // a polygon whose sphere lies wholly outside one is not in the picture.
+    const double tx = v.half_w / v.focal, ty = v.half_h / v.focal;
+    double sides[4][3];
+    for (int q = 0; q < 3; ++q)
+    {
+        sides[0][q] = v.r[q] + tx * v.f[q];
+        sides[1][q] = -v.r[q] + tx * v.f[q];
+        sides[2][q] = -v.u[q] + ty * v.f[q];
+        sides[3][q] = v.u[q] + ty * v.f[q];
+    }
+    for (double* n : sides)
+    {
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int q = 0; q < 3; ++q)
+            n[q] /= length;
+    }
+    auto in_view = [&](const Ccamera_scene::polygon& p)
+    {
+        const double dx = p.centre[0] - e[0], dy = p.centre[1] - e[1], dz = p.centre[2] - e[2];
+        const double depth = dx * v.f[0] + dy * v.f[1] + dz * v.f[2];
+        if (depth < camera_look::near_mm - p.radius || depth > camera_look::far_mm + p.radius)
+            return false;
+        for (const double* n : sides)
+            if (n[0] * dx + n[1] * dy + n[2] * dz < -p.radius)
+                return false;
+        return true;
+    };
     const std::vector<Ccamera_scene::polygon>& polygons = scene.polygons();
     const std::vector<std::uint32_t>& filed = scene.cell_polygons();
     for (const Ccamera_scene::cell& c : scene.cells())
@@ -250,7 +288,8 @@ void Ccamera_renderer::draw(const Ccamera_scene& scene, const view& v, const cam
                 continue;
             stamp[i] = frame;
             const Ccamera_scene::polygon& p = polygons[i];
-            draw_polygon(v, p.x, p.y, p.z, p.count, p.normal, p.offset, p.rgb, p.fogged, out);
+            if (p.normal[0] * e[0] + p.normal[1] * e[1] + p.normal[2] * e[2] > p.offset && in_view(p))
+                draw_polygon(v, p.x, p.y, p.z, p.count, p.normal, p.offset, p.rgb, p.fogged, out);
         }
     }
 
@@ -468,8 +507,8 @@ void Ccamera_renderer::draw_polygon(const view& v, const float* x, const float* 
     }
     if (rightmost < 0 || leftmost > v.width || bottom < 0 || top > v.height)
         return;
-    const int j0 = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
-    const int j1 = std::min(v.height, static_cast<int>(std::ceil(bottom - 0.5)));
+    const int j0 = std::max(0, pixel_at(top));
+    const int j1 = std::min(v.height, pixel_at(bottom));
     if (j0 >= j1)
         return;
     // 1 / depth is affine on the picture: w = a px + b py + c, from the
@@ -481,24 +520,37 @@ void Ccamera_renderer::draw_polygon(const view& v, const float* x, const float* 
     const double a = nr / (k * v.focal), b = -nu / (k * v.focal);
     const double c = (nf - nr * v.half_w / v.focal + nu * v.half_h / v.focal) / k;
     const float fog_limit = static_cast<float>(1 / camera_look::fog_start_mm);
+    // Each edge that is not level: its rows, its x at a row's centre.
+    struct edge
+    {
+        double top, bottom, x0, slope;  // x at row centre y: x0 + slope * y
+    };
+    edge edges[Ccamera_scene::max_corners + 2];
+    int m = 0;
+    for (int q = 0; q < n; ++q)
+    {
+        const int l = (q + 1) % n;
+        if (py[q] == py[l])
+            continue;
+        const int lower = py[q] < py[l] ? q : l, upper = lower == q ? l : q;
+        const double slope = (px[upper] - px[lower]) / (py[upper] - py[lower]);
+        edges[m++] = {py[lower], py[upper], px[lower] - slope * py[lower], slope};
+    }
     for (int j = j0; j < j1; ++j)
     {
         const double yc = j + 0.5;
         double lo = std::numeric_limits<double>::max(), hi = -lo;
-        for (int q = 0; q < n; ++q)
-        {
-            const int l = (q + 1) % n;
-            if ((py[q] <= yc && yc < py[l]) || (py[l] <= yc && yc < py[q]))
+        for (int q = 0; q < m; ++q)
+            if (edges[q].top <= yc && yc < edges[q].bottom)
             {
-                const double xe = px[q] + (yc - py[q]) * (px[l] - px[q]) / (py[l] - py[q]);
-                lo = std::min(lo, xe);
-                hi = std::max(hi, xe);
+                const double xe = edges[q].x0 + edges[q].slope * yc;
+                lo = xe < lo ? xe : lo;
+                hi = xe > hi ? xe : hi;
             }
-        }
         if (!(lo < hi))
             continue;
-        const int i0 = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
-        const int i1 = std::min(v.width, static_cast<int>(std::ceil(hi - 0.5)));
+        const int i0 = std::max(0, pixel_at(lo));
+        const int i1 = std::min(v.width, pixel_at(hi));
         float* d = depth.data() + std::size_t(j) * v.width;
         std::uint8_t* row = out + std::size_t(j) * v.width * 3;
         double wi = a * (i0 + 0.5) + b * yc + c;

@@ -217,6 +217,20 @@ Ccamera_scene::Ccamera_scene(const rgb_image& floor, const std::vector<piece>& p
         for (int k = 0; k < 3; ++k)
             out.rgb[k] = pieces[f.piece].rgb[k];
         out.fogged = pieces[f.piece].fogged;
+        double c[3] = {0, 0, 0};
+        for (const corner& k : f.corners)
+        {
+            c[0] += k.x / f.corners.size();
+            c[1] += k.y / f.corners.size();
+            c[2] += k.z / f.corners.size();
+        }
+        double radius = 0;
+        for (const corner& k : f.corners)
+            radius = std::max(radius, std::sqrt((k.x - c[0]) * (k.x - c[0]) + (k.y - c[1]) * (k.y - c[1]) +
+                                                (k.z - c[2]) * (k.z - c[2])));
+        for (int k = 0; k < 3; ++k)
+            out.centre[k] = static_cast<float>(c[k]);
+        out.radius = static_cast<float>(radius * (1 + 1e-6) + 1e-3);  // rounding to float never shrinks it
         polygons_.push_back(out);
     }
 

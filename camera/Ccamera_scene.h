@@ -47,6 +47,8 @@ public:
         float x[max_corners], y[max_corners], z[max_corners];
         double normal[3];  // unit, towards the side it is seen from
         double offset;     // normal . corner
+        float centre[3];   // of a sphere that holds it
+        float radius;
         std::uint8_t rgb[3];
         bool fogged;
     };
