@@ -21,6 +21,16 @@ struct camera_box
     std::uint8_t rgb[3];
 };
 
+// A camera's reading: the time of the frame it was taken at (sensor_timing.h)
+// and its picture, width x height RGB pixels, rows top-down.
+struct camera_reading
+{
+    std::uint64_t sample_us = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
 // Draws what an on-board camera sees, on the CPU, into a caller's buffer:
 // width x height RGB pixels, rows top-down (camera_description), with no
 // window, device or display.

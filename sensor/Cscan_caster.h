@@ -2,6 +2,7 @@
 #define REDEZE_SENSOR_CSCAN_CASTER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sensor/Cscan_walls.h"
@@ -9,6 +10,14 @@
 #include "sensor/sensor_pose.h"
 #include "sensor/sensor_random.h"
 #include "sim/lidar_obstacle.h"
+
+// A scan's reading: the time of the frame it was taken at (sensor_timing.h)
+// and each beam's range in beam order, mm; 0 for no echo.
+struct scan_reading
+{
+    std::uint64_t sample_us = 0;
+    std::vector<float> ranges_mm;
+};
 
 // A scan's exact ranges against the walls cut at its height (Cscan_walls)
 // and other cars' bodies (sim/lidar_obstacle.h boxes, cut at the same

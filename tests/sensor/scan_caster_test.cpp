@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sensor/Creading_queue.h"
 #include "sensor/Cscan_caster.h"
 #include "sensor/Cscan_walls.h"
 #include "sensor/track_triangles.h"
@@ -405,4 +406,57 @@ TEST(scan_sample, range_noise_and_dropouts_follow_their_description_and_the_seed
     EXPECT_NEAR(dropped / 2000.0, 0.25, 0.03);
     EXPECT_NEAR(sum / kept, 0, 3 * 20 / std::sqrt(kept));
     EXPECT_NEAR(std::sqrt(squares / kept), 20, 1.5);
+}
+
+TEST(scan_sample, a_delayed_reading_is_the_scan_of_its_own_sample_time)
+{
+    // A 20 Hz scan 30 ms late at 16 ms frames, on a car driving down the
+    // start straight at 2 m/s: what the autopilot holds at each frame is the
+    // scan of the frame its sample time names, not of the frame it arrives in.
+    std::string error;
+    const std::shared_ptr<const Ctrack> track = Ctrack_cache::process().track(built_archive(), error);
+    ASSERT_TRUE(track) << error;
+    const Cscan_walls walls(hit_triangles(*track), 35);
+    scan_description d = described(270, 270, 10000);
+    d.basics.rate_hz = 20;
+    d.basics.delay_ms = 30;
+    d.basics.mount.forward_mm = 160;
+    d.basics.mount.up_mm = 10;
+    Cscan_caster caster(d), check(d);
+    const sensor_clock clock = clock_of(d.basics.rate_hz, d.basics.delay_ms);
+    scan_reading blank;
+    blank.ranges_mm.resize(caster.beams());
+    Creading_queue<scan_reading> queue(clock, readings_in_flight(clock, 16000), blank);
+    auto pose_at_us = [](std::uint64_t us)
+    {
+        return car_at(8600.f - 0.002f * us, -5000, 0);
+    };
+    std::vector<float> expected(caster.beams());
+    std::uint64_t previous = 0, last_seen = ~0ull;
+    int handed = 0;
+    for (std::uint64_t f = 0; f <= 1000000; f += 16000)
+    {
+        if (takes_sample(clock, f, previous, f == 0))
+        {
+            scan_reading& r = queue.next_slot();
+            r.sample_us = f;
+            caster.cast(walls, mounted_pose(pose_at_us(f), 25, d.basics.mount), nullptr, r.ranges_mm.data());
+            queue.push(f);
+        }
+        queue.deliver(f);
+        previous = f;
+        const scan_reading* latest = queue.latest();
+        if (!latest || latest->sample_us == last_seen)
+            continue;
+        last_seen = latest->sample_us;
+        ++handed;
+        EXPECT_EQ(latest->sample_us, queue.latest_sample_us());
+        EXPECT_GE(f, latest->sample_us + 30000);
+        EXPECT_LT(f, latest->sample_us + 30000 + 16000);
+        check.cast(walls, mounted_pose(pose_at_us(latest->sample_us), 25, d.basics.mount), nullptr,
+                   expected.data());
+        EXPECT_EQ(latest->ranges_mm, expected)
+            << "sampled at " << latest->sample_us << ", handed over at " << f;
+    }
+    EXPECT_EQ(handed, 20);  // 20 Hz for a second
 }
