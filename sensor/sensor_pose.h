@@ -8,10 +8,9 @@
 
 // Where a sensor is in the world, from the car's pose on the floor
 // (track_layout::car_pose: the body origin's x, z in mm, its heading in
-// degrees, 0 facing -X, lowered by a right turn) and the sensor's mount.
-//
-// A heading h faces (-cos h, -sin h) in world (x, z) and has (-sin h, cos h)
-// on its right.
+// degrees as sim/heading.h states it: 0 facing -X, lowered by a right turn)
+// and the sensor's mount. A heading h faces (-cos h, -sin h) in world (x, z)
+// and has (-sin h, cos h) on its right.
 
 // A sensor's origin and the way its forward faces, world frame, mm and
 // degrees (the car's heading convention).
