@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "files/run_files.h"
 #include "judge/run_rule.h"
+#include "options/option_files.h"
 #include "options/track_lookup.h"
 #include "process/stop_request.h"
 #include "runner/headless_options.h"
@@ -53,6 +55,17 @@ int main(int argc, char** argv)
     }
     const std::string archive = headless_archive_path(options, argc > 0 ? argv[0] : "", error);
     if (archive.empty())
+    {
+        report_error(error);
+        return headless_exit_bad_arguments;
+    }
+
+    // Every file of the run, every car's in a race, known and checked
+    // before any is opened: no two of them one file, no output that is not
+    // a file (files/run_files.h).
+    std::vector<run_file> files = option_files(options, options.race, archive);
+    files.push_back({"--results", options.results, file_use::output});
+    if (!check_run_files(files, error))
     {
         report_error(error);
         return headless_exit_bad_arguments;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -512,6 +514,46 @@ TEST(HeadlessRunner, ABadVariationIsOneLineAndNoRun)
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << c.arguments;
     }
 }
+
+#ifndef _WIN32
+TEST(HeadlessRunner, OneFileNamedTwiceOrAFileThatIsNotOneIsRefusedBeforeAnythingIsWritten)
+{
+    Ctemp_dir folder;
+    folder.write("X", "kept");
+    folder.write("telemetry_file.car2.csv", "kept too");
+    ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
+    const struct
+    {
+        const char* arguments;
+        const char* line;
+    } cases[] = {
+        {"--telemetry X --results X",
+         "--telemetry and --results both name 'X': each needs a file of its own"},
+        {"--telemetry X --trace X", "--telemetry and --trace both name 'X'"},
+        {"--record X --trace ./X", "--trace './X' and --record 'X' are the same file"},
+        {"--results X --record X --telemetry t.csv", "--record and --results both name 'X'"},
+        {"--car= --car= --trace telemetry_file.car2.csv",
+         "car 1's --trace and car 2's --telemetry both name 'telemetry_file.car2.csv'"},
+        {"--telemetry fifo",
+         "--telemetry 'fifo' is a FIFO, not a file: writing to it would wait for a reader"},
+        {"--vary-file fifo", "vary file 'fifo': cannot be read: it is a FIFO, not a file"},
+        {"--autopilot X --telemetry X", "--autopilot and --telemetry both name 'X'"},
+    };
+    for (const auto& c : cases)
+    {
+        const run_result r = run_headless(folder, std::string("--seconds 1 ") + c.arguments);
+        EXPECT_EQ(r.exit_code, 64) << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("redeze-headless: ") + c.line, 0), 0u)
+            << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_EQ(read_file_bytes(folder.path() + "/X"), "kept") << c.arguments;
+        EXPECT_EQ(read_file_bytes(folder.path() + "/telemetry_file.car2.csv"), "kept too") << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/t.csv")) << c.arguments;
+    }
+}
+#endif
 
 TEST(HeadlessRunner, GivenSecondsRunExactlyThatLong)
 {
