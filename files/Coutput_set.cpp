@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string cannot_write(const std::string& path, const std::string& reason)
-{
-    return "cannot write '" + path + "': " + reason;
-}
-
 // Six letters no other temporary of this process or another has had yet
 // (O_EXCL decides): the process, the time and a count mixed.
 std::string suffix(unsigned attempt)
@@ -107,6 +102,12 @@ int close_file(int fd)
 Coutput_set::~Coutput_set()
 {
     abandon();
+}
+
+std::string Coutput_set::cannot_write(const std::string& path, const std::string& reason) const
+{
+    return "cannot write " + (what.empty() ? std::string() : "the " + what + " ") + "'" + path +
+           "': " + reason;
 }
 
 bool Coutput_set::begin(const std::string& path, std::string& temporary, std::string& error)

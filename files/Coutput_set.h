@@ -22,6 +22,8 @@ class Coutput_set
 {
 public:
     Coutput_set() = default;
+    // what names the files in messages: "cannot write the WHAT 'PATH': ...".
+    explicit Coutput_set(std::string what) : what(std::move(what)) {}
     ~Coutput_set();
     Coutput_set(const Coutput_set&) = delete;
     Coutput_set& operator=(const Coutput_set&) = delete;
@@ -46,6 +48,9 @@ private:
         std::string target;     // the file renamed over (a link's target)
         std::string temporary;  // beside the target
     };
+    std::string cannot_write(const std::string& path, const std::string& reason) const;
+
+    std::string what;
     std::vector<entry> entries;
 };
 
