@@ -160,7 +160,13 @@ int main(int argc, char** argv)
     case window_parse::run:
         break;
     }
-    install_stop_handlers();
+    // SIGINT and SIGTERM close the window; with options SIGHUP too, and a
+    // standard output nobody reads is no reason to stop. Without options
+    // the interactive program's signals are what they always were.
+    if (argc > 1)
+        install_run_signals();
+    else
+        install_stop_handlers();
     if (!options.replays.empty())
     {
         // The files to play and the video, checked before any is opened

@@ -29,6 +29,10 @@ void report_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP end the run between frames, with its
+    // summary; a standard output nobody reads is no reason to stop.
+    install_run_signals();
+
     // Arguments.
     headless_options options;
     std::string error;
@@ -81,8 +85,6 @@ int main(int argc, char** argv)
     if (options.list_grid)
         return list_headless_grid(options, archive, program_name);
 
-    // Ctrl+C and SIGTERM end the run between frames, with its summary.
-    install_stop_handlers();
     if (!options.race.cars.empty())
         return run_headless_race(options, archive, program_name);
 

@@ -714,14 +714,17 @@ TEST(HeadlessRunner, OutputsThatCannotBeWrittenAreFailures)
 
 TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
 {
-    for (const int signal_number : {SIGTERM, SIGINT})
+    // SIGHUP (the terminal gone) as SIGTERM: it killed the runner, no
+    // results and the last line cut.
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
     {
         Ctemp_dir folder;
         // Started in the background; its pid file tells whom to signal.
-        const std::string command = "cd \"" + folder.path() +
-                                    "\" && ( \"" REDEZE_HEADLESS_PROGRAM
-                                    "\" --seconds 100000 --trace trace.csv > stdout.txt 2> stderr.txt & "
-                                    "echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
+        const std::string command =
+            "cd \"" + folder.path() +
+            "\" && ( \"" REDEZE_HEADLESS_PROGRAM
+            "\" --seconds 100000 --trace trace.csv --results results.json > stdout.txt "
+            "2> stderr.txt & echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // Wait (deadline 60 s) until the run is under way: the trace grows.
         const auto trace_bytes = [&folder]
@@ -751,7 +754,42 @@ TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
         EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), frames + 2);
         EXPECT_NE(read_file_bytes(folder.path() + "/stderr.txt").find("stopped by signal"),
                   std::string::npos);
+        EXPECT_EQ(json_values(folder.path() + "/results.json", "r['end'], r['frames']"),
+                  "signal " + std::to_string(frames) + "\n");
     }
+}
+
+TEST(HeadlessRunner, AStandardOutputThatNobodyReadsNeitherEndsTheRunNorCutsAFile)
+{
+    // Its standard output a pipe whose reading end is closed before it
+    // starts, as "| head -1" leaves it: every write to it fails. It died of
+    // SIGPIPE during start-up and left an empty trace.
+    Ctemp_dir folder;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (chdir(folder.path().c_str()) != 0)
+            _exit(100);
+        dup2(ends[1], 1);
+        execl(REDEZE_HEADLESS_PROGRAM, REDEZE_HEADLESS_PROGRAM, "--laps", "2", "--trace", "trace.csv",
+              "--results", "results.json", static_cast<char*>(nullptr));
+        _exit(101);
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string frames = json_values(folder.path() + "/results.json", "r['frames'], r['end']");
+    ASSERT_NE(frames.find(" completed"), std::string::npos) << frames;
+    const std::size_t count = std::stoul(frames);
+    const std::string trace = read_file_bytes(folder.path() + "/trace.csv");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), count + 2);
+    EXPECT_EQ(complete_telemetry_lines(read_file_bytes(folder.path() + "/telemetry_file.csv")), count);
 }
 #endif
 
