@@ -552,6 +552,13 @@ TEST(HeadlessRunner, OneFileNamedTwiceOrAFileThatIsNotOneIsRefusedBeforeAnything
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << c.arguments;
         EXPECT_FALSE(std::filesystem::exists(folder.path() + "/t.csv")) << c.arguments;
     }
+    // A plug-in that is a FIFO is a library that cannot be loaded (exit 1),
+    // said at once: the loader's own open() waited for ever, past SIGTERM.
+    const run_result plugin = run_headless(folder, "--seconds 1 --autopilot ./fifo");
+    EXPECT_EQ(plugin.exit_code, 1) << plugin.err;
+    EXPECT_NE(plugin.err.find("cannot load the autopilot library './fifo': ./fifo: a FIFO, not a file"),
+              std::string::npos)
+        << plugin.err;
 }
 #endif
 
