@@ -277,6 +277,26 @@ TEST(TrackCommands, RandomWritesNeitherFileWhenOneCannotBeWritten)
     }
 }
 
+TEST(TrackCommands, RandomWritesNeitherFileWhenTheSecondCannotTakeItsName)
+{
+    // The description is an immutable file (chattr +i; root cannot replace
+    // it either): its temporary file is written, and the rename over it
+    // fails after the archive's. The archive is put back as it was.
+    Ctemp_dir folder;
+    folder.write("a.pk3", "an older archive");
+    folder.write("d.json", "an older description");
+    if (std::system(("chattr +i \"" + folder.path() + "/d.json\" 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no chattr +i on this file system";
+    const auto before = files_in(folder.path());
+    const program_result r =
+        run_track(folder, "random 1 -o a.pk3 --description d.json --template " + sim_pk3);
+    std::system(("chattr -i \"" + folder.path() + "/d.json\"").c_str());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("redeze-track: cannot write 'd.json': ", 0), 0u) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
 TEST(TrackCommands, HelpListsTheCommandsAndTheExitCodes)
 {
     Ctemp_dir folder;
