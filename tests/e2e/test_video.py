@@ -112,6 +112,18 @@ def scenario(args, checks):
                 checks.check(result.returncode == 1 and err.count("\n") == 1 and reason in err and not windows,
                              "--video %s: one line, exit 1, no window" % os.path.basename(path),
                              "exit %d, %r" % (result.returncode, err))
+            # Nor may the video be the archive the replay plays on.
+            with open(archive, "rb") as f:
+                archive_bytes = f.read()
+            result = subprocess.run([redeze, "--replay", replay, "--archive", archive, "--video", archive],
+                                    cwd=s.workdir, env=s.xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=120)
+            err = result.stderr.decode(errors="replace")
+            with open(archive, "rb") as f:
+                kept = f.read() == archive_bytes
+            checks.check(result.returncode == 64 and err.count("\n") == 1 and "both name" in err and kept,
+                         "--video naming the replay's archive: one line, exit 64, the archive as it was",
+                         "exit %d, %r" % (result.returncode, err))
             checks.check(not os.path.exists(os.path.join(folder, "other.mp4")) and
                          not leftovers(os.path.join(folder, "other.mp4")),
                          "no video file is left behind")
