@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
+#include "files/input_file.h"
 #include "options/option_values.h"
 #include "remote/remote_address.h"
 
@@ -164,8 +164,17 @@ bool check_serve_options(serve_options& options, unsigned remote_cars, std::stri
     parse_remote_address(options.address, address, error);
     if (!options.token_file.empty())
     {
-        std::ifstream file(options.token_file);
-        if (!file || !std::getline(file, token) || token.empty())
+        // Opened without waiting (a FIFO nobody writes is refused, not waited for).
+        std::string bytes, detail;
+        const input_fault fault = read_input_file(options.token_file, 4096, bytes, detail);
+        if (fault != input_fault::none)
+        {
+            error = "--serve-token-file '" + printable(options.token_file) +
+                    "': " + input_fault_text(fault, detail, 4096);
+            return false;
+        }
+        token = bytes.substr(0, bytes.find('\n'));
+        if (token.empty())
         {
             error = "--serve-token-file: cannot read a token from the first line of '" +
                     printable(options.token_file) + "'";

@@ -2,64 +2,74 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ archive/ clients/
+#   0  text/ process/ files/ clients/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
-#                  signals), and the libzip archive reading the engine
-#                  mounts; low so that every layer above may use them; and
-#                  the remote protocol's clients, written from its document
+#                  signals), and the rule for the files a run reads and
+#                  writes with the writer of files whole (both or neither);
+#                  low so that every layer above may use them; and the
+#                  remote protocol's clients, written from its document
 #                  alone (the C header needs nothing but libc)
-#   1  sim/ remote/
+#   1  sim/ archive/ remote/
 #                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
-#                  includes only sim/ and the layer below. Beside it the
-#                  remote protocol: messages, framing, sockets, pure of the
-#                  engine (its join is read by text/'s JSON reader), low so
-#                  that a plug-in's isolated host and every program can speak
-#                  it
+#                  includes only sim/ and the layer below; the libzip
+#                  archive reading the engine mounts, which opens its file
+#                  by the rule of files/; and the remote protocol:
+#                  messages, framing, sockets, pure of the engine (its join
+#                  is read by text/'s JSON reader), low so that a plug-in's
+#                  isolated host and every program can speak it; side by
+#                  side, none includes another
 #   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
 #                  name the beam length of sim/
-#   3  input/      settings, keys, joystick
-#   4  display/    cameras, lidar views, gauges, the panel
-#   5  app/        the application Capp: Capp.cpp includes input/ and world/,
+#   3  sensor/     the sensors beyond the rangefinders (scans, IMU,
+#                  odometry, their descriptions and timing): plain values
+#                  read off the car's pose and motion and the track's
+#                  geometry of world/; the other cars' boxes of sim/, the
+#                  JSON reader of text/
+#   4  camera/     the on-board cameras' CPU renderer: the track of world/
+#                  drawn for a camera that sensor/ describes
+#   5  input/      settings, keys, joystick
+#   6  display/    cameras, lidar views, gauges, the panel
+#   7  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   6  judge/ plugin/
+#   8  judge/ plugin/
 #                  what decides laps, validity and the end of a run and of a
 #                  race, on the lap events of app/; and the autopilot
 #                  plug-ins, on the interface of sim/, above app/ so that
 #                  the application never loads a library; side by side,
 #                  neither includes the other
-#   7  record/     the trace, the replay files and their playing back in a
+#   9  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
-#   8  session/ design/
+#  10  session/ design/
 #                  a Capp stepped by its caller, which judges, records and
 #                  drives plug-ins; and the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
 #                  the track facts of world/, which the programs share and
 #                  the simulator's own layers never need; side by side,
 #                  neither includes the other
-#   9  race/       sessions in lockstep: the race, its grid, its options
-#  10  options/    the option reader and every value parser the programs
+#  11  race/       sessions in lockstep: the race, its grid, its options
+#  12  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
-#  11  env/ server/
+#  13  env/ server/
 #                  the Python environments' C++, with no Python in it: cars,
 #                  fleets, the step pool, the race environment, generated
 #                  tracks (design/), pictures and the live window; and the
 #                  simulator's server for remote cars, which carries a
 #                  run's frame records (judge/) to their clients and their
 #                  commands back, read by the options of options/
-#  12  runner/ window/ python/ track/ host/
+#  14  runner/ window/ python/ track/ host/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track, redeze-plugin-host), side by side: none
 #                  includes another's headers
-#  13  assets/ examples/
+#  15  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
 #                  interface of sim/)
-#  14  tests/      may include everything below, assets and examples too
-#  15  bench/ fuzz/
+#  16  tests/      may include everything below, assets and examples too
+#  17  bench/ fuzz/
 #                  may include the tests' support files as well
 #
 # What the code needs of world/, input/ and display/ is only that they are
@@ -97,8 +107,9 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive|clients" "sim|remote" "world" "input" "display" "app" "judge|plugin" "record"
-  "session|design" "race" "options" "env|server" "runner|window|python|track|host" "assets|examples"
+  "text|process|files|clients" "sim|archive|remote" "world" "sensor" "camera" "input" "display" "app"
+  "judge|plugin" "record" "session|design" "race" "options" "env|server" "runner|window|python|track|host"
+  "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
