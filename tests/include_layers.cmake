@@ -11,9 +11,15 @@
 #   1  sim/        the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
 #                  includes only sim/ and the layer below
-#   2  world/      the track, the STL loader, the grid selector, wall contact,
+#   2  world/ vehicle/
+#                  the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
-#                  name the beam length of sim/
+#                  name the beam length of sim/. And the vehicles: their
+#                  description files (the strict JSON of text/), the motion
+#                  models' parameters of sim/ they fill, the built-in
+#                  vehicles; low, so that whatever builds or steps a car may
+#                  take a vehicle as plain values. Side by side, neither
+#                  includes the other
 #   3  input/      settings, keys, joystick
 #   4  display/    cameras, lidar views, gauges, the panel
 #   5  app/        the application Capp: Capp.cpp includes input/ and world/,
@@ -86,7 +92,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim" "world" "input" "display" "app" "judge|plugin" "record"
+  "text|process|archive" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
   "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
