@@ -61,16 +61,24 @@ double dynamic_share(const single_track_parameters& p, double v)
     return (speed - p.kinematic_below_mps) / (p.dynamic_above_mps - p.kinematic_below_mps);
 }
 
-void sub_step(const single_track_parameters& p, single_track_state& s, const step_constants& c)
+// Step 1 of the header's sub-step: the actuators alone.
+void actuate(single_track_state& s, const step_constants& c)
 {
-    const double h = c.h;
-    // 1. Actuators.
     const double old_angle = s.wheel_angle_rad;
     double angle = c.target + (old_angle - c.target) * c.servo_keep;
     if (c.max_turn > 0)
         angle = clamp(angle, old_angle - c.max_turn, old_angle + c.max_turn);
     s.wheel_angle_rad = angle;
     s.throttle = c.throttle + (s.throttle - c.throttle) * c.motor_keep;
+}
+
+void sub_step(const single_track_parameters& p, single_track_state& s, const step_constants& c)
+{
+    const double h = c.h;
+    // 1. Actuators.
+    const double old_angle = s.wheel_angle_rad;
+    actuate(s, c);
+    const double angle = s.wheel_angle_rad;
 
     // 2. Longitudinal force.
     const double v = s.forward_speed_mps;
@@ -196,12 +204,11 @@ int single_track_sub_steps(const single_track_parameters& p, double dt_s)
     return n < 1 ? 1 : static_cast<int>(n);
 }
 
-void single_track_step(const single_track_parameters& p, single_track_state& s, double throttle,
-                       double steering, double dt_s)
+namespace
 {
-    const int n = single_track_sub_steps(p, dt_s);
-    if (n == 0)
-        return;
+step_constants constants_of(const single_track_parameters& p, int n, double throttle, double steering,
+                            double dt_s)
+{
     step_constants c;
     c.h = dt_s / n;
     c.servo_keep = p.servo_time_constant_s > 0 ? std::exp(-c.h / p.servo_time_constant_s) : 0;
@@ -210,6 +217,28 @@ void single_track_step(const single_track_parameters& p, single_track_state& s, 
     c.throttle = clamp(throttle, -1, 1);
     c.target = clamp(p.max_wheel_angle_rad * clamp(steering, -1, 1) + p.centre_offset_rad,
                      -p.max_wheel_angle_rad, p.max_wheel_angle_rad);
+    return c;
+}
+}  // namespace
+
+void single_track_step(const single_track_parameters& p, single_track_state& s, double throttle,
+                       double steering, double dt_s)
+{
+    const int n = single_track_sub_steps(p, dt_s);
+    if (n == 0)
+        return;
+    const step_constants c = constants_of(p, n, throttle, steering, dt_s);
     for (int i = 0; i < n; ++i)
         sub_step(p, s, c);
+}
+
+void single_track_actuators(const single_track_parameters& p, single_track_state& s, double throttle,
+                            double steering, double dt_s)
+{
+    const int n = single_track_sub_steps(p, dt_s);
+    if (n == 0)
+        return;
+    const step_constants c = constants_of(p, n, throttle, steering, dt_s);
+    for (int i = 0; i < n; ++i)
+        actuate(s, c);
 }

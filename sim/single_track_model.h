@@ -134,6 +134,12 @@ struct single_track_state
 void single_track_step(const single_track_parameters& parameters, single_track_state& state, double throttle,
                        double steering, double dt_s);
 
+// The actuators alone (the state's wheel angle and throttle) as
+// single_track_step moves them, to the same bits: they do not depend on
+// the car's motion.
+void single_track_actuators(const single_track_parameters& parameters, single_track_state& state,
+                            double throttle, double steering, double dt_s);
+
 // The number of sub-steps a step of dt_s takes.
 int single_track_sub_steps(const single_track_parameters& parameters, double dt_s);
 

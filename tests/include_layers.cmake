@@ -32,13 +32,16 @@
 #                  neither includes the other
 #   7  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
-#   8  session/ design/
+#   8  session/ design/ fit/
 #                  a Capp stepped by its caller, which judges, records and
-#                  drives plug-ins; and the tracks as designed (descriptions,
+#                  drives plug-ins; the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
-#                  the track facts of world/, which the programs share and
-#                  the simulator's own layers never need; side by side,
-#                  neither includes the other
+#                  the track facts of world/; and vehicles fitted to a car's
+#                  log, pure arithmetic on the vehicles of vehicle/ and the
+#                  motion models of sim/ (the built-in car's frame smoothing
+#                  from app/): what the programs share and the simulator's
+#                  own layers never need; side by side, none includes
+#                  another
 #   9  race/       sessions in lockstep: the race, its grid, its options
 #  10  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
@@ -93,7 +96,7 @@ cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
   "text|process|archive" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
-  "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
+  "session|design|fit" "race" "options" "env" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

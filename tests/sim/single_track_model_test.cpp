@@ -365,3 +365,24 @@ TEST(SingleTrackStep, ActuatorLagsDoNotDependOnTheFramePeriod)
     }
 }
 }  // namespace
+
+namespace
+{
+// The actuators alone move as the whole step moves them, to the bit.
+TEST(SingleTrackStep, ActuatorsAloneMoveAsInTheWholeStep)
+{
+    single_track_parameters p = racer();
+    p.servo_rate_rad_s = 2;
+    p.sub_step_s = 0.004;
+    single_track_state whole, alone;
+    for (int k = 0; k < 200; ++k)
+    {
+        const double throttle = std::sin(0.1 * k), steering = std::cos(0.07 * k);
+        single_track_step(p, whole, throttle, steering, 0.016);
+        single_track_actuators(p, alone, throttle, steering, 0.016);
+        ASSERT_EQ(alone.wheel_angle_rad, whole.wheel_angle_rad) << k;
+        ASSERT_EQ(alone.throttle, whole.throttle) << k;
+    }
+    EXPECT_EQ(alone.forward_speed_mps, 0) << "nothing else moves";
+}
+}  // namespace

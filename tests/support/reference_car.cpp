@@ -201,7 +201,10 @@ std::vector<reference_log_row> reference_log(const reference_car_parameters& car
                                              const reference_drive& drive)
 {
     Creference_car reference(car);
+    // The drive's choices and the sensors' noise come from generators of
+    // their own, so that a log with noise and one without drive alike.
     Crandom random(drive.seed);
+    Crandom noise(drive.seed ^ 0x5DEECE66Dull);
     std::vector<reference_log_row> rows;
     const int count = static_cast<int>(std::lround(drive.duration_s / drive.period_s)) + 1;
     double speed_target = drive.lowest_speed_mps;
@@ -250,8 +253,8 @@ std::vector<reference_log_row> reference_log(const reference_car_parameters& car
         row.time_s = t;
         row.steering = std::clamp(steering, -1.0, 1.0);
         row.throttle = throttle;
-        row.speed_mps = v + drive.speed_noise_mps * random.gaussian();
-        row.yaw_rate_rps = reference.yaw_rate() + drive.yaw_rate_noise_rps * random.gaussian();
+        row.speed_mps = v + drive.speed_noise_mps * noise.gaussian();
+        row.yaw_rate_rps = reference.yaw_rate() + drive.yaw_rate_noise_rps * noise.gaussian();
         row.lateral_acceleration_mps2 = -(s.vx * s.r);
         row.x_m = reference.floor_x();
         row.y_m = reference.floor_y();
