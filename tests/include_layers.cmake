@@ -2,12 +2,13 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ archive/
+#   0  text/ process/ archive/ image/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
-#                  signals), and the libzip archive reading the engine
-#                  mounts; low so that every layer above may use them
+#                  signals), the libzip archive reading the engine mounts,
+#                  and PNG files written from pixels; low so that every
+#                  layer above may use them
 #   1  sim/        the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
 #                  includes only sim/ and the layer below
@@ -95,7 +96,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
+  "text|process|archive|image" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
   "session|design|fit" "race" "options" "env" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
