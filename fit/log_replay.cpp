@@ -75,6 +75,8 @@ void replay_built_in(const replay_vehicle& v, const vehicle_log& log, std::size_
             motion_step(m, ms(k + 1));
         out.speed_mps.push_back(m.speed / 1000.0);
         out.yaw_rate_rps.push_back(m.yaw_rate);
+        // As the telemetry has it: yaw rate times speed.
+        out.lateral_acceleration_mps2.push_back(m.yaw_rate * m.speed / 1000.0);
         out.x_m.push_back(-m.x / 1000.0);
         out.y_m.push_back(m.z / 1000.0);
         out.heading_rad.push_back(-m.heading_degrees * pi / 180);
@@ -114,6 +116,7 @@ void replay_single_track(const replay_vehicle& v, const vehicle_log& log, std::s
         single_track_step(p, s, throttle, steering, dt);
         out.speed_mps.push_back(s.forward_speed_mps);
         out.yaw_rate_rps.push_back(s.yaw_rate_rps);
+        out.lateral_acceleration_mps2.push_back(s.lateral_acceleration_mps2);
         out.x_m.push_back(s.x_m);
         out.y_m.push_back(s.y_m);
         out.heading_rad.push_back(s.heading_rad);
@@ -149,6 +152,7 @@ void replay_log(const replay_vehicle& vehicle, const vehicle_log& log, std::size
     const vehicle_log_row& first = log.rows[from];
     out.speed_mps.push_back(first.speed_mps);
     out.yaw_rate_rps.push_back(first.yaw_rate_rps);
+    out.lateral_acceleration_mps2.push_back(first.lateral_acceleration_mps2);
     out.x_m.push_back(log.has_position ? first.x_m : 0);
     out.y_m.push_back(log.has_position ? first.y_m : 0);
     out.heading_rad.push_back(log.has_heading ? first.heading_rad : 0);

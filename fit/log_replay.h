@@ -25,12 +25,15 @@ struct replay_vehicle
 };
 replay_vehicle replay_vehicle_of(const vehicle_description& vehicle);
 
-// What the vehicle does at each row of [from, to) (index 0 is row from).
+// What the vehicle does at each row of [from, to) (index 0 is row from). The
+// pose is the single-track models' centre of mass, the built-in model's
+// body centre.
 struct replay_result
 {
     std::vector<double> speed_mps;
     std::vector<double> yaw_rate_rps;
-    std::vector<double> x_m, y_m, heading_rad;  // the centre of mass, floor frame
+    std::vector<double> lateral_acceleration_mps2;  // body frame, > 0 to the right
+    std::vector<double> x_m, y_m, heading_rad;      // the pose's reference point, floor frame
 };
 
 // Drives the vehicle over rows [from, to) of the log. Each row's commands

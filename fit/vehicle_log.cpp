@@ -65,6 +65,36 @@ std::string line_name(std::size_t index)
     return "line " + std::to_string(index + 1) + ": ";
 }
 
+// A row's values within what a small car's log can hold, so that nothing
+// downstream meets an overflow.
+bool within_bounds(const vehicle_log_row& row, std::size_t line, std::string& error)
+{
+    const struct
+    {
+        const char* name;
+        double vehicle_log_row::*value;
+        double bound;
+    } bounds[] = {
+        {"time_s", &vehicle_log_row::time_s, 1e9},
+        {"steering", &vehicle_log_row::steering, 10},
+        {"throttle", &vehicle_log_row::throttle, 10},
+        {"speed_mps", &vehicle_log_row::speed_mps, 1000},
+        {"yaw_rate_rps", &vehicle_log_row::yaw_rate_rps, 1000},
+        {"lateral_acceleration_mps2", &vehicle_log_row::lateral_acceleration_mps2, 1e4},
+        {"x_m", &vehicle_log_row::x_m, 1e7},
+        {"y_m", &vehicle_log_row::y_m, 1e7},
+        {"heading_rad", &vehicle_log_row::heading_rad, 1e4},
+    };
+    for (const auto& b : bounds)
+        if (std::fabs(row.*b.value) > b.bound)
+        {
+            error = line_name(line) + b.name + " " + json_number_text(row.*b.value) + " is out of range (-" +
+                    json_number_text(b.bound) + " to " + json_number_text(b.bound) + ")";
+            return false;
+        }
+    return true;
+}
+
 bool read_telemetry(const std::vector<std::string>& lines, vehicle_log& out, std::string& error)
 {
     // Time, speed, lateral acceleration, throttle, steering of each line.
@@ -103,22 +133,26 @@ bool read_telemetry(const std::vector<std::string>& lines, vehicle_log& out, std
         // The commands that act from this line's time on: the next line's.
         row.throttle = values[i + 1].throttle;
         row.steering = values[i + 1].steering;
+        if (!within_bounds(row, i, error))
+            return false;
         out.rows.push_back(row);
     }
     return true;
 }
 
-bool read_csv(const std::vector<std::string>& lines, vehicle_log& out, std::string& error)
+// commands: only time_s, steering and throttle are needed (and read).
+bool read_csv(const std::vector<std::string>& lines, bool commands, vehicle_log& out, std::string& error)
 {
     const std::vector<std::string> header = fields_of(lines[0], ',');
     const char* const names[] = {"time_s",    "steering",     "throttle",
                                  "speed_mps", "yaw_rate_rps", "lateral_acceleration_mps2",
                                  "x_m",       "y_m",          "heading_rad"};
-    const int required = 5;
+    const int required = commands ? 3 : 5;
     int column[9];
     std::fill(std::begin(column), std::end(column), -1);
+    const int known = commands ? 3 : 9;
     for (std::size_t c = 0; c < header.size(); ++c)
-        for (int k = 0; k < 9; ++k)
+        for (int k = 0; k < known; ++k)
             if (header[c] == names[k])
             {
                 if (column[k] >= 0)
@@ -132,7 +166,8 @@ bool read_csv(const std::vector<std::string>& lines, vehicle_log& out, std::stri
         if (column[k] < 0)
         {
             error = line_name(0) + "the header has no column " + names[k] +
-                    " (a log needs time_s, steering, throttle, speed_mps and yaw_rate_rps)";
+                    (commands ? " (commands need time_s, steering and throttle)"
+                              : " (a log needs time_s, steering, throttle, speed_mps and yaw_rate_rps)");
             return false;
         }
     if ((column[6] < 0) != (column[7] < 0))
@@ -170,7 +205,51 @@ bool read_csv(const std::vector<std::string>& lines, vehicle_log& out, std::stri
         row.x_m = v[6];
         row.y_m = v[7];
         row.heading_rad = v[8];
+        if (!within_bounds(row, i, error))
+            return false;
         out.rows.push_back(row);
+    }
+    return true;
+}
+// Each row's time after the previous one's; offset: the lines before the
+// first row (the header).
+bool time_grows(const vehicle_log& log, std::size_t offset, std::string& error)
+{
+    for (std::size_t i = 1; i < log.rows.size(); ++i)
+        if (!(log.rows[i].time_s > log.rows[i - 1].time_s))
+        {
+            error = line_name(i + offset) + "the time " + json_number_text(log.rows[i].time_s) +
+                    " s is not after the previous row's " + json_number_text(log.rows[i - 1].time_s) + " s";
+            return false;
+        }
+    return true;
+}
+
+// A file whole, no larger than the logs' limit; errors start with the path.
+bool read_text_file(const std::string& path, std::string& text, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code fault;
+    if (!fs::exists(path, fault) || !fs::is_regular_file(path, fault))
+    {
+        error = path + ": " + (fs::exists(path, fault) ? "not a file" : "no such file");
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(path, fault);
+    if (fault || size > vehicle_log_limits::max_file_bytes)
+    {
+        error = path + ": " +
+                (fault ? "cannot be read: " + fault.message()
+                       : "larger than " + std::to_string(vehicle_log_limits::max_file_bytes >> 20) +
+                             " MiB, a log's limit");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    if (!in || (size > 0 && !in.read(&text[0], static_cast<std::streamsize>(size))))
+    {
+        error = path + ": cannot be read";
+        return false;
     }
     return true;
 }
@@ -210,16 +289,9 @@ bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& er
     }
     const char first = lines[0].empty() ? ' ' : lines[0][0];
     out.telemetry = (first >= '0' && first <= '9') || first == '-';
-    if (!(out.telemetry ? read_telemetry(lines, out, error) : read_csv(lines, out, error)))
+    if (!(out.telemetry ? read_telemetry(lines, out, error) : read_csv(lines, false, out, error)) ||
+        !time_grows(out, out.telemetry ? 0 : 1, error))
         return false;
-    const std::size_t offset = out.telemetry ? 0 : 1;  // the header
-    for (std::size_t i = 1; i < out.rows.size(); ++i)
-        if (!(out.rows[i].time_s > out.rows[i - 1].time_s))
-        {
-            error = line_name(i + offset) + "the time " + json_number_text(out.rows[i].time_s) +
-                    " s is not after the previous row's " + json_number_text(out.rows[i - 1].time_s) + " s";
-            return false;
-        }
     if (out.rows.size() < limits::min_rows ||
         out.rows.back().time_s - out.rows.front().time_s < limits::min_duration_s)
     {
@@ -243,30 +315,44 @@ bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& er
 
 bool read_vehicle_log_file(const std::string& path, vehicle_log& out, std::string& error)
 {
-    namespace fs = std::filesystem;
-    std::error_code fault;
-    if (!fs::exists(path, fault) || !fs::is_regular_file(path, fault))
-    {
-        error = path + ": " + (fs::exists(path, fault) ? "not a file" : "no such file");
+    std::string text;
+    if (!read_text_file(path, text, error))
         return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, fault);
-    if (fault || size > vehicle_log_limits::max_file_bytes)
-    {
-        error = path + ": " +
-                (fault ? "cannot be read: " + fault.message()
-                       : "larger than " + std::to_string(vehicle_log_limits::max_file_bytes >> 20) +
-                             " MiB, a log's limit");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || (size > 0 && !in.read(&text[0], static_cast<std::streamsize>(size))))
-    {
-        error = path + ": cannot be read";
-        return false;
-    }
     if (read_vehicle_log(text, out, error))
+        return true;
+    error = path + ": " + error;
+    return false;
+}
+
+bool read_command_log(const std::string& text, vehicle_log& out, std::string& error)
+{
+    out = vehicle_log();
+    if (text.size() > vehicle_log_limits::max_file_bytes)
+    {
+        error =
+            "larger than " + std::to_string(vehicle_log_limits::max_file_bytes >> 20) + " MiB, a log's limit";
+        return false;
+    }
+    const std::vector<std::string> lines = lines_of(text);
+    if (lines.size() > vehicle_log_limits::max_rows + 1)
+    {
+        error = "the commands have more than " + std::to_string(vehicle_log_limits::max_rows) + " rows";
+        return false;
+    }
+    if (lines.size() < 3)
+    {
+        error = "commands need a header and at least two rows";
+        return false;
+    }
+    return read_csv(lines, true, out, error) && time_grows(out, 1, error);
+}
+
+bool read_command_log_file(const std::string& path, vehicle_log& out, std::string& error)
+{
+    std::string text;
+    if (!read_text_file(path, text, error))
+        return false;
+    if (read_command_log(text, out, error))
         return true;
     error = path + ": " + error;
     return false;

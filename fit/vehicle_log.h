@@ -68,4 +68,11 @@ bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& er
 // path.
 bool read_vehicle_log_file(const std::string& path, vehicle_log& out, std::string& error);
 
+// Reads a sequence of commands to drive a vehicle with (redeze-vehicle
+// simulate): a CSV file with a header naming time_s, steering and throttle
+// (other columns passed over), at least two rows, the time growing. The
+// log's measured values are 0. False with one line in error as above.
+bool read_command_log(const std::string& text, vehicle_log& out, std::string& error);
+bool read_command_log_file(const std::string& path, vehicle_log& out, std::string& error);
+
 #endif

@@ -49,10 +49,10 @@
 #  11  env/        the Python environments' C++, with no Python in it: cars,
 #                  fleets, the step pool, the race environment, generated
 #                  tracks (design/), pictures and the live window
-#  12  runner/ window/ python/ track/
+#  12  runner/ window/ python/ track/ vehicle_tool/
 #                  the programs (redeze-headless, redeze, the Python module,
-#                  redeze-track), side by side: none includes another's
-#                  headers
+#                  redeze-track, redeze-vehicle), side by side: none
+#                  includes another's headers
 #  13  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
@@ -97,7 +97,7 @@ cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
   "text|process|archive|image" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
-  "session|design|fit" "race" "options" "env" "runner|window|python|track" "assets|examples"
+  "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -80,6 +80,11 @@ TEST(VehicleLog, ReadsTheSimulatorsTelemetryWithTheCommandsThatActAfterEachLine)
     EXPECT_EQ(log.rows[9].throttle, 0.011);
 }
 
+std::string edited_row(std::string text, const std::string& from, const std::string& to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
 TEST(VehicleLog, RefusesEachFaultWithOneLine)
 {
     const std::string good = csv_log(600);
@@ -119,6 +124,8 @@ TEST(VehicleLog, RefusesEachFaultWithOneLine)
          "y_m without x_m"},
         {"not a number", not_a_number, "line 22: steering 'nan' is not a number"},
         {"a short row", short_row, "line 32: 4 fields where the header has 5"},
+        {"a command far out of range", edited_row(good, "\n0.40,0.500", "\n0.40,12"),
+         "line 42: steering 12 is out of range (-10 to 10)"},
         {"a telemetry line cut short", "0;16;1.0;0.0;0.0;0.1;0.1;1;1;1;\n",
          "line 1: a telemetry line has eleven fields"},
         {"telemetry with a word", telemetry_log(10) + "0;999;fast;0;0;0;0;0;0;0;0;\n",
