@@ -263,10 +263,16 @@ double rounded(double value)
     return std::round(value * scale) / scale;
 }
 
+// The file's name without its folders, at most 60 bytes, control
+// characters and quotes as '?': a description's one line.
 std::string base_name(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 60);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"')
+            c = '?';
+    return name;
 }
 
 std::string seconds(double value)
@@ -316,13 +322,16 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
 
     // Each delay in turn: the drivetrain on the speed, then the steering
     // and tyres on the yaw rate; the best delay's values go on.
-    const int delays = static_cast<int>(std::floor(options.max_delay_s / report.period_s + 1e-9));
+    // Delays are tried a row apart, or a 25th of the longest for logs of
+    // very many rows a second.
+    const double delay_step = std::max(report.period_s, options.max_delay_s / 25);
+    const int delays = static_cast<int>(std::floor(options.max_delay_s / delay_step + 1e-9));
     double best_cost = std::numeric_limits<double>::infinity();
     std::vector<double> best = initial;
     double best_delay = 0;
     for (int k = 0; k <= delays; ++k)
     {
-        const double delay = k * report.period_s;
+        const double delay = k * delay_step;
         problem.set_delay(delay);
         std::vector<double> x = initial;
         problem.count(true, false);
@@ -349,10 +358,10 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
     together.max_iterations = 40;
     const auto joint = [&](int step, std::vector<double>& x)
     {
-        problem.set_delay(step * report.period_s);
+        problem.set_delay(step * delay_step);
         return least_squares(residuals, x, together).cost;
     };
-    const int staged = static_cast<int>(std::lround(best_delay / report.period_s));
+    const int staged = static_cast<int>(std::lround(best_delay / delay_step));
     std::vector<double> centre = best;
     best_cost = joint(staged, centre);
     best = centre;
@@ -370,7 +379,7 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
             best_step = step;
         }
     }
-    best_delay = best_step * report.period_s;
+    best_delay = best_step * delay_step;
     report.evaluations = problem.evaluations;
 
     // The fitted file: the start's geometry, body and sensors; the values
@@ -383,7 +392,7 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
     report.mass_assumed = options.mass_kg <= 0 && !has_mass;
     fitted = start;
     fitted.name = options.name.empty() ? start.name.substr(0, 60) + "-fit" : options.name;
-    fitted.description = "Fitted by redeze-vehicle to " + base_name(options.log_name).substr(0, 60) + ", " +
+    fitted.description = "Fitted by redeze-vehicle to " + base_name(options.log_name) + ", " +
                          seconds(report.from_s) + " to " + seconds(report.split_s) + " s of " +
                          seconds(report.to_s) + " s, from " + start.name;
     vehicle_steering& steering = fitted.steering;

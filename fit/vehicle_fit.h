@@ -19,7 +19,8 @@
 //     servo's time constant (its rate limit, if any, is the start's);
 //   - each axle's Pacejka B, C and D (E is the start's, 0 when it has none)
 //     and the yaw inertia per unit mass Iz/m;
-//   - the command delay, to the log's period.
+//   - the command delay, to the log's period (or a 25th of max_delay_s, for
+//     logs of more rows a second).
 // Mass and inertia never show apart from these ratios: the fitted file
 // takes the start vehicle's mass (or fit_options.mass_kg, or 1 kg when
 // neither has one), and its forces and inertia are the ratios times it, so

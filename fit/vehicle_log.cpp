@@ -30,6 +30,7 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+// The fields between separators, without the blanks around them.
 std::vector<std::string> fields_of(const std::string& line, char separator)
 {
     std::vector<std::string> fields;
@@ -37,7 +38,12 @@ std::vector<std::string> fields_of(const std::string& line, char separator)
     for (;;)
     {
         const std::size_t end = line.find(separator, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const std::string field =
+            line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t first = field.find_first_not_of(" \t");
+        fields.push_back(first == std::string::npos
+                             ? std::string()
+                             : field.substr(first, field.find_last_not_of(" \t") - first + 1));
         if (end == std::string::npos)
             return fields;
         start = end + 1;

@@ -10,11 +10,7 @@
 
 const char* const vehicle_file_format = "redeze-vehicle 1";
 
-namespace
-{
-using model_kind = vehicle_dynamics::model_kind;
-
-bool valid_name(const std::string& name)
+bool valid_vehicle_name(const std::string& name)
 {
     if (name.empty() || name.size() > vehicle_limits::max_name_chars)
         return false;
@@ -23,6 +19,10 @@ bool valid_name(const std::string& name)
             return false;
     return true;
 }
+
+namespace
+{
+using model_kind = vehicle_dynamics::model_kind;
 
 // Characters, not bytes, of UTF-8 text the JSON reader has checked.
 std::size_t characters(const std::string& text)
@@ -198,7 +198,7 @@ bool read_form(const json_value& root, vehicle_description& out, std::string& er
                       "format \"" + json_shown(format) + "\" is not \"" + vehicle_file_format + "\"");
     if (!r.string("name", out.name))
         return false;
-    if (!valid_name(out.name))
+    if (!valid_vehicle_name(out.name))
         return r.fail(*root.find("name"),
                       "name \"" + json_shown(out.name) + "\" must be 1 to 64 of a-z, 0-9, '_' and '-'");
     if (r.has("description"))

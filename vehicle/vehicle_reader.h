@@ -9,6 +9,10 @@
 // The first key's value of every vehicle file.
 extern const char* const vehicle_file_format;
 
+// A vehicle's name as files and programs take it: 1 to 64 of a-z, 0-9, '_'
+// and '-'.
+bool valid_vehicle_name(const std::string& name);
+
 // Reads a vehicle file's text (vehicle_description.h; the keys, ranges and
 // defaults are vehicle_fields.cpp's table) as strictly as the track
 // descriptions are read: the JSON of text/json_reader.h (no comments, NaN,

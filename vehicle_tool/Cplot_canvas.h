@@ -29,7 +29,7 @@ public:
     // A line between two points, as squares of the width's side along it.
     void line(double x0, double y0, double x1, double y1, colour c, int width);
     // Text with its top left corner at (x, y): a-z, A-Z (drawn as
-    // capitals' lower-case forms), 0-9 and . , - + ( ) / : % = and blanks;
+    // capitals' lower-case forms), 0-9 and . , - + ( ) / : % = _ < > and blanks;
     // any other character is a blank. Each character is 6 x 8 pixels
     // times scale, the last column and row empty.
     void text(int x, int y, const std::string& s, colour c, int scale);

@@ -6,6 +6,7 @@
 
 #include "options/Coption_reader.h"
 #include "options/option_values.h"
+#include "vehicle/vehicle_reader.h"
 
 namespace
 {
@@ -92,16 +93,11 @@ vehicle_tool_parse parse_vehicle_tool_arguments(int argc, const char* const* arg
         reader.add_option("--mass", "kilograms above 0, at most 10000",
                           [&options](const std::string& value)
                           { return read_decimal(value, 1e-6, 10000, options.mass_kg); });
-        reader.add_option("--name",
-                          [&options](const std::string& value, std::string& e)
+        reader.add_option("--name", "a vehicle name: 1 to 64 of a-z, 0-9, '_' and '-'",
+                          [&options](const std::string& value)
                           {
-                              if (value.empty())
-                              {
-                                  e = "option --name needs the fitted vehicle's name";
-                                  return false;
-                              }
                               options.name = value;
-                              return true;
+                              return valid_vehicle_name(value);
                           });
     }
     // The arguments that are not options may stand anywhere; the others go

@@ -40,10 +40,11 @@ std::string telemetry_log(int n)
 
 TEST(VehicleLog, ReadsACsvLogInAnyColumnOrderAndPassesOverOthers)
 {
-    std::string text = "battery_v,yaw_rate_rps,speed_mps,x_m,throttle,y_m,steering,time_s\n";
+    // Blanks around the fields, as a hand-written file may have them.
+    std::string text = "battery_v, yaw_rate_rps, speed_mps, x_m, throttle, y_m, steering, time_s\r\n";
     for (int k = 0; k < 600; ++k)
-        text += "7.4," + std::to_string(0.01 * k) + ",1.5," + std::to_string(k) + ",0.25,-2,-0.5," +
-                std::to_string(k * 0.01) + "\n";
+        text += "7.4," + std::to_string(0.01 * k) + ", 1.5 ," + std::to_string(k) + ",0.25,-2,\t-0.5," +
+                std::to_string(k * 0.01) + "\r\n";
     vehicle_log log;
     std::string error;
     ASSERT_TRUE(read_vehicle_log(text, log, error)) << error;

@@ -72,6 +72,8 @@ TEST(VehicleToolOptions, RefusesBadCommandLinesWithOneLine)
         {"fit log.csv --start model-car -o f.json --mass -1", "--mass wants kilograms above 0"},
         {"fit log.csv --start model-car -o f.json --mass 1,5", "--mass wants kilograms above 0"},
         {"fit log.csv --start model-car -o f.json --max-delay nan", "--max-delay wants seconds from 0 to 1"},
+        {"fit log.csv --start model-car -o f.json --name My_Car",
+         "--name wants a vehicle name: 1 to 64 of a-z"},
         {"compare log.csv -o p.png", "compare needs a log and a vehicle"},
         {"compare log.csv car.json", "compare needs the picture: -o PLOT.png"},
         {"simulate car.json", "simulate needs a vehicle and a commands file"},
