@@ -5,7 +5,7 @@
 #include "text/json_writer.h"
 #include "vehicle/vehicle_fields.h"
 
-std::string place_of(const json_value& value)
+std::string Cfield_reader::place(const json_value& value)
 {
     return "line " + std::to_string(value.line) + ", column " + std::to_string(value.column) + ": ";
 }
@@ -27,7 +27,7 @@ std::string Cfield_reader::shown_key(const char* key) const
 
 bool Cfield_reader::fail(const json_value& at, const std::string& what)
 {
-    error = place_of(at) + what;
+    error = place(at) + what;
     return false;
 }
 

@@ -49,6 +49,9 @@ public:
         return Cfield_reader(object, object_path, object_shown, error);
     }
 
+    // "line 3, column 14: " for a value.
+    static std::string place(const json_value& value);
+
     // Fails with what at the value's place.
     bool fail(const json_value& at, const std::string& what);
     // The key's name in messages: "body.length_mm"; the object's.
@@ -64,8 +67,5 @@ private:
     const std::string shown;
     std::string& error;
 };
-
-// "line 3, column 14: " for a value.
-std::string place_of(const json_value& value);
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "sim/pacejka_tyre.h"
 #include "sim/single_track_model.h"
-#include "vehicle/sensor_description.h"
+#include "vehicle/vehicle_sensor.h"
 
 // A car as its vehicle file describes it: JSON whose first key is "format":
 // "redeze-vehicle 1", read by read_vehicle_description (vehicle_reader.h).
@@ -102,7 +102,7 @@ struct vehicle_description
     vehicle_steering steering;
     vehicle_motor motor;
     vehicle_dynamics dynamics;
-    std::vector<sensor_description> sensors;
+    std::vector<vehicle_sensor> sensors;
 };
 
 // The model's name as the file writes it: "built-in", "kinematic", "single-track".

@@ -221,7 +221,7 @@ bool read_form(const json_value& root, vehicle_description& out, std::string& er
     if (r.has("sensors"))
     {
         const json_value* list = r.list("sensors");
-        if (!list || !read_sensors(*list, out.sensors, error))
+        if (!list || !read_vehicle_sensors(*list, out.sensors, error))
             return false;
     }
     return true;
@@ -251,12 +251,12 @@ std::vector<std::string> cross_faults(const json_value& root, const vehicle_desc
     const double half = v.footprint.length_mm / 2;
     const double rear = v.rear_axle_forward_mm, front = rear + v.wheelbase_mm;
     if (rear < -half || front > half)
-        faults.push_back(place_of(at({"rear_axle_forward_mm"})) + "the axles (rear at " + mm(rear) +
-                         ", front at " + mm(front) +
+        faults.push_back(Cfield_reader::place(at({"rear_axle_forward_mm"})) + "the axles (rear at " +
+                         mm(rear) + ", front at " + mm(front) +
                          " from the body's centre) reach outside the footprint (" + mm(-half) + " to " +
                          mm(half) + ")");
     if (v.track_mm > v.footprint.width_mm)
-        faults.push_back(place_of(at({"track_mm"})) + "track_mm " + json_number_text(v.track_mm) +
+        faults.push_back(Cfield_reader::place(at({"track_mm"})) + "track_mm " + json_number_text(v.track_mm) +
                          " is wider than the footprint (" + mm(v.footprint.width_mm) + ")");
     const vehicle_dynamics& d = v.dynamics;
     if (d.model != model_kind::built_in)
@@ -264,7 +264,7 @@ std::vector<std::string> cross_faults(const json_value& root, const vehicle_desc
         const double ahead = d.centre_of_mass_ahead_of_rear_axle_mm;
         const bool single = d.model == model_kind::single_track;
         if (ahead > v.wheelbase_mm || (single && (ahead <= 0 || ahead >= v.wheelbase_mm)))
-            faults.push_back(place_of(at({"dynamics", "centre_of_mass_ahead_of_rear_axle_mm"})) +
+            faults.push_back(Cfield_reader::place(at({"dynamics", "centre_of_mass_ahead_of_rear_axle_mm"})) +
                              "dynamics.centre_of_mass_ahead_of_rear_axle_mm " + json_number_text(ahead) +
                              " is not " +
                              (single ? "between the axles (above 0 and below the wheelbase, "
@@ -272,7 +272,7 @@ std::vector<std::string> cross_faults(const json_value& root, const vehicle_desc
                              mm(v.wheelbase_mm) + ")");
     }
     if (d.model == model_kind::single_track && d.blend.dynamic_above_mps <= d.blend.kinematic_below_mps)
-        faults.push_back(place_of(at({"dynamics", "blend", "dynamic_above_mps"})) +
+        faults.push_back(Cfield_reader::place(at({"dynamics", "blend", "dynamic_above_mps"})) +
                          "dynamics.blend.dynamic_above_mps " + json_number_text(d.blend.dynamic_above_mps) +
                          " must be more than kinematic_below_mps (" +
                          json_number_text(d.blend.kinematic_below_mps) + ")");
@@ -368,7 +368,7 @@ std::string vehicle_description_text(const vehicle_description& v)
         out += "    \"sub_step_s\": " + number(d.sub_step_s);
     }
     out += "\n  },\n";
-    out += "  \"sensors\": " + sensors_text(v.sensors, 2) + "\n}\n";
+    out += "  \"sensors\": " + vehicle_sensors_text(v.sensors, 2) + "\n}\n";
     return out;
 }
 

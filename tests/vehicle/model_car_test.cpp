@@ -75,8 +75,8 @@ TEST_F(ModelCar, RangefindersAreTheBuiltCarsLidars)
     for (std::size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(car.sensors[i].name, built[i].name) << "the order of sim/lidar_seed.h";
-        const auto& r = std::get<rangefinder_description>(car.sensors[i].kind);
-        const sensor_mount& m = r.mount;
+        const auto& r = std::get<rangefinder_sensor>(car.sensors[i].kind);
+        const rangefinder_mount& m = r.mount;
         const core::vector3df position = built[i].node->getAbsolutePosition();
         EXPECT_NEAR(position.X, centre.X - m.forward_mm, 1e-3) << built[i].name;
         EXPECT_NEAR(position.Y, centre.Y + m.up_mm, 1e-3) << built[i].name;

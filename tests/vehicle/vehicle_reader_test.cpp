@@ -44,7 +44,7 @@ TEST(VehicleReader, ReadsEveryKeyOfTheRacer)
     EXPECT_EQ(v.dynamics.blend.dynamic_above_mps, 1.0);
     EXPECT_EQ(v.dynamics.sub_step_s, 0.008);
     ASSERT_EQ(v.sensors.size(), 4u);
-    const auto& top = std::get<rangefinder_description>(v.sensors[3].kind);
+    const auto& top = std::get<rangefinder_sensor>(v.sensors[3].kind);
     EXPECT_EQ(v.sensors[3].name, "Top");
     EXPECT_EQ(top.mount.pitch_deg, 60);
     EXPECT_EQ(top.mount.yaw_deg, 0) << "the default";
@@ -60,7 +60,7 @@ TEST(VehicleReader, OptionalKeysTakeTheTablesDefaults)
     const vehicle_description v = read(text);
     EXPECT_EQ(v.steering.centre_offset_deg, 0);
     EXPECT_EQ(v.body.centre_above_floor_mm, 37.5) << "half the height";
-    const auto& top = std::get<rangefinder_description>(v.sensors[3].kind);
+    const auto& top = std::get<rangefinder_sensor>(v.sensors[3].kind);
     EXPECT_TRUE(top.sees_walls && top.sees_cars && !top.sees_arch);
 }
 

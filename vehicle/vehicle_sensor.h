@@ -1,5 +1,5 @@
-#ifndef REDEZE_VEHICLE_SENSOR_DESCRIPTION_H
-#define REDEZE_VEHICLE_SENSOR_DESCRIPTION_H
+#ifndef REDEZE_VEHICLE_VEHICLE_SENSOR_H
+#define REDEZE_VEHICLE_VEHICLE_SENSOR_H
 
 #include <string>
 #include <variant>
@@ -11,7 +11,7 @@
 // Body frame, as the file gives it: from the centre of the body's box,
 // forward_mm ahead, right_mm to the right and up_mm above it; angles in
 // degrees.
-struct sensor_mount
+struct rangefinder_mount
 {
     double forward_mm = 0;
     double right_mm = 0;
@@ -23,9 +23,9 @@ struct sensor_mount
 // A single-beam range sensor, as the built-in car's four lidars are: one ray
 // from the mount along its direction, the nearest hit on what it sees, with
 // Gaussian noise on the range.
-struct rangefinder_description
+struct rangefinder_sensor
 {
-    sensor_mount mount;
+    rangefinder_mount mount;
     double range_mm = 0;     // the beam's length, > 0
     double noise_sd_mm = 0;  // standard deviation of the range's noise
     bool sees_walls = true;  // the track's border
@@ -34,26 +34,26 @@ struct rangefinder_description
 };
 
 // One sensor: its name and its type's description. A type is one struct
-// here, one alternative of sensor_kind, and one reading function in the
-// table of sensor_description.cpp (sensor_readers).
-using sensor_kind = std::variant<rangefinder_description>;
+// here, one alternative of vehicle_sensor_kind, and one reading function in the
+// table of vehicle_sensor.cpp (sensor_readers).
+using vehicle_sensor_kind = std::variant<rangefinder_sensor>;
 
-struct sensor_description
+struct vehicle_sensor
 {
     std::string name;  // unique in the vehicle
-    sensor_kind kind;
+    vehicle_sensor_kind kind;
 };
 
 // The type's name as the file writes it: "rangefinder".
-const char* sensor_type_name(const sensor_kind& kind);
+const char* vehicle_sensor_type(const vehicle_sensor_kind& kind);
 
 // Reads the sensors list of a vehicle file: each entry's "type" picks its
 // reading function. False with one line in error naming the sensor, its key
 // and the fault (line and column first).
-bool read_sensors(const json_value& list, std::vector<sensor_description>& out, std::string& error);
+bool read_vehicle_sensors(const json_value& list, std::vector<vehicle_sensor>& out, std::string& error);
 
 // The sensors as the file's "sensors" list, indented by indent spaces
-// (what read_sensors reads back into the same values).
-std::string sensors_text(const std::vector<sensor_description>& sensors, int indent);
+// (what read_vehicle_sensors reads back into the same values).
+std::string vehicle_sensors_text(const std::vector<vehicle_sensor>& sensors, int indent);
 
 #endif

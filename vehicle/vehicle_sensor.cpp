@@ -1,4 +1,4 @@
-#include "vehicle/sensor_description.h"
+#include "vehicle/vehicle_sensor.h"
 
 #include "text/json_writer.h"
 #include "vehicle/Cfield_reader.h"
@@ -7,7 +7,7 @@
 namespace
 {
 // The mount every sensor has: its "mount" object.
-bool read_mount(Cfield_reader& sensor, sensor_mount& out)
+bool read_mount(Cfield_reader& sensor, rangefinder_mount& out)
 {
     const json_value* v = sensor.object("mount");
     if (!v)
@@ -19,9 +19,9 @@ bool read_mount(Cfield_reader& sensor, sensor_mount& out)
            r.optional_number("pitch_deg", out.pitch_deg);
 }
 
-bool read_rangefinder(Cfield_reader& sensor, sensor_kind& out)
+bool read_rangefinder(Cfield_reader& sensor, vehicle_sensor_kind& out)
 {
-    rangefinder_description d;
+    rangefinder_sensor d;
     if (!sensor.only({"type", "name", "mount", "range_mm", "noise_sd_mm", "sees"}) ||
         !read_mount(sensor, d.mount))
         return false;
@@ -58,11 +58,11 @@ bool read_rangefinder(Cfield_reader& sensor, sensor_kind& out)
 }
 
 // One reading function per sensor type, found by the entry's "type": a new
-// type is a struct in sensor_kind, a function here and a line in this table.
+// type is a struct in vehicle_sensor_kind, a function here and a line in this table.
 struct sensor_reader
 {
     const char* type;
-    bool (*read)(Cfield_reader& sensor, sensor_kind& out);
+    bool (*read)(Cfield_reader& sensor, vehicle_sensor_kind& out);
 };
 const sensor_reader sensor_readers[] = {
     {"rangefinder", read_rangefinder},
@@ -87,7 +87,7 @@ bool valid_sensor_name(const std::string& name)
     return true;
 }
 
-std::string mount_text(const sensor_mount& m)
+std::string mount_text(const rangefinder_mount& m)
 {
     std::string out = "{\"forward_mm\": " + json_number_text(m.forward_mm) +
                       ", \"right_mm\": " + json_number_text(m.right_mm) +
@@ -100,7 +100,7 @@ std::string mount_text(const sensor_mount& m)
 }
 
 // The keys after type and name, one per line with pad before each.
-std::string kind_text(const rangefinder_description& d, const std::string& pad)
+std::string kind_text(const rangefinder_sensor& d, const std::string& pad)
 {
     std::string out = pad + "\"mount\": " + mount_text(d.mount) + ",\n";
     out += pad + "\"range_mm\": " + json_number_text(d.range_mm) + ",\n";
@@ -115,12 +115,12 @@ std::string kind_text(const rangefinder_description& d, const std::string& pad)
 }
 }  // namespace
 
-const char* sensor_type_name(const sensor_kind& kind)
+const char* vehicle_sensor_type(const vehicle_sensor_kind& kind)
 {
     return sensor_readers[kind.index()].type;
 }
 
-bool read_sensors(const json_value& list, std::vector<sensor_description>& out, std::string& error)
+bool read_vehicle_sensors(const json_value& list, std::vector<vehicle_sensor>& out, std::string& error)
 {
     out.clear();
     Cfield_reader top(list, "", "", error);
@@ -134,13 +134,13 @@ bool read_sensors(const json_value& list, std::vector<sensor_description>& out, 
         Cfield_reader r(entry, "sensors[]", shown, error);
         if (!r.is_object())
             return false;
-        sensor_description sensor;
+        vehicle_sensor sensor;
         if (!r.string("name", sensor.name))
             return false;
         if (!valid_sensor_name(sensor.name))
             return r.fail(*entry.find("name"), r.shown_key("name") + " \"" + json_shown(sensor.name) +
                                                    "\" must be 1 to 32 of A-Z, a-z, 0-9, '_' and '-'");
-        for (const sensor_description& earlier : out)
+        for (const vehicle_sensor& earlier : out)
             if (earlier.name == sensor.name)
                 return r.fail(*entry.find("name"),
                               r.shown_key("name") + " \"" + sensor.name + "\": another sensor has that name");
@@ -164,16 +164,16 @@ bool read_sensors(const json_value& list, std::vector<sensor_description>& out, 
     return true;
 }
 
-std::string sensors_text(const std::vector<sensor_description>& sensors, int indent)
+std::string vehicle_sensors_text(const std::vector<vehicle_sensor>& sensors, int indent)
 {
     const std::string outer(static_cast<std::size_t>(indent), ' ');
     const std::string pad = outer + "    ";
     std::string out = "[";
     for (std::size_t i = 0; i < sensors.size(); ++i)
     {
-        const sensor_description& s = sensors[i];
+        const vehicle_sensor& s = sensors[i];
         out += (i ? ",\n" : "\n") + outer + "  {\n";
-        out += pad + "\"type\": " + json_string_text(sensor_type_name(s.kind)) + ",\n";
+        out += pad + "\"type\": " + json_string_text(vehicle_sensor_type(s.kind)) + ",\n";
         out += pad + "\"name\": " + json_string_text(s.name) + ",\n";
         out += std::visit([&pad](const auto& d) { return kind_text(d, pad); }, s.kind);
         out += outer + "  }";
