@@ -17,6 +17,10 @@ int main(int argc, char** argv)
     case vehicle_tool_parse::help:
         std::cout << vehicle_tool_usage(program);
         return vehicle_tool_done;
+    case vehicle_tool_parse::version:
+        // REDEZE_VERSION: project()'s VERSION, given by CMake.
+        std::cout << "redeze-vehicle " REDEZE_VERSION "\n";
+        return vehicle_tool_done;
     case vehicle_tool_parse::error:
         std::cerr << "redeze-vehicle: " << error << '\n';
         return vehicle_tool_bad_arguments;

@@ -64,6 +64,8 @@ vehicle_tool_parse parse_vehicle_tool_arguments(int argc, const char* const* arg
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help")
         return vehicle_tool_parse::help;
+    if (command == "--version")
+        return vehicle_tool_parse::version;
     const command_form* form = nullptr;
     for (const command_form& f : forms)
         if (command == f.word)
@@ -129,6 +131,8 @@ vehicle_tool_parse parse_vehicle_tool_arguments(int argc, const char* const* arg
         break;
     case command_line::help:
         return vehicle_tool_parse::help;
+    case command_line::version:
+        return vehicle_tool_parse::version;
     case command_line::list_tracks:
         error = "unknown option '--list-tracks' (see --help)";
         return vehicle_tool_parse::error;
@@ -236,6 +240,7 @@ std::string vehicle_tool_usage(const std::string& program)
            "  --name NAME           fit: the fitted vehicle's name (default the start's\n"
            "                        with -fit).\n"
            "  -h, --help            this text.\n"
+           "  --version             the program's version, and exit.\n"
            "\n"
            "Exit codes: 0 done; 1 a vehicle file, log or commands file refused, or a file\n"
            "that cannot be read or written; 64 bad arguments or an unknown vehicle name.\n";

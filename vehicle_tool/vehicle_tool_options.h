@@ -42,6 +42,7 @@ enum class vehicle_tool_parse
 {
     run,
     help,
+    version,
     error,
 };
 

@@ -51,6 +51,8 @@ TEST(VehicleToolOptions, ReadsEachCommandsFilesAndOptions)
     EXPECT_EQ(parse("format", o, error), vehicle_tool_parse::run);
     EXPECT_EQ(parse("--help", o, error), vehicle_tool_parse::help);
     EXPECT_EQ(parse("fit --help", o, error), vehicle_tool_parse::help);
+    EXPECT_EQ(parse("--version", o, error), vehicle_tool_parse::version);
+    EXPECT_EQ(parse("list --version", o, error), vehicle_tool_parse::version);
 }
 
 TEST(VehicleToolOptions, RefusesBadCommandLinesWithOneLine)
