@@ -68,145 +68,117 @@ void print(const char* what, const replay_errors& e)
     std::printf("  %-44s speed %.4f m/s, yaw rate %.4f rad/s\n", what, e.speed_mps, e.yaw_rate_rps);
 }
 
-// One fit for the tests of this suite: 60 s at 100 Hz of the hidden car,
-// speed and yaw rate measured with Gaussian noise of 0.02 m/s and
-// 0.02 rad/s, fitted from racer-1-10.
-class HiddenCarFit : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        reference_drive drive;
-        drive.speed_noise_mps = 0.02;
-        drive.yaw_rate_noise_rps = 0.02;
-        noisy = new vehicle_log(log_of(reference_log(hidden_car(), drive)));
-        drive.speed_noise_mps = drive.yaw_rate_noise_rps = 0;
-        truth = new vehicle_log(log_of(reference_log(hidden_car(), drive)));
-        start = new vehicle_description;
-        fitted = new vehicle_description;
-        report = new fit_report;
-        ASSERT_TRUE(builtin_vehicle("racer-1-10", *start));
-        fit_options options;
-        options.log_name = "hidden.csv";
-        std::string error;
-        fitted_ok = fit_vehicle(*noisy, *start, options, *fitted, *report, error);
-        if (!fitted_ok)
-            std::printf("%s\n", error.c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete noisy;
-        delete truth;
-        delete start;
-        delete fitted;
-        delete report;
-    }
-    void SetUp() override { ASSERT_TRUE(fitted_ok); }
-
-    static vehicle_log* noisy;
-    static vehicle_log* truth;
-    static vehicle_description* start;
-    static vehicle_description* fitted;
-    static fit_report* report;
-    static bool fitted_ok;
-};
-vehicle_log* HiddenCarFit::noisy = nullptr;
-vehicle_log* HiddenCarFit::truth = nullptr;
-vehicle_description* HiddenCarFit::start = nullptr;
-vehicle_description* HiddenCarFit::fitted = nullptr;
-fit_report* HiddenCarFit::report = nullptr;
-bool HiddenCarFit::fitted_ok = false;
-
-// The fitted vehicle, driven through the model's own code by the held-out
-// 18 s of commands alone, reproduces the hidden car's true speed and yaw
-// rate to these RMSEs (measured: 0.035 m/s and 0.014 rad/s); racer-1-10,
-// the start, is off by 0.30 m/s and 0.32 rad/s.
-TEST_F(HiddenCarFit, HeldOutCommandsDriveTheFittedCarAsTheHiddenOne)
-{
-    const std::size_t split = report->fit_rows;
-    EXPECT_NEAR(report->split_s, 42, 0.01) << "the first 70 % fitted";
-    const replay_errors fitted_truth = open_loop(*fitted, *truth, split);
-    const replay_errors start_truth = open_loop(*start, *truth, split);
-    std::printf("hidden car, 60 s at 100 Hz, noise 0.02 m/s and 0.02 rad/s, %d replays of the fitted part:\n",
-                report->evaluations);
-    print("held out, open loop, racer-1-10, true values", start_truth);
-    print("held out, open loop, fitted, true values", fitted_truth);
-    print("held out, open loop, racer-1-10, noisy log", report->start_open_loop);
-    print("held out, open loop, fitted, noisy log", report->fitted_open_loop);
-    print("held out, one step, racer-1-10, noisy log", report->start_one_step);
-    print("held out, one step, fitted, noisy log", report->fitted_one_step);
-    EXPECT_LT(fitted_truth.speed_mps, 0.07);
-    EXPECT_LT(fitted_truth.yaw_rate_rps, 0.03);
-    EXPECT_LT(fitted_truth.speed_mps, start_truth.speed_mps / 4);
-    EXPECT_LT(fitted_truth.yaw_rate_rps, start_truth.yaw_rate_rps / 4);
-    // The report's figures are those of the file as written.
-    EXPECT_DOUBLE_EQ(report->fitted_open_loop.speed_mps, open_loop(*fitted, *noisy, split).speed_mps);
-    EXPECT_LT(report->fitted_one_step.yaw_rate_rps, report->start_one_step.yaw_rate_rps);
-    // One step from each noisy row: the log's noise is most of what is left.
-    EXPECT_LT(report->fitted_one_step.speed_mps, 2 * 0.02 * std::sqrt(2.0));
-}
-
-// What the log does reveal comes out near the hidden car's values: the
-// drivetrain and brake per unit mass, the steering lock and trim, the
-// servo's lag, and the delay, rounded up to the log's rows as the model
-// rounds it up to frames.
-TEST_F(HiddenCarFit, RecoversWhatSpeedAndYawRateReveal)
-{
-    const vehicle_dynamics& d = fitted->dynamics;
-    const double mass = d.mass_kg;
-    EXPECT_EQ(mass, 3.74) << "racer-1-10's";
-    EXPECT_NEAR(d.drivetrain.cm1_n / mass, 7.5, 0.3);
-    EXPECT_NEAR(d.drivetrain.cr0_n / mass, 0.35, 0.05);
-    EXPECT_NEAR(d.brake_n / mass, 6.0, 0.3);
-    EXPECT_NEAR(fitted->steering.max_angle_deg, 21, 1);
-    EXPECT_NEAR(fitted->steering.centre_offset_deg, 0.8, 0.1);
-    EXPECT_NEAR(fitted->steering.servo_time_constant_s, 0.06, 0.02);
-    EXPECT_NEAR(d.command_delay_s, 0.05, 0.0101);
-    EXPECT_EQ(fitted->wheelbase_mm, start->wheelbase_mm) << "the geometry is the start's";
-    EXPECT_EQ(fitted->sensors.size(), start->sensors.size());
-    EXPECT_EQ(fitted->name, "racer-1-10-fit");
-    EXPECT_EQ(fitted->description,
-              "Fitted by redeze-vehicle to hidden.csv, 0.0 to 42.0 s of 60.0 s, from racer-1-10");
-    std::printf(
-        "fitted per unit mass: cm1 %.3f, cm2 %.3f, cr0 %.3f, cr2 %.4f, brake %.3f, motor %.3f s; lock %.2f "
-        "deg, "
-        "trim %.2f deg, servo %.3f s, delay %.3f s, Iz/m %.4f m^2, front BCD %.2f, rear BCD %.2f\n",
-        d.drivetrain.cm1_n / mass, d.drivetrain.cm2_n_s_per_m / mass, d.drivetrain.cr0_n / mass,
-        d.drivetrain.cr2_n_s2_per_m2 / mass, d.brake_n / mass, fitted->motor.time_constant_s,
-        fitted->steering.max_angle_deg, fitted->steering.centre_offset_deg,
-        fitted->steering.servo_time_constant_s, d.command_delay_s, d.yaw_inertia_kg_m2 / mass,
-        pacejka_cornering_stiffness(d.front_tyre), pacejka_cornering_stiffness(d.rear_tyre));
-}
-
-// The fitted car on a drive it never saw (another seed: other speeds,
-// other steering), the whole minute open loop.
-TEST_F(HiddenCarFit, DrivesAnotherDriveAsTheHiddenCar)
+// 60 s at 100 Hz of the hidden car, speed and yaw rate measured with
+// Gaussian noise of 0.02 m/s and 0.02 rad/s, fitted from racer-1-10: what
+// the fitted car does, what it is made of, on a drive it never saw and at
+// another mass. One test, so that one fit serves every part of it (CTest
+// runs each test in a process of its own).
+TEST(VehicleFit, FitsAHiddenCarFromANoisyMinuteOfItsDriving)
 {
     reference_drive drive;
-    drive.seed = 7;
-    const vehicle_log other = log_of(reference_log(hidden_car(), drive));
-    const replay_errors e = open_loop(*fitted, other, 0);
-    print("another drive, open loop, fitted, true values", e);
-    EXPECT_LT(e.speed_mps, 0.07);
-    EXPECT_LT(e.yaw_rate_rps, 0.03);
-}
+    drive.speed_noise_mps = 0.02;
+    drive.yaw_rate_noise_rps = 0.02;
+    const vehicle_log noisy = log_of(reference_log(hidden_car(), drive));
+    drive.speed_noise_mps = drive.yaw_rate_noise_rps = 0;
+    const vehicle_log truth = log_of(reference_log(hidden_car(), drive));
+    vehicle_description start, fitted;
+    ASSERT_TRUE(builtin_vehicle("racer-1-10", start));
+    fit_options options;
+    options.log_name = "hidden.csv";
+    fit_report report;
+    std::string error;
+    ASSERT_TRUE(fit_vehicle(noisy, start, options, fitted, report, error)) << error;
 
-// Mass shows only through the ratios: the same car at twice the mass, with
-// twice the forces and inertia, moves the same, to the rounding of the
-// divisions.
-TEST_F(HiddenCarFit, AnyMassGivesTheSameMotion)
-{
-    vehicle_description heavier = *fitted;
-    vehicle_dynamics& d = heavier.dynamics;
-    d.mass_kg *= 2;
-    d.yaw_inertia_kg_m2 *= 2;
-    d.brake_n *= 2;
-    for (double* force : {&d.drivetrain.cm1_n, &d.drivetrain.cm2_n_s_per_m, &d.drivetrain.cr0_n,
-                          &d.drivetrain.cr2_n_s2_per_m2})
-        *force *= 2;
-    const replay_errors a = open_loop(*fitted, *truth, 0), b = open_loop(heavier, *truth, 0);
-    EXPECT_NEAR(a.speed_mps, b.speed_mps, 1e-9);
-    EXPECT_NEAR(a.yaw_rate_rps, b.yaw_rate_rps, 1e-9);
+    {
+        // The fitted vehicle, driven through the model's own code by the
+        // held-out 18 s of commands alone, reproduces the hidden car's true
+        // speed and yaw rate to these RMSEs (measured: 0.035 m/s and
+        // 0.014 rad/s); racer-1-10, the start, is off by 0.30 m/s and
+        // 0.32 rad/s.
+        SCOPED_TRACE("held-out commands");
+        const std::size_t split = report.fit_rows;
+        EXPECT_NEAR(report.split_s, 42, 0.01) << "the first 70 % fitted";
+        const replay_errors fitted_truth = open_loop(fitted, truth, split);
+        const replay_errors start_truth = open_loop(start, truth, split);
+        std::printf(
+            "hidden car, 60 s at 100 Hz, noise 0.02 m/s and 0.02 rad/s, %d replays of the fitted part:\n",
+            report.evaluations);
+        print("held out, open loop, racer-1-10, true values", start_truth);
+        print("held out, open loop, fitted, true values", fitted_truth);
+        print("held out, open loop, racer-1-10, noisy log", report.start_open_loop);
+        print("held out, open loop, fitted, noisy log", report.fitted_open_loop);
+        print("held out, one step, racer-1-10, noisy log", report.start_one_step);
+        print("held out, one step, fitted, noisy log", report.fitted_one_step);
+        EXPECT_LT(fitted_truth.speed_mps, 0.07);
+        EXPECT_LT(fitted_truth.yaw_rate_rps, 0.03);
+        EXPECT_LT(fitted_truth.speed_mps, start_truth.speed_mps / 4);
+        EXPECT_LT(fitted_truth.yaw_rate_rps, start_truth.yaw_rate_rps / 4);
+        // The report's figures are those of the file as written.
+        EXPECT_DOUBLE_EQ(report.fitted_open_loop.speed_mps, open_loop(fitted, noisy, split).speed_mps);
+        EXPECT_LT(report.fitted_one_step.yaw_rate_rps, report.start_one_step.yaw_rate_rps);
+        // One step from each noisy row: the log's noise is most of what is left.
+        EXPECT_LT(report.fitted_one_step.speed_mps, 2 * 0.02 * std::sqrt(2.0));
+    }
+    {
+        // What the log does reveal comes out near the hidden car's values:
+        // the drivetrain and brake per unit mass, the steering lock and
+        // trim, the servo's lag, and the delay, rounded up to the log's rows
+        // as the model rounds it up to frames.
+        SCOPED_TRACE("the fitted values");
+        const vehicle_dynamics& d = fitted.dynamics;
+        const double mass = d.mass_kg;
+        EXPECT_EQ(mass, 3.74) << "racer-1-10's";
+        EXPECT_NEAR(d.drivetrain.cm1_n / mass, 7.5, 0.3);
+        EXPECT_NEAR(d.drivetrain.cr0_n / mass, 0.35, 0.05);
+        EXPECT_NEAR(d.brake_n / mass, 6.0, 0.3);
+        EXPECT_NEAR(fitted.steering.max_angle_deg, 21, 1);
+        EXPECT_NEAR(fitted.steering.centre_offset_deg, 0.8, 0.1);
+        EXPECT_NEAR(fitted.steering.servo_time_constant_s, 0.06, 0.02);
+        EXPECT_NEAR(d.command_delay_s, 0.05, 0.0101);
+        EXPECT_EQ(fitted.wheelbase_mm, start.wheelbase_mm) << "the geometry is the start's";
+        EXPECT_EQ(fitted.sensors.size(), start.sensors.size());
+        EXPECT_EQ(fitted.name, "racer-1-10-fit");
+        EXPECT_EQ(fitted.description,
+                  "Fitted by redeze-vehicle to hidden.csv, 0.0 to 42.0 s of 60.0 s, from racer-1-10");
+        std::printf(
+            "fitted per unit mass: cm1 %.3f, cm2 %.3f, cr0 %.3f, cr2 %.4f, brake %.3f, motor %.3f s; "
+            "lock %.2f deg, trim %.2f deg, servo %.3f s, delay %.3f s, Iz/m %.4f m^2, front BCD %.2f, "
+            "rear BCD %.2f\n",
+            d.drivetrain.cm1_n / mass, d.drivetrain.cm2_n_s_per_m / mass, d.drivetrain.cr0_n / mass,
+            d.drivetrain.cr2_n_s2_per_m2 / mass, d.brake_n / mass, fitted.motor.time_constant_s,
+            fitted.steering.max_angle_deg, fitted.steering.centre_offset_deg,
+            fitted.steering.servo_time_constant_s, d.command_delay_s, d.yaw_inertia_kg_m2 / mass,
+            pacejka_cornering_stiffness(d.front_tyre), pacejka_cornering_stiffness(d.rear_tyre));
+    }
+    {
+        // The fitted car on a drive it never saw (another seed: other
+        // speeds, other steering), the whole minute open loop.
+        SCOPED_TRACE("another drive");
+        reference_drive other_drive;
+        other_drive.seed = 7;
+        const vehicle_log other = log_of(reference_log(hidden_car(), other_drive));
+        const replay_errors e = open_loop(fitted, other, 0);
+        print("another drive, open loop, fitted, true values", e);
+        EXPECT_LT(e.speed_mps, 0.07);
+        EXPECT_LT(e.yaw_rate_rps, 0.03);
+    }
+    {
+        // Mass shows only through the ratios: the same car at twice the
+        // mass, with twice the forces and inertia, moves the same, to the
+        // rounding of the divisions.
+        SCOPED_TRACE("another mass");
+        vehicle_description heavier = fitted;
+        vehicle_dynamics& d = heavier.dynamics;
+        d.mass_kg *= 2;
+        d.yaw_inertia_kg_m2 *= 2;
+        d.brake_n *= 2;
+        for (double* force : {&d.drivetrain.cm1_n, &d.drivetrain.cm2_n_s_per_m, &d.drivetrain.cr0_n,
+                              &d.drivetrain.cr2_n_s2_per_m2})
+            *force *= 2;
+        const replay_errors a = open_loop(fitted, truth, 0), b = open_loop(heavier, truth, 0);
+        EXPECT_NEAR(a.speed_mps, b.speed_mps, 1e-9);
+        EXPECT_NEAR(a.yaw_rate_rps, b.yaw_rate_rps, 1e-9);
+    }
 }
 
 // The simulator's own telemetry, fitted from model-car (any vehicle of the
