@@ -51,6 +51,9 @@ public:
 
     // "line 3, column 14: " for a value.
     static std::string place(const json_value& value);
+    // The line a fault is written to, for a function that reads part of the
+    // object in its own way.
+    std::string& error_line() { return error; }
 
     // Fails with what at the value's place.
     bool fail(const json_value& at, const std::string& what);

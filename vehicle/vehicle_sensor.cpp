@@ -58,7 +58,11 @@ bool read_rangefinder(Cfield_reader& sensor, vehicle_sensor_kind& out)
 }
 
 // One reading function per sensor type, found by the entry's "type": a new
-// type is a struct in vehicle_sensor_kind, a function here and a line in this table.
+// type is a struct in vehicle_sensor_kind, a function here and a line in this
+// table. The function gets the entry's reader (named "sensors[i] (name)" in
+// messages; sensor.value is the entry's JSON object, sensor.error_line()
+// takes a fault for readers that write their own lines) after "type" and
+// "name" have been read and checked.
 struct sensor_reader
 {
     const char* type;
