@@ -386,3 +386,35 @@ TEST(SingleTrackStep, ActuatorsAloneMoveAsInTheWholeStep)
     EXPECT_EQ(alone.forward_speed_mps, 0) << "nothing else moves";
 }
 }  // namespace
+
+namespace
+{
+// Stiff tyres (B C D of 15 per radian, as small cars' grippy ones) make
+// the lateral motion stiffest just above the blend: one 16 ms sub-step a
+// frame still weaves the car as sixteen 1 ms ones do.
+TEST(SingleTrackStep, LongSubStepsKeepStiffTyresRight)
+{
+    for (const double speed : {1.1, 2.0, 4.0})
+    {
+        double most[2] = {0, 0};
+        const double sub_steps[2] = {0.016, 0.001};
+        for (int i = 0; i < 2; ++i)
+        {
+            single_track_parameters p = racer();
+            p.front_tyre = p.rear_tyre = {10, 1.5, 1.0, 0};
+            p.servo_time_constant_s = 0;
+            p.servo_rate_rad_s = 3.2;
+            p.sub_step_s = sub_steps[i];
+            single_track_state s;
+            s.forward_speed_mps = speed;
+            for (int k = 0; k < 600; ++k)
+            {
+                const double throttle = 0.2 + 2 * (speed - s.forward_speed_mps);
+                single_track_step(p, s, throttle, 0.5 * std::sin(2.7 * k * 0.016), 0.016);
+                most[i] = std::max(most[i], std::fabs(s.yaw_rate_rps));
+            }
+        }
+        EXPECT_NEAR(most[0], most[1], 0.02 * most[1]) << speed << " m/s";
+    }
+}
+}  // namespace
