@@ -105,7 +105,10 @@ void replay_single_track(const replay_vehicle& v, const vehicle_log& log, std::s
         {
             s.forward_speed_mps = rows[k].speed_mps;
             s.yaw_rate_rps = rows[k].yaw_rate_rps;
-            s.lateral_speed_mps = rows[k].yaw_rate_rps * p.rear_axle_to_centre_of_mass_m;
+            // No sensor gives the lateral speed: the first window takes the
+            // rear axle's no slip, the later ones go on with the car's own.
+            if (k == from)
+                s.lateral_speed_mps = rows[k].yaw_rate_rps * p.rear_axle_to_centre_of_mass_m;
             if (log.has_position || k == from)
             {
                 s.x_m = log.has_position ? rows[k].x_m : 0;

@@ -42,10 +42,12 @@ struct replay_result
 // the log's first row on. The car itself starts from the log's state at the
 // first row of each window of window_rows rows (0: one window, the whole
 // span: the open loop; 1: one step from every row): its forward speed and
-// yaw rate as logged, a lateral speed of yaw rate times the rear axle's
-// distance (no rear slip), and the logged pose (else the floor's origin
-// at the span's start). Row from of the result is the log's own state;
-// every other row is simulated.
+// yaw rate as logged, and the logged pose (else the floor's origin at the
+// span's start). No sensor gives the lateral speed: the first window starts
+// it at the yaw rate times the rear axle's distance (no rear slip), every
+// later one goes on with the car's own, so that a sliding car's windows do
+// not start from a state it cannot have. Row from of the result is the
+// log's own state; every other row is simulated.
 void replay_log(const replay_vehicle& vehicle, const vehicle_log& log, std::size_t from, std::size_t to,
                 std::size_t window_rows, replay_result& out);
 

@@ -57,9 +57,10 @@ TEST(LogReplay, CommandsActTheDelayAfterTheirRow)
     }
 }
 
-// Each window starts from the log's own state: the step after a window's
-// first row is the one-step replay's from that row; within a window the
-// car goes on from its own state.
+// Each window starts from the log's own speed and yaw rate: for the
+// kinematic car (whose lateral speed follows from them) the step after a
+// window's first row is the one-step replay's from that row; within a
+// window the car goes on from its own state.
 TEST(LogReplay, WindowsStartFromTheLogsState)
 {
     vehicle_log log = step_log(0.5);
@@ -69,7 +70,7 @@ TEST(LogReplay, WindowsStartFromTheLogsState)
         log.rows[k].yaw_rate_rps = 0.2;
     }
     vehicle_description v;
-    ASSERT_TRUE(builtin_vehicle("racer-1-10", v));
+    ASSERT_TRUE(builtin_vehicle("compact-1-16", v));
     replay_result windows, steps, open;
     replay_log(replay_vehicle_of(v), log, 40, 200, 25, windows);
     replay_log(replay_vehicle_of(v), log, 40, 200, 1, steps);
@@ -88,6 +89,29 @@ TEST(LogReplay, WindowsStartFromTheLogsState)
     }
     EXPECT_EQ(open.speed_mps[25], windows.speed_mps[25]);
     EXPECT_NE(open.speed_mps[27], windows.speed_mps[27]);
+}
+
+// The dynamic car's lateral speed, which no log has, goes on from window
+// to window: a car that slides keeps sliding where the next window starts.
+TEST(LogReplay, TheLateralSpeedGoesOnAcrossWindows)
+{
+    vehicle_log log = step_log(0.0);
+    for (std::size_t k = 0; k < log.rows.size(); ++k)
+    {
+        log.rows[k].steering = 1;
+        log.rows[k].speed_mps = 5;
+        log.rows[k].yaw_rate_rps = 2;
+    }
+    vehicle_description v;
+    ASSERT_TRUE(builtin_vehicle("racer-1-10", v));
+    replay_vehicle car = replay_vehicle_of(v);
+    car.single_track.cm1_mps2 = car.single_track.cr0_mps2 = car.single_track.cr2_per_m = 0;
+    replay_result windows, fresh;
+    replay_log(car, log, 0, 200, 100, windows);
+    replay_log(car, log, 100, 200, 100, fresh);
+    // Both start row 100 from its logged speed and yaw rate; only the
+    // windows' car brings the lateral speed of its slide.
+    EXPECT_NE(windows.yaw_rate_rps[101], fresh.yaw_rate_rps[1]);
 }
 
 // model-car driven by its own telemetry's commands is the car that wrote
