@@ -12,28 +12,36 @@
 #   1  sim/        the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
 #                  includes only sim/ and the layer below
-#   2  world/ vehicle/
-#                  the track, the STL loader, the grid selector, wall contact,
+#   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
-#                  name the beam length of sim/. And the vehicles: their
-#                  description files (the strict JSON of text/), the motion
+#                  name the beam length of sim/
+#   3  sensor/     the sensors beyond the rangefinders (scans, IMU,
+#                  odometry, their descriptions and timing): plain values
+#                  read off the car's pose and motion and the track's
+#                  geometry of world/; the other cars' boxes of sim/, the
+#                  JSON reader of text/
+#   4  camera/ vehicle/
+#                  the on-board cameras' CPU renderer: the track of world/
+#                  drawn for a camera that sensor/ describes. And the
+#                  vehicles: their description files (the strict JSON of
+#                  text/; the sensors' entries of sensor/), the motion
 #                  models' parameters of sim/ they fill, the built-in
-#                  vehicles; low, so that whatever builds or steps a car may
-#                  take a vehicle as plain values. Side by side, neither
-#                  includes the other
-#   3  input/      settings, keys, joystick
-#   4  display/    cameras, lidar views, gauges, the panel
-#   5  app/        the application Capp: Capp.cpp includes input/ and world/,
+#                  vehicles; below everything that builds or steps a car, so
+#                  that each may take a vehicle as plain values. Side by
+#                  side, neither includes the other
+#   5  input/      settings, keys, joystick
+#   6  display/    cameras, lidar views, gauges, the panel
+#   7  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   6  judge/ plugin/
+#   8  judge/ plugin/
 #                  what decides laps, validity and the end of a run and of a
 #                  race, on the lap events of app/; and the autopilot
 #                  plug-ins, on the interface of sim/, above app/ so that
 #                  the application never loads a library; side by side,
 #                  neither includes the other
-#   7  record/     the trace, the replay files and their playing back in a
+#   9  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
-#   8  session/ design/ fit/
+#  10  session/ design/ fit/
 #                  a Capp stepped by its caller, which judges, records and
 #                  drives plug-ins; the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
@@ -43,22 +51,22 @@
 #                  from app/): what the programs share and the simulator's
 #                  own layers never need; side by side, none includes
 #                  another
-#   9  race/       sessions in lockstep: the race, its grid, its options
-#  10  options/    the option reader and every value parser the programs
+#  11  race/       sessions in lockstep: the race, its grid, its options
+#  12  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
-#  11  env/        the Python environments' C++, with no Python in it: cars,
+#  13  env/        the Python environments' C++, with no Python in it: cars,
 #                  fleets, the step pool, the race environment, generated
 #                  tracks (design/), pictures and the live window
-#  12  runner/ window/ python/ track/ vehicle_tool/
+#  14  runner/ window/ python/ track/ vehicle_tool/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track, redeze-vehicle), side by side: none
 #                  includes another's headers
-#  13  assets/ examples/
+#  15  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
 #                  interface of sim/)
-#  14  tests/      may include everything below, assets and examples too
-#  15  bench/ fuzz/
+#  16  tests/      may include everything below, assets and examples too
+#  17  bench/ fuzz/
 #                  may include the tests' support files as well
 #
 # What the code needs of world/, input/ and display/ is only that they are
@@ -96,8 +104,8 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive|image" "sim" "world|vehicle" "input" "display" "app" "judge|plugin" "record"
-  "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool" "assets|examples"
+  "text|process|archive|image" "sim" "world" "sensor" "camera|vehicle" "input" "display" "app" "judge|plugin"
+  "record" "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
