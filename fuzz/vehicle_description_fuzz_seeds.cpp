@@ -1,11 +1,13 @@
 // vehicle_description_fuzz_seeds <folder>: writes the vehicle files of the
-// tests' table (tests/support/vehicle_cases), refused ones, as seeds for
-// vehicle_description_fuzz; scripts/fuzz adds the built-in vehicles' files.
+// tests' table (tests/support/vehicle_cases), refused ones and one with a
+// sensor of every type, as seeds for vehicle_description_fuzz; scripts/fuzz
+// adds the built-in vehicles' files.
 // Exit code 1 when a file cannot be written.
 
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/vehicle_cases.h"
 
@@ -17,7 +19,9 @@ int main(int argc, char** argv)
         return 1;
     }
     int written = 0;
-    for (const vehicle_case& c : bad_vehicles())
+    std::vector<vehicle_case> cases = bad_vehicles();
+    cases.push_back({"every sensor", vehicle_with_every_sensor(), {}});
+    for (const vehicle_case& c : cases)
     {
         // The oversized case is the one the fuzzer cannot grow into: left out.
         if (c.text.size() > 100000)

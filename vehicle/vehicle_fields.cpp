@@ -132,7 +132,9 @@ std::vector<vehicle_field> make_fields()
 
         group("sensors", "list", all, false,
               "at most 32 sensors, each an object with type and name; default none"),
-        word("sensors[].type", all, true, "\"rangefinder\""),
+        word("sensors[].type", all, true,
+             "\"rangefinder\" (its keys below), or \"scan\", \"imu\", \"odometry\", \"camera\" (the sensors' "
+             "own table)"),
         word("sensors[].name", all, true, "1 to 32 of A-Z, a-z, 0-9, '_' and '-', unique in the vehicle"),
         group("sensors[].mount", "object", all, true, "where the sensor sits and looks, body frame"),
         needed("sensors[].mount.forward_mm", "mm", -5000, 5000, false, all, "ahead of the body's centre"),

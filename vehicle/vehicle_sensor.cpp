@@ -1,5 +1,8 @@
 #include "vehicle/vehicle_sensor.h"
 
+#include <type_traits>
+
+#include "sensor/sensor_entry.h"
 #include "text/json_writer.h"
 #include "vehicle/Cfield_reader.h"
 #include "vehicle/vehicle_fields.h"
@@ -19,7 +22,7 @@ bool read_mount(Cfield_reader& sensor, rangefinder_mount& out)
            r.optional_number("pitch_deg", out.pitch_deg);
 }
 
-bool read_rangefinder(Cfield_reader& sensor, vehicle_sensor_kind& out)
+bool read_rangefinder(Cfield_reader& sensor, const std::string&, vehicle_sensor_kind& out)
 {
     rangefinder_sensor d;
     if (!sensor.only({"type", "name", "mount", "range_mm", "noise_sd_mm", "sees"}) ||
@@ -57,20 +60,36 @@ bool read_rangefinder(Cfield_reader& sensor, vehicle_sensor_kind& out)
     return true;
 }
 
+// The sensors of sensor/: its reader of a whole entry (sensor_entry.h),
+// which names the entry as shown ("sensors[2]") and then by its name.
+bool read_sensor_folder_entry(Cfield_reader& sensor, const std::string& shown, vehicle_sensor_kind& out)
+{
+    sensor_entry entry;
+    if (!read_sensor_entry(sensor.value, shown, entry, sensor.error_line()))
+        return false;
+    out = std::visit([](const auto& d) -> vehicle_sensor_kind { return d; }, entry);
+    return true;
+}
+
 // One reading function per sensor type, found by the entry's "type": a new
-// type is a struct in vehicle_sensor_kind, a function here and a line in this
-// table. The function gets the entry's reader (named "sensors[i] (name)" in
-// messages; sensor.value is the entry's JSON object, sensor.error_line()
-// takes a fault for readers that write their own lines) after "type" and
-// "name" have been read and checked.
+// type is a struct in vehicle_sensor_kind, a function here and a line in
+// this table, in the variant's order. The function gets the entry's reader
+// (named "sensors[i] (name)" in messages; sensor.value is the entry's JSON
+// object, sensor.error_line() takes a fault for readers that write their
+// own lines) and the entry's place before its name ("sensors[i]"), after
+// "type" and "name" have been read and checked.
 struct sensor_reader
 {
     const char* type;
-    bool (*read)(Cfield_reader& sensor, vehicle_sensor_kind& out);
+    bool (*read)(Cfield_reader& sensor, const std::string& shown, vehicle_sensor_kind& out);
 };
 const sensor_reader sensor_readers[] = {
-    {"rangefinder", read_rangefinder},
+    {"rangefinder", read_rangefinder},    {"scan", read_sensor_folder_entry},
+    {"imu", read_sensor_folder_entry},    {"odometry", read_sensor_folder_entry},
+    {"camera", read_sensor_folder_entry},
 };
+static_assert(sizeof sensor_readers / sizeof sensor_readers[0] == std::variant_size_v<vehicle_sensor_kind>,
+              "a reading function per alternative of vehicle_sensor_kind");
 
 std::string type_list()
 {
@@ -161,7 +180,7 @@ bool read_vehicle_sensors(const json_value& list, std::vector<vehicle_sensor>& o
             return named.fail(*entry.find("type"), named.shown_key("type") + " \"" + json_shown(type) +
                                                        "\" is not a sensor type (types: " + type_list() +
                                                        ")");
-        if (!reader->read(named, sensor.kind))
+        if (!reader->read(named, shown, sensor.kind))
             return false;
         out.push_back(std::move(sensor));
     }
@@ -176,11 +195,25 @@ std::string vehicle_sensors_text(const std::vector<vehicle_sensor>& sensors, int
     for (std::size_t i = 0; i < sensors.size(); ++i)
     {
         const vehicle_sensor& s = sensors[i];
-        out += (i ? ",\n" : "\n") + outer + "  {\n";
-        out += pad + "\"type\": " + json_string_text(vehicle_sensor_type(s.kind)) + ",\n";
-        out += pad + "\"name\": " + json_string_text(s.name) + ",\n";
-        out += std::visit([&pad](const auto& d) { return kind_text(d, pad); }, s.kind);
-        out += outer + "  }";
+        out += (i ? ",\n" : "\n") + outer + "  ";
+        if (const rangefinder_sensor* r = std::get_if<rangefinder_sensor>(&s.kind))
+        {
+            out += "{\n" + pad + "\"type\": " + json_string_text(vehicle_sensor_type(s.kind)) + ",\n";
+            out += pad + "\"name\": " + json_string_text(s.name) + ",\n";
+            out += kind_text(*r, pad) + outer + "  }";
+            continue;
+        }
+        // The sensors of sensor/ as their own reader reads them back.
+        const sensor_entry entry = std::visit(
+            [](const auto& d) -> sensor_entry
+            {
+                if constexpr (std::is_same_v<std::decay_t<decltype(d)>, rangefinder_sensor>)
+                    return sensor_entry();
+                else
+                    return d;
+            },
+            s.kind);
+        out += sensor_entry_text(entry, pad);
     }
     return out + (sensors.empty() ? "]" : "\n" + outer + "]");
 }

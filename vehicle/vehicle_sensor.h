@@ -5,12 +5,15 @@
 #include <variant>
 #include <vector>
 
+#include "sensor/sensor_description.h"
 #include "text/json_reader.h"
 
-// The sensors of a vehicle file (vehicle_description.h), as plain values.
-// Body frame, as the file gives it: from the centre of the body's box,
-// forward_mm ahead, right_mm to the right and up_mm above it; angles in
-// degrees.
+// The sensors of a vehicle file (vehicle_description.h), as plain values:
+// the rangefinders, this folder's, and the sensors of sensor/ (scans, IMUs,
+// wheel odometry, cameras; sensor/sensor_description.h), which their own
+// reader reads. Body frame, as the file gives it: from the centre of the
+// body's box, forward_mm ahead, right_mm to the right and up_mm above it;
+// angles in degrees.
 struct rangefinder_mount
 {
     double forward_mm = 0;
@@ -33,10 +36,11 @@ struct rangefinder_sensor
     bool sees_cars = true;   // the bodies of the other cars of a race
 };
 
-// One sensor: its name and its type's description. A type is one struct
-// here, one alternative of vehicle_sensor_kind, and one reading function in the
-// table of vehicle_sensor.cpp (sensor_readers).
-using vehicle_sensor_kind = std::variant<rangefinder_sensor>;
+// One sensor: its name and its type's description. A type is one struct,
+// one alternative of vehicle_sensor_kind, and one reading function in the
+// table of vehicle_sensor.cpp (sensor_readers), in the same order.
+using vehicle_sensor_kind = std::variant<rangefinder_sensor, scan_description, imu_description,
+                                         odometry_description, camera_description>;
 
 struct vehicle_sensor
 {
@@ -44,7 +48,8 @@ struct vehicle_sensor
     vehicle_sensor_kind kind;
 };
 
-// The type's name as the file writes it: "rangefinder".
+// The type's name as the file writes it: "rangefinder", "scan", "imu",
+// "odometry", "camera".
 const char* vehicle_sensor_type(const vehicle_sensor_kind& kind);
 
 // Reads the sensors list of a vehicle file: each entry's "type" picks its

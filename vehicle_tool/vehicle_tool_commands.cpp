@@ -10,6 +10,7 @@
 #include "fit/vehicle_fit.h"
 #include "fit/vehicle_log.h"
 #include "image/png_writer.h"
+#include "sensor/sensor_fields.h"
 #include "text/json_writer.h"
 #include "vehicle/vehicle_catalogue.h"
 #include "vehicle/vehicle_fields.h"
@@ -215,7 +216,8 @@ int run_vehicle_tool_command(const vehicle_tool_options& options, std::ostream& 
             out << line << '\n';
         return vehicle_tool_done;
     case vehicle_tool_options::command::format:
-        out << vehicle_format_table();
+        // The vehicle's keys, then those of the sensors of sensor/.
+        out << vehicle_format_table() << '\n' << sensor_format_table();
         return vehicle_tool_done;
     case vehicle_tool_options::command::fit:
         return fit(options, out, err);

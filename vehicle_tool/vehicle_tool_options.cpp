@@ -204,7 +204,7 @@ std::string vehicle_tool_usage(const std::string& program)
            "  " +
            program +
            " format\n"
-           "      the table of the vehicle file's keys (Markdown).\n"
+           "      the tables of the vehicle file's keys and of its sensors' (Markdown).\n"
            "  " +
            program +
            " fit LOG --start VEHICLE -o FIT.json\n"

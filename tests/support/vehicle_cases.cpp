@@ -25,6 +25,24 @@ std::string edited(const std::string& text, const std::string& from, const std::
     return text.substr(0, at) + to + text.substr(at + from.size());
 }
 
+std::string vehicle_with_every_sensor()
+{
+    const std::string sensors = R"("sensors": [
+    {"type": "rangefinder", "name": "front", "mount": {"forward_mm": 250, "right_mm": 0, "up_mm": 40},
+     "range_mm": 10000},
+    {"type": "scan", "name": "lidar", "mount": {"forward_mm": 200, "right_mm": 0, "up_mm": 60},
+     "rate_hz": 40, "beams": 1080, "fov_deg": 270, "range_mm": 10000},
+    {"type": "imu", "name": "imu", "mount": {"forward_mm": 0, "right_mm": 0, "up_mm": 0}},
+    {"type": "odometry", "name": "wheels", "mount": {"forward_mm": -165.1, "right_mm": 0, "up_mm": -26},
+     "wheel_radius_mm": 54, "ticks_per_revolution": 512, "track_mm": 250},
+    {"type": "camera", "name": "eye", "mount": {"forward_mm": 250, "right_mm": 0, "up_mm": 60, "pitch_deg": -10},
+     "width": 160, "height": 120, "fov_deg": 90}
+  ]
+})";
+    const std::string racer = builtin_vehicle_text("racer-1-10");
+    return racer.substr(0, racer.find("\"sensors\": [")) + sensors;
+}
+
 std::vector<vehicle_case> bad_vehicles()
 {
     const std::string car = builtin_vehicle_text("model-car");
@@ -136,7 +154,8 @@ std::vector<vehicle_case> bad_vehicles()
         {"a sensor of no type",
          edited(car, "\"type\": \"rangefinder\",\n      \"name\": \"Top\"",
                 "\"type\": \"sonar\",\n      \"name\": \"Top\""),
-         {"sensors[4] (Top).type \"sonar\" is not a sensor type (types: \"rangefinder\")"}},
+         {"sensors[4] (Top).type \"sonar\" is not a sensor type (types: \"rangefinder\", \"scan\", \"imu\", "
+          "\"odometry\", \"camera\")"}},
         {"two sensors of one name",
          edited(car, "\"name\": \"Right\"", "\"name\": \"Left\""),
          {"sensors[2].name \"Left\": another sensor has that name"}},

@@ -10,6 +10,10 @@
 // The built-in vehicle's file of that name, as the build carries it.
 std::string builtin_vehicle_text(const std::string& name);
 
+// racer-1-10 with a sensor of every type: a rangefinder, a scan, an IMU,
+// wheel odometry and a camera.
+std::string vehicle_with_every_sensor();
+
 // A file that must be refused, and parts of its first fault's line (the key
 // and the fault; every line also starts with "line L, column C: ").
 struct vehicle_case

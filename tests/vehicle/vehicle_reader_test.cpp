@@ -189,3 +189,43 @@ TEST(VehicleCatalogue, FindsVehiclesByNameOrFile)
     EXPECT_EQ(faults[0], folder.path() + ": not a file");
 }
 }  // namespace
+
+namespace
+{
+// A vehicle carries the sensors of sensor/ as well: each read by that
+// folder's own reader, its faults named as the rangefinders' are, and the
+// whole file read back from its own text.
+TEST(VehicleReader, CarriesEverySensorType)
+{
+    const std::string text = vehicle_with_every_sensor();
+    const vehicle_description v = read(text);
+    ASSERT_EQ(v.sensors.size(), 5u);
+    const char* const types[] = {"rangefinder", "scan", "imu", "odometry", "camera"};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_STREQ(vehicle_sensor_type(v.sensors[i].kind), types[i]);
+    EXPECT_EQ(v.sensors[1].name, "lidar");
+    EXPECT_EQ(std::get<scan_description>(v.sensors[1].kind).beams, 1080);
+    EXPECT_EQ(std::get<scan_description>(v.sensors[1].kind).basics.rate_hz, 40);
+    EXPECT_EQ(std::get<camera_description>(v.sensors[4].kind).basics.mount.pitch_deg, -10);
+    const std::string printed = vehicle_description_text(v);
+    EXPECT_EQ(vehicle_description_text(read(printed)), printed);
+
+    vehicle_description refused;
+    std::string error;
+    EXPECT_FALSE(
+        read_vehicle_description(edited(text, "\"beams\": 1080", "\"beams\": 100000"), refused, error));
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    EXPECT_NE(error.find("sensors[2] (lidar).beams 100000 is out of range"), std::string::npos) << error;
+    EXPECT_FALSE(
+        read_vehicle_description(edited(text, "\"name\": \"imu\"", "\"name\": \"lidar\""), refused, error));
+    EXPECT_NE(error.find("sensors[3].name \"lidar\": another sensor has that name"), std::string::npos)
+        << error;
+    EXPECT_FALSE(
+        read_vehicle_description(edited(text, "\"type\": \"imu\"", "\"type\": \"gps\""), refused, error));
+    EXPECT_NE(
+        error.find("\"gps\" is not a sensor type (types: \"rangefinder\", \"scan\", \"imu\", \"odometry\", "
+                   "\"camera\")"),
+        std::string::npos)
+        << error;
+}
+}  // namespace
