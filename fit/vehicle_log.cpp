@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
+#include "files/input_file.h"
 #include "text/json_writer.h"
 
 namespace
@@ -231,33 +230,21 @@ bool time_grows(const vehicle_log& log, std::size_t offset, std::string& error)
     return true;
 }
 
-// A file whole, no larger than the logs' limit; errors start with the path.
+// A file whole, no larger than the logs' limit, opened without waiting (a
+// FIFO is refused, not waited on); errors start with the path.
 bool read_text_file(const std::string& path, std::string& text, std::string& error)
 {
-    namespace fs = std::filesystem;
-    std::error_code fault;
-    if (!fs::exists(path, fault) || !fs::is_regular_file(path, fault))
-    {
-        error = path + ": " + (fs::exists(path, fault) ? "not a file" : "no such file");
-        return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, fault);
-    if (fault || size > vehicle_log_limits::max_file_bytes)
-    {
-        error = path + ": " +
-                (fault ? "cannot be read: " + fault.message()
-                       : "larger than " + std::to_string(vehicle_log_limits::max_file_bytes >> 20) +
-                             " MiB, a log's limit");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    text.assign(static_cast<std::size_t>(size), '\0');
-    if (!in || (size > 0 && !in.read(&text[0], static_cast<std::streamsize>(size))))
-    {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return true;
+    std::string detail;
+    const input_fault fault = read_input_file(path, vehicle_log_limits::max_file_bytes, text, detail);
+    if (fault == input_fault::none)
+        return true;
+    error = path + ": " +
+            (fault == input_fault::missing
+                 ? std::string("no such file")
+                 : (fault == input_fault::not_a_file
+                        ? "not a file (" + detail + ")"
+                        : input_fault_text(fault, detail, vehicle_log_limits::max_file_bytes)));
+    return false;
 }
 }  // namespace
 

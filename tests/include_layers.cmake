@@ -2,16 +2,21 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ archive/ image/
+#   0  text/ process/ files/ image/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
-#                  signals), the libzip archive reading the engine mounts,
-#                  and PNG files written from pixels; low so that every
-#                  layer above may use them
-#   1  sim/        the car: motion model, animators, lidars, autopilots,
+#                  signals), the rule for the files a run reads and writes
+#                  with the writer of files whole (both or neither), and
+#                  PNG files written from pixels; low so that every layer
+#                  above may use them
+#   1  sim/ archive/
+#                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
-#                  includes only sim/ and the layer below
+#                  includes only sim/ and the layer below; and the libzip
+#                  archive reading the engine mounts, which opens its file
+#                  by the rule of files/; side by side, neither includes
+#                  the other
 #   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
 #                  name the beam length of sim/
@@ -104,8 +109,9 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive|image" "sim" "world" "sensor" "camera|vehicle" "input" "display" "app" "judge|plugin"
-  "record" "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool" "assets|examples"
+  "text|process|files|image" "sim|archive" "world" "sensor" "camera|vehicle" "input" "display" "app"
+  "judge|plugin" "record" "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool"
+  "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -1,8 +1,6 @@
 #include "vehicle/vehicle_reader.h"
 
-#include <filesystem>
-#include <fstream>
-
+#include "files/input_file.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 #include "vehicle/Cfield_reader.h"
@@ -374,29 +372,20 @@ std::string vehicle_description_text(const vehicle_description& v)
 
 bool read_vehicle_file(const std::string& path, vehicle_description& out, std::vector<std::string>& faults)
 {
-    namespace fs = std::filesystem;
     faults.clear();
-    std::error_code fault;
-    const auto refuse = [&](const std::string& why)
+    std::string text, detail;
+    // Opened without waiting: a FIFO is refused, not waited on.
+    const input_fault fault = read_input_file(path, vehicle_limits::max_file_bytes, text, detail);
+    if (fault != input_fault::none)
     {
-        faults.push_back(path + ": " + why);
+        faults.push_back(path + ": " +
+                         (fault == input_fault::missing
+                              ? std::string("no such file")
+                              : (fault == input_fault::not_a_file
+                                     ? "not a file (" + detail + ")"
+                                     : input_fault_text(fault, detail, vehicle_limits::max_file_bytes))));
         return false;
-    };
-    if (!fs::exists(path, fault))
-        return refuse("no such file");
-    if (!fs::is_regular_file(path, fault))
-        return refuse("not a file");
-    const std::uintmax_t size = fs::file_size(path, fault);
-    if (fault)
-        return refuse("cannot be read: " + fault.message());
-    if (size > vehicle_limits::max_file_bytes)
-        return refuse("larger than " + std::to_string(vehicle_limits::max_file_bytes >> 10) +
-                      " KiB, a vehicle file's limit");
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || (size > 0 && !in.read(&text[0], static_cast<std::streamsize>(size))) ||
-        in.gcount() != static_cast<std::streamsize>(size))
-        return refuse("cannot be read");
+    }
     if (read_vehicle_description(text, out, faults))
         return true;
     for (std::string& line : faults)

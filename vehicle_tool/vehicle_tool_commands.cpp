@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "design/archive_writer.h"
+#include "files/Coutput_set.h"
+#include "files/run_files.h"
 #include "fit/log_replay.h"
 #include "fit/vehicle_fit.h"
 #include "fit/vehicle_log.h"
@@ -97,7 +98,7 @@ int fit(const vehicle_tool_options& o, std::ostream& out, std::ostream& err)
     fit_report report;
     if (!fit_vehicle(log, start, options, fitted, report, error))
         return refuse(err, {o.file + ": " + error}, vehicle_tool_refused);
-    if (!write_file_atomically(o.output, vehicle_description_text(fitted), error))
+    if (!write_whole_file(o.output, vehicle_description_text(fitted), error))
         return refuse(err, {error}, vehicle_tool_refused);
 
     out << o.file << ": " << report.rows << " rows, " << fixed(report.to_s - report.from_s, 1)
@@ -163,7 +164,7 @@ int compare(const vehicle_tool_options& o, std::ostream& out, std::ostream& err)
     std::vector<unsigned char> png;
     if (!encode_png_rgba(static_cast<unsigned>(picture.canvas.width()),
                          static_cast<unsigned>(picture.canvas.height()), picture.canvas.rgba(), png) ||
-        !write_file_atomically(o.output, std::string(png.begin(), png.end()), error))
+        !write_whole_file(o.output, std::string(png.begin(), png.end()), error))
         return refuse(err, {error.empty() ? o.output + ": the picture cannot be encoded" : error},
                       vehicle_tool_refused);
     out << "wrote " << o.output << ": " << v.name << " driven by the commands of " << o.file << ", "
@@ -196,17 +197,54 @@ int simulate(const vehicle_tool_options& o, std::ostream& out, std::ostream& err
             text += fixed(value, 6) + ",";
         text.back() = '\n';
     }
-    if (!write_file_atomically(o.output, text, error))
+    if (!write_whole_file(o.output, text, error))
         return refuse(err, {error}, vehicle_tool_refused);
     out << "wrote " << o.output << ": " << v.name << " driven from rest by " << o.file << ", "
         << log.rows.size() << " rows over " << fixed(log.rows.back().time_s - log.rows.front().time_s, 1)
         << " s\n";
     return vehicle_tool_done;
 }
+
+// The command's files by the rule of a run's files (files/run_files.h):
+// no two of them one file, the output a file it may replace. A vehicle
+// named by a built-in name is no file.
+std::vector<run_file> tool_files(const vehicle_tool_options& o)
+{
+    using command = vehicle_tool_options::command;
+    vehicle_description builtin;
+    const std::string vehicle = builtin_vehicle(o.vehicle, builtin) ? std::string() : o.vehicle;
+    switch (o.what)
+    {
+    case command::check:
+        return {{"the vehicle file", o.file, file_use::input}};
+    case command::fit:
+        return {{"the log", o.file, file_use::input},
+                {"--start", vehicle, file_use::input},
+                {"-o", o.output, file_use::whole_output}};
+    case command::compare:
+        return {{"the log", o.file, file_use::input},
+                {"the vehicle", vehicle, file_use::input},
+                {"-o", o.output, file_use::whole_output}};
+    case command::simulate:
+        return {{"the vehicle", vehicle, file_use::input},
+                {"the commands", o.file, file_use::input},
+                {"-o", o.output, file_use::whole_output}};
+    case command::list:
+    case command::format:
+        break;
+    }
+    return {};
+}
 }  // namespace
 
 int run_vehicle_tool_command(const vehicle_tool_options& options, std::ostream& out, std::ostream& err)
 {
+    std::string error;
+    if (!check_run_files(tool_files(options), error))
+    {
+        err << program << error << '\n';
+        return vehicle_tool_bad_arguments;
+    }
     switch (options.what)
     {
     case vehicle_tool_options::command::check:

@@ -243,5 +243,6 @@ std::string vehicle_tool_usage(const std::string& program)
            "  --version             the program's version, and exit.\n"
            "\n"
            "Exit codes: 0 done; 1 a vehicle file, log or commands file refused, or a file\n"
-           "that cannot be read or written; 64 bad arguments or an unknown vehicle name.\n";
+           "that cannot be read or written; 64 bad arguments, an unknown vehicle name, or\n"
+           "two of the command's files that are one file.\n";
 }

@@ -49,7 +49,7 @@ enum class vehicle_tool_parse
 // Exit codes of redeze-vehicle.
 const int vehicle_tool_done = 0;
 const int vehicle_tool_refused = 1;  // a file refused (vehicle, log, commands), not read or not written
-const int vehicle_tool_bad_arguments = 64;  // and a vehicle name that is not a built-in one
+const int vehicle_tool_bad_arguments = 64;  // and an unknown vehicle name, two files that are one
 
 // Reads argv[1..argc-1]: the command, its files, then options ("--name
 // value" or "--name=value"; "-o" is "--output"). On error, error holds one

@@ -186,7 +186,7 @@ TEST(VehicleCatalogue, FindsVehiclesByNameOrFile)
     EXPECT_EQ(find_vehicle(folder.path() + "/none.json", v, faults), vehicle_lookup::refused);
     EXPECT_EQ(faults[0], folder.path() + "/none.json: no such file");
     EXPECT_EQ(find_vehicle(folder.path(), v, faults), vehicle_lookup::refused);
-    EXPECT_EQ(faults[0], folder.path() + ": not a file");
+    EXPECT_EQ(faults[0], folder.path() + ": not a file (a folder)");
 }
 }  // namespace
 

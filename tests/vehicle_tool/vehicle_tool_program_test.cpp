@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <irrlicht.h>
+#include <sys/stat.h>
 
 #include "fit/vehicle_log.h"
 #include "tests/support/null_engine.h"
@@ -222,6 +223,9 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
         {"simulate racer-1-10 log.csv -o fit.json --mass 2", 64, "redeze-vehicle: unknown option '--mass'"},
         {"simulate racer-1-10 backwards.csv -o fit.json", 1, "redeze-vehicle: backwards.csv: line 102"},
         {"check", 64, "redeze-vehicle: check needs a vehicle file"},
+        {"fit log.csv --start racer-1-10 -o log.csv", 64,
+         "redeze-vehicle: the log and -o both name 'log.csv': each needs a file of its own"},
+        {"compare log.csv refused.json -o refused.json", 64, "redeze-vehicle: the vehicle and -o both name"},
     };
     for (const auto& c : cases)
     {
@@ -231,6 +235,13 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
         EXPECT_NE(r.err.find(c.line), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_EQ(read_file_bytes(folder.path() + "/fit.json"), "as it was") << c.arguments;
     }
+    // An input that is a FIFO nobody writes is refused at once, not waited on.
+    const std::string fifo = folder.path() + "/pipe.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const program_result piped = run_vehicle(folder, "fit pipe.csv --start racer-1-10 -o fit.json");
+    EXPECT_EQ(piped.exit_code, 1);
+    EXPECT_EQ(piped.err, "redeze-vehicle: pipe.csv: not a file (a FIFO)\n");
+    fs::remove(fifo);
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
         left.push_back(entry.path().filename().string());
