@@ -11,22 +11,27 @@
 #   3  display/    cameras, lidar views, gauges, the panel
 #   4  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   5  session/ design/
+#   5  car/        the car as plain values (its description and state) and
+#                  its frame step without the scene graph: the pure helpers
+#                  of app/ (command mixing, the lap gate's rule, the lap
+#                  event) and the track's shared triangles of world/; the
+#                  session steps it, the window draws it
+#   6  session/ design/
 #                  a Capp stepped by its caller; and the tracks as designed
 #                  (descriptions, checks, generator, meshes, archives): pure
 #                  arithmetic on the track facts of world/, which the
 #                  programs share and the simulator's own layers never
 #                  need; side by side, neither includes the other
-#   6  runner/ window/ python/ track/
+#   7  runner/ window/ python/ track/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track), side by side: none includes another's
 #                  headers
-#   7  assets/ examples/
+#   8  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
 #                  interface of sim/)
-#   8  tests/      may include everything below, assets and examples too
-#   9  bench/ fuzz/
+#   9  tests/      may include everything below, assets and examples too
+#  10  bench/ fuzz/
 #                  may include the tests' support files as well
 #
 # What the code needs of world/, input/ and display/ is only that they are
@@ -57,7 +62,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "sim" "world" "input" "display" "app" "session|design" "runner|window|python|track"
+  "sim" "world" "input" "display" "app" "car" "session|design" "runner|window|python|track"
   "assets|examples" "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -23,7 +23,8 @@ function(clean_tree root)
   # Capp's operations are app's code wherever they live.
   fixture_file(${root} world/Capp_track.cpp "#include \"app/Capp.h\"" "#include \"display/d.h\"")
   fixture_file(${root} input/Capp_input.cpp "#include \"app/Capp.h\"")
-  fixture_file(${root} session/s.h "#include \"app/Capp.h\"" "#include \"sim/a.h\"")
+  fixture_file(${root} car/c.h "#include \"app/Capp.h\"" "#include \"world/w.h\"")
+  fixture_file(${root} session/s.h "#include \"app/Capp.h\"" "#include \"car/c.h\"" "#include \"sim/a.h\"")
   fixture_file(${root} runner/r.h "#include \"session/s.h\"")
   fixture_file(${root} window/o.h "#include \"session/s.h\"")
   fixture_file(${root} app/main.cpp "#include \"window/o.h\"" "#include \"session/s.h\"")
@@ -70,9 +71,11 @@ set(cases
   "input/x.h|#include \"display/d.h\"|reaches up from input/"
   "display/x.cpp|#include \"app/Capp.h\"|reaches up from display/"
   "display/Capp_x.cpp|#include \"session/s.h\"|reaches up from app/"
+  "app/x.cpp|#include \"car/c.h\"|reaches up from app/ (layer 4) to car/ (layer 5)"
+  "car/x.cpp|#include \"session/s.h\"|reaches up from car/"
   "session/x.cpp|#include \"runner/r.h\"|reaches up from session/"
   "session/x.cpp|#include \"design/g.h\"|reaches across from session/ to design/"
-  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 1) to design/ (layer 5)"
+  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 1) to design/ (layer 6)"
   "design/x.cpp|#include \"track/k.h\"|reaches up from design/"
   "track/x.cpp|#include \"python/m.h\"|reaches across from track/ to python/"
   "runner/x.cpp|#include \"window/o.h\"|reaches across from runner/ to window/"
@@ -156,7 +159,7 @@ if(NOT passed)
 endif()
 foreach(case IN ITEMS
     "up|fixture_sim (sim/, layer 0) links fixture_core (app/, layer 4)"
-    "across|fixture_runner (runner/, layer 6) links fixture_window (window/, layer 6)")
+    "across|fixture_runner (runner/, layer 7) links fixture_window (window/, layer 7)")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 link)
   list(GET fields 1 reason)

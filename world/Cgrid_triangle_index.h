@@ -1,6 +1,8 @@
 #ifndef REDEZE_WORLD_CGRID_TRIANGLE_INDEX_H
 #define REDEZE_WORLD_CGRID_TRIANGLE_INDEX_H
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <irrlicht.h>
@@ -53,6 +55,31 @@ public:
         irr::f64 normal_length;
     };
 
+    // What the engine's ray test of one world triangle computes from the
+    // triangle alone (triangle3d::getIntersectionWithLine: its plane, then
+    // its inside test in double), computed once per frame with the same
+    // vector operations in the same order, and its box for the collision
+    // manager's first cull (a corner that is not a number widens the box to
+    // infinity on that axis, so the cull keeps the triangle as the engine's
+    // does).
+    struct cast_triangle
+    {
+        irr::core::vector3d<irr::f64> normal;  // getNormal().normalize() of the double triangle
+        irr::f64 offset;                       // pointA . normal
+        // Per inside test isOnSameSide(p, p2, a, b), in the order
+        // isPointInside makes them: a, b - a, (b - a) x (p2 - a), and b - a
+        // normalised.
+        struct side
+        {
+            irr::core::vector3d<irr::f64> a;
+            irr::core::vector3d<irr::f64> b_minus_a;
+            irr::core::vector3d<irr::f64> across;
+            irr::core::vector3d<irr::f64> unit_b_minus_a;
+        };
+        side sides[3];
+        irr::f32 low[3], high[3];  // world box, mm
+    };
+
     // The triangles in one world frame: the node's absolute transformation
     // (and a caller's transform), and what follows from it.
     struct frame
@@ -71,7 +98,72 @@ public:
         // Only when grid_usable: per world triangle.
         std::vector<world_plane> planes;
         std::vector<plane_side> sides;
+        std::vector<cast_triangle> casts;
     };
+
+    // Per-query marks of the triangles a walk has handed out, kept by each
+    // caller (a selector, a thread): a query stamps the triangles it looks
+    // at with a number of its own, so nothing needs clearing between
+    // queries.
+    struct query_marks
+    {
+        std::vector<irr::u32> seen;  // per triangle: the last query that looked at it
+        irr::u32 query = 0;
+    };
+
+    // What the engine's answer to a ray through the grid is.
+    enum class ray_answer
+    {
+        miss,        // the engine finds no hit
+        hit,         // point (and triangle) are the engine's, bit for bit
+        ask_engine,  // this ray or frame does not use the grid: only the engine can answer
+    };
+
+    // What the engine's collision manager's getCollisionPoint(ray, selector)
+    // answers for the engine's plain selector of this mesh on a node in
+    // frame f (ray in the world frame, mm), from the triangles the grid
+    // files near the ray: the same test of each, in the same float
+    // arithmetic, the nearest hit and, of equally near ones, the first
+    // listed. has_node: the selector belongs to a node (its box filter is
+    // then taken into the object frame). triangle may be null. marks are
+    // the caller's (grown to the triangle count here; no allocation once
+    // grown).
+    ray_answer nearest_hit(const irr::core::line3df& ray, const frame& f, bool has_node, query_marks& marks,
+                           irr::core::vector3df& point, irr::core::triangle3df* triangle) const;
+
+    // A ray's segment as the walk and the triangle tests use it.
+    struct ray_query
+    {
+        irr::f64 a[3], b[3];      // its ends in the object frame, mm
+        irr::f64 margin;          // for the engine's rounding, object mm
+        irr::f64 start[3];        // world, mm
+        irr::f64 direction[3];    // end - start, world mm
+        irr::f64 length;          // world mm
+        irr::f64 inverse_length;  // 1 / length, infinite for a point
+        irr::f64 size;            // largest magnitude of its ends and of the node's translation, world mm
+        irr::f64 world_margin;    // margin in world mm
+        irr::f64 stop;            // fraction of the segment beyond which no triangle is wanted
+        const frame* in;          // the world frame the rays are in
+        irr::u32* seen;           // the caller's marks
+        irr::u32 stamp;           // this query's mark
+    };
+    // What the engine's ray test can make of a triangle.
+    struct verdict
+    {
+        bool miss;               // no hit, whatever its rounding
+        irr::f64 sure_fraction;  // a sure hit within this fraction of the segment; infinity when not sure
+        irr::f64 near_fraction;  // a hit, if any, lies at this fraction of the segment or beyond (0: unknown)
+    };
+    // Fills q for line (world frame) in frame f (one whose grid_usable is
+    // true) and starts a new query on marks; false when the line cannot use
+    // the grid (an end not finite).
+    bool prepare(const irr::core::line3df& line, const frame& f, query_marks& marks, ray_query& q) const;
+    verdict classify(const ray_query& q, irr::u32 triangle) const;
+    // Hands visit(triangle) every indexed triangle filed in a cell near q's
+    // shadow in the object frame, once each, from the ray's start on, up to
+    // where q.stop says nothing more is wanted (visit may lower it).
+    template <class Visit>
+    void walk(ray_query& q, Visit&& visit) const;
 
     // Indexes mesh (read once, as the engine reads it: 16-bit indices).
     // plain is the engine's plain selector for the same mesh (and node, if
@@ -136,6 +228,9 @@ public:
 
 private:
     void build_grid(irr::f64 cell_size);
+    verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
+                              irr::f64 along) const;
+    static cast_triangle cast_of(const irr::core::triangle3df& triangle);
     bool world_shapes_keep_reach(const frame& f) const;
     static world_plane plane_of(const irr::core::triangle3df& triangle);
 
@@ -151,5 +246,93 @@ private:
     std::vector<irr::u8> clearance_;
     frame placement_;
 };
+
+template <class Visit>
+void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
+{
+    const grid_cells& cells = cells_;
+    if (!cells.columns)
+        return;
+    // Walk the cells column by column along the axis on which the shadow is
+    // longer (u), from the ray's start, taking in each column every cell (v)
+    // that the shadow grown by margin touches: one to three cells a column.
+    // Every triangle is handed to visit once; the walk ends before the first
+    // column that lies wholly beyond q.stop (a fraction of the segment), which
+    // visit may lower.
+    const irr::f64* a = q.a;
+    const irr::f64* b = q.b;
+    const irr::f64 margin = q.margin;
+    const bool along_x = std::fabs(b[0] - a[0]) >= std::fabs(b[2] - a[2]);
+    const int u = along_x ? 0 : 2, v = along_x ? 2 : 0;
+    const irr::f64 u_origin = along_x ? cells.origin_x : cells.origin_z;
+    const irr::f64 v_origin = along_x ? cells.origin_z : cells.origin_x;
+    const irr::u32 u_count = along_x ? cells.columns : cells.rows;
+    const irr::u32 v_count = along_x ? cells.rows : cells.columns;
+    const irr::f64 size = cells.cell_size;
+
+    const irr::f64 u_low = std::min(a[u], b[u]), u_high = std::max(a[u], b[u]);
+    if (u_high + margin < u_origin || u_low - margin > u_origin + u_count * size)
+        return;
+    const irr::f64 du = b[u] - a[u];
+    const irr::f64 slope = du != 0 ? (b[v] - a[v]) / du : 0;
+    const bool forward = du >= 0;
+    const irr::f64 inverse = inverse_size_;
+    const irr::u32 first = cell_of(u_low - margin, u_origin, inverse, u_count);
+    const irr::u32 last = cell_of(u_high + margin, u_origin, inverse, u_count);
+    irr::u32 k = forward ? first : last;
+    const irr::u32 stop = forward ? last : first;
+    const irr::u32 k_stride = along_x ? 1 : cells.columns, w_stride = along_x ? cells.columns : 1;
+    const irr::u32* const first_of_cell = cell_first_.data();
+    const irr::u32* const triangles_of_cells = cell_triangles_.data();
+    irr::u32* const stamps = q.seen;
+    const irr::u32 stamp = q.stamp;
+    const irr::u8* const clear = clearance_.data();
+    const irr::f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
+    for (;;)
+    {
+        // The part of the segment whose u lies within margin of this column,
+        // and the v it spans grown by margin.
+        const irr::f64 low = std::max(u_origin + k * size - margin, u_low);
+        const irr::f64 high = std::min(u_origin + (k + 1) * size + margin, u_high);
+        const irr::f64 v1 = a_v + (low - a_u) * slope, v2 = a_v + (high - a_u) * slope;
+        const irr::f64 v_low = std::min(v1, v2) - margin, v_high = std::max(v1, v2) + margin;
+        irr::u32 step = 1;
+        if (low <= high && v_high >= v_origin && v_low <= v_end)
+        {
+            const irr::u32 v_last = cell_of(v_high, v_origin, inverse, v_count);
+            irr::u32 clear_here = 255;
+            for (irr::u32 w = cell_of(v_low, v_origin, inverse, v_count); w <= v_last; ++w)
+            {
+                const irr::u32 cell = w * w_stride + k * k_stride;
+                clear_here = std::min<irr::u32>(clear_here, clear[cell]);
+                const irr::u32 end = first_of_cell[cell + 1];
+                for (irr::u32 j = first_of_cell[cell]; j < end; ++j)
+                {
+                    const irr::u32 i = triangles_of_cells[j];
+                    if (stamps[i] == stamp)
+                        continue;
+                    stamps[i] = stamp;
+                    visit(i);
+                }
+            }
+            // Empty space: the column j further on spans rows at most j away
+            // from these (|slope| <= 1), or j + 1 with rounding, so its cells
+            // lie within j + 1 cells of one here. When every cell here is
+            // that clear of triangles, such columns need no visit.
+            if (clear_here >= 3)
+                step = clear_here - 1;
+        }
+        if (k == stop)
+            break;
+        step = std::min(step, forward ? stop - k : k - stop);
+        k = forward ? k + step : k - step;
+        // A triangle filed only in the columns from here on is hit, if at
+        // all, where the segment's u is past this column's near edge.
+        const irr::f64 near_edge =
+            forward ? u_origin + k * size - margin : u_origin + (k + 1) * size + margin;
+        if ((near_edge - a_u) / du > q.stop)
+            break;
+    }
+}
 
 #endif

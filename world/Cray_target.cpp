@@ -1,0 +1,111 @@
+#include "world/Cray_target.h"
+
+#include <cfloat>
+#include <limits>
+
+using irr::f32;
+using irr::u32;
+using irr::core::line3df;
+using irr::core::triangle3df;
+using irr::core::vector3df;
+
+namespace
+{
+// The grid walk's marks, one set per thread: a cast's result never depends
+// on them, only its speed (each triangle is looked at once).
+Cgrid_triangle_index::query_marks& thread_marks()
+{
+    thread_local Cgrid_triangle_index::query_marks marks;
+    return marks;
+}
+}  // namespace
+
+Cray_target::Cray_target(const Cgrid_triangle_index& index, const irr::core::aabbox3df& box)
+    : grid(index), node_box(box)
+{
+}
+
+bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
+{
+    // The collision manager's walk for one node: skipped when its
+    // transformation has no inverse, then the box in the object frame, in
+    // the engine's float arithmetic.
+    const Cgrid_triangle_index::frame& placed = grid.placement();
+    if (!placed.invertible)
+        return false;
+    line3df line(ray);
+    placed.inverse.transformVect(line.start);
+    placed.inverse.transformVect(line.end);
+    if (!node_box.intersectsWithLine(line))
+        return false;
+    vector3df hit;
+    bool found;
+    switch (grid.nearest_hit(ray, placed, true, thread_marks(), hit, nullptr))
+    {
+    case Cgrid_triangle_index::ray_answer::hit:
+        found = true;
+        break;
+    case Cgrid_triangle_index::ray_answer::miss:
+        found = false;
+        break;
+    default:
+        found = every_triangle(ray, hit);
+        break;
+    }
+    // The manager keeps a hit only nearer than FLT_MAX (squared, in float).
+    if (!found || !((hit - ray.start).getLengthSQ() < FLT_MAX))
+        return false;
+    point = hit;
+    return true;
+}
+
+bool Cray_target::every_triangle(const line3df& ray, vector3df& point) const
+{
+    const Cgrid_triangle_index::frame& placed = grid.placement();
+    const std::vector<triangle3df>& local = grid.local();
+    const std::vector<triangle3df>& world = placed.world;
+    if (grid.engine_count() <= 0 || local.size() != world.size())
+        return false;
+    // The plain selector's list: the line's box in the object frame.
+    irr::core::aabbox3df box(ray.start);
+    box.addInternalPoint(ray.end);
+    placed.inverse.transformBoxEx(box);
+    if (!box.intersectsWithBox(grid.local_box()))
+        return false;
+    // getCollisionPoint over it.
+    const vector3df direction = ray.getVector().normalize();
+    f32 nearest = FLT_MAX;
+    bool found = false;
+    const f32 length_sq = ray.getLengthSQ();
+    const f32 min_x = irr::core::min_(ray.start.X, ray.end.X),
+              max_x = irr::core::max_(ray.start.X, ray.end.X);
+    const f32 min_y = irr::core::min_(ray.start.Y, ray.end.Y),
+              max_y = irr::core::max_(ray.start.Y, ray.end.Y);
+    const f32 min_z = irr::core::min_(ray.start.Z, ray.end.Z),
+              max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+    for (std::size_t i = 0; i < local.size(); ++i)
+    {
+        if (local[i].isTotalOutsideBox(box))
+            continue;
+        const triangle3df& t = world[i];
+        if ((min_x > t.pointA.X && min_x > t.pointB.X && min_x > t.pointC.X) ||
+            (max_x < t.pointA.X && max_x < t.pointB.X && max_x < t.pointC.X) ||
+            (min_y > t.pointA.Y && min_y > t.pointB.Y && min_y > t.pointC.Y) ||
+            (max_y < t.pointA.Y && max_y < t.pointB.Y && max_y < t.pointC.Y) ||
+            (min_z > t.pointA.Z && min_z > t.pointB.Z && min_z > t.pointC.Z) ||
+            (max_z < t.pointA.Z && max_z < t.pointB.Z && max_z < t.pointC.Z))
+            continue;
+        vector3df crossing;
+        if (!t.getIntersectionWithLine(ray.start, direction, crossing))
+            continue;
+        const f32 from_start = crossing.getDistanceFromSQ(ray.start);
+        const f32 from_end = crossing.getDistanceFromSQ(ray.end);
+        if (from_start < length_sq && from_end < length_sq && from_start < nearest)
+        {
+            nearest = from_start;
+            point = crossing;
+            found = true;
+        }
+    }
+    return found;
+}
