@@ -13,7 +13,10 @@
 #include <irrlicht.h>
 
 #include "app/Capp.h"
+#include "car/car_step.h"
 #include "session/Csession.h"
+#include "session/Ctrack_cache.h"
+#include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
 
 using namespace irr;
@@ -88,6 +91,70 @@ void headless_frame(benchmark::State& state)
     state.counters["border_triangles"] = bench.border_triangles();
 }
 BENCHMARK(headless_frame)->Name("headless_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// The car's own frame (car/car_step.h) alone: the lap gate, the basic
+// autopilot, the motion and the four lidar casts on the shared track, without
+// the session's judgement and files.
+void car_frame(benchmark::State& state)
+{
+    const u32 period_ms = static_cast<u32>(state.range(0));
+    std::string error;
+    const std::shared_ptr<const Ctrack> track =
+        Ctrack_cache::process().track(std::string(REDEZE_BUILD_DIR) + "/sim.pk3", error);
+    if (!track)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const car_description car = model_car_description();
+    const car_geometry geometry = geometry_of(car);
+    const car_world world = track_world(*track);
+    Cbasic_autopilot autopilot;
+    car_state s = starting_car(car, track_layout::start_pose, 1);
+    start_autopilot(s, 0, &autopilot);
+    u32 now = 0;
+    while (now < 3000)
+        car_step(car, geometry, world, s, now += period_ms, {nullptr, &autopilot});
+    for (auto _ : state)
+        car_step(car, geometry, world, s, now += period_ms, {nullptr, &autopilot});
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["laps"] = static_cast<double>(s.laps.lap_count);
+}
+BENCHMARK(car_frame)->Name("car_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// One lidar's ray from the start pose through the shared track's ray target
+// (world/Cray_target.h), as the car's frame casts it: no scene, no noise.
+void beam_cast(benchmark::State& state)
+{
+    std::string error;
+    const std::shared_ptr<const Ctrack> track =
+        Ctrack_cache::process().track(std::string(REDEZE_BUILD_DIR) + "/sim.pk3", error);
+    if (!track)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const car_description car = model_car_description();
+    const car_geometry geometry = geometry_of(car);
+    const car_state s = starting_car(car, track_layout::start_pose, 1);
+    const std::size_t i = static_cast<std::size_t>(state.range(0));
+    const world_beam beam = beam_of(body_transformation(s.position, s.rotation) * geometry.mounts[i],
+                                    car.rangefinders[i].range_mm);
+    const Cray_target* target = track->ray_target(
+        car.rangefinders[i].sees == beam_target::walls ? track_pieces::border : track_pieces::arch);
+    core::vector3df point;
+    bool hit = false;
+    for (auto _ : state)
+    {
+        hit = target->nearest_hit(core::line3df(beam.start, beam.end), point);
+        benchmark::DoNotOptimize(point);
+    }
+    state.counters["casts_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["distance_mm"] = hit ? (point - beam.start).getLength() : 0.f;
+}
+BENCHMARK(beam_cast)->Name("beam_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // One measurement of one lidar from the start pose: the ray cast through the
 // scene's selectors and the noise. 0 left, 1 right, 2 front, 3 top (arch only).

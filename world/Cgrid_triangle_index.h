@@ -288,6 +288,9 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
     const irr::u32 stamp = q.stamp;
     const irr::u8* const clear = clearance_.data();
     const irr::f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
+    // Times rather than a division per column: the stop has slack far
+    // beyond the rounding this changes.
+    const irr::f64 inverse_du = 1 / du;
     for (;;)
     {
         // The part of the segment whose u lies within margin of this column,
@@ -330,7 +333,7 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
         // all, where the segment's u is past this column's near edge.
         const irr::f64 near_edge =
             forward ? u_origin + k * size - margin : u_origin + (k + 1) * size + margin;
-        if ((near_edge - a_u) / du > q.stop)
+        if ((near_edge - a_u) * inverse_du > q.stop)
             break;
     }
 }
