@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
@@ -18,6 +19,8 @@
 #include "session/Ctrack_cache.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
+#include "tests/support/Creference_session.h"
+#include "world/Ctrack.h"
 
 using namespace irr;
 
@@ -26,7 +29,10 @@ namespace
 namespace fs = std::filesystem;
 
 // A quiet session of the basic autopilot with its telemetry in the
-// temporary folder, removed afterwards.
+// temporary folder, removed afterwards: a Csession, or the scene graph's
+// session of the tests (tests/support/Creference_session.h) that sessions
+// were before the car became plain values.
+template <class Session>
 class Cbench_session
 {
 public:
@@ -46,14 +52,13 @@ public:
 
     u32 border_triangles()
     {
-        const Capp* app = session.app();
-        const scene::ITriangleSelector* selector =
-            app && app->border_node ? app->border_node->getTriangleSelector() : nullptr;
-        return selector ? static_cast<u32>(selector->getTriangleCount()) : 0;
+        const Ctrack* track = session.track().get();
+        const Cgrid_triangle_index* index = track ? track->index_of(track_pieces::border) : nullptr;
+        return index ? static_cast<u32>(index->engine_count()) : 0;
     }
 
     fs::path telemetry;
-    Csession session;
+    Session session;
     bool started = false;
 
 private:
@@ -68,10 +73,11 @@ private:
     }
 };
 
-void headless_frame(benchmark::State& state)
+template <class Session>
+void frame_of(benchmark::State& state)
 {
     const u32 period_ms = static_cast<u32>(state.range(0));
-    Cbench_session bench(period_ms);
+    Cbench_session<Session> bench(period_ms);
     if (!bench.started)
     {
         state.SkipWithError("the session did not start (is sim.pk3 built?)");
@@ -88,9 +94,25 @@ void headless_frame(benchmark::State& state)
     state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["speed_up"] = benchmark::Counter(frames * period_ms / 1000.0, benchmark::Counter::kIsRate);
     state.counters["laps"] = static_cast<double>(bench.session.state().laps);
-    state.counters["border_triangles"] = bench.border_triangles();
+    if constexpr (std::is_same<Session, Csession>::value)
+        state.counters["border_triangles"] = bench.border_triangles();
+}
+void headless_frame(benchmark::State& state)
+{
+    frame_of<Csession>(state);
 }
 BENCHMARK(headless_frame)->Name("headless_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+// The same frame as the scene graph made it (the animators in a Capp on the
+// null driver), for the ratio in one run.
+void scene_graph_frame(benchmark::State& state)
+{
+    frame_of<Creference_session>(state);
+}
+BENCHMARK(scene_graph_frame)
+    ->Name("scene_graph_frame/period_ms")
+    ->Arg(16)
+    ->Arg(5)
+    ->Unit(benchmark::kMicrosecond);
 
 // The car's own frame (car/car_step.h) alone: the lap gate, the basic
 // autopilot, the motion and the four lidar casts on the shared track, without
@@ -156,17 +178,18 @@ void beam_cast(benchmark::State& state)
 }
 BENCHMARK(beam_cast)->Name("beam_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// One measurement of one lidar from the start pose: the ray cast through the
-// scene's selectors and the noise. 0 left, 1 right, 2 front, 3 top (arch only).
+// One measurement of one lidar from the start pose as the scene graph made
+// it: the ray cast through the scene's selectors and the noise. 0 left,
+// 1 right, 2 front, 3 top (arch only).
 void lidar_cast(benchmark::State& state)
 {
-    Cbench_session bench(16);
+    Cbench_session<Creference_session> bench(16);
     if (!bench.started)
     {
         state.SkipWithError("the session did not start (is sim.pk3 built?)");
         return;
     }
-    Capp& app = *bench.session.app();
+    Capp& app = bench.session.app();
     app.autopilot_active = false;  // the car stays at its start pose
     bench.session.step();
     Clidar_animator* const lidars[] = {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top};
@@ -184,7 +207,6 @@ void lidar_cast(benchmark::State& state)
     state.counters["casts_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["distance_mm"] = lidar->distance;
-    state.counters["border_triangles"] = bench.border_triangles();
 }
 BENCHMARK(lidar_cast)->Name("lidar_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -131,6 +131,20 @@ void measure(const rangefinder_description& r, rangefinder_state& out, const wor
 }
 }  // namespace
 
+std::shared_ptr<const car_model> make_car_model(car_description description)
+{
+    auto model = std::make_shared<car_model>();
+    model->geometry = geometry_of(description);
+    model->description = std::move(description);
+    return model;
+}
+
+const std::shared_ptr<const car_model>& built_in_car()
+{
+    static const std::shared_ptr<const car_model> car = make_car_model(model_car_description());
+    return car;
+}
+
 car_world track_world(const Ctrack& track)
 {
     car_world world;

@@ -1,6 +1,7 @@
 #ifndef REDEZE_CAR_CAR_STEP_H
 #define REDEZE_CAR_CAR_STEP_H
 
+#include <memory>
 #include <vector>
 
 #include <irrlicht.h>
@@ -13,6 +14,17 @@
 #include "sim/lidar_obstacle.h"
 #include "world/Cray_target.h"
 #include "world/Ctrack.h"
+
+// A car's description with what it gives its parts once for all frames:
+// what every session driving the same car shares, read-only.
+struct car_model
+{
+    car_description description;
+    car_geometry geometry;
+};
+std::shared_ptr<const car_model> make_car_model(car_description description);
+// The built-in car (model_car_description()), one for the whole process.
+const std::shared_ptr<const car_model>& built_in_car();
 
 // What a car's frame sees of the world: the track's pieces that the beams
 // hit and the arch's box (world/Ctrack.h, shared read-only by every car on
@@ -59,6 +71,11 @@ struct car_drive
 // shared triangles.
 lap_event car_step(const car_description& car, const car_geometry& geometry, const car_world& world,
                    car_state& state, irr::u32 now, const car_drive& drive);
+inline lap_event car_step(const car_model& car, const car_world& world, car_state& state, irr::u32 now,
+                          const car_drive& drive)
+{
+    return car_step(car.description, car.geometry, world, state, now, drive);
+}
 
 // F3 at time now (ms): the car stops, its next motion step measures from
 // now, the autopilot is switched on and, when there is one, gets its

@@ -20,16 +20,16 @@ namespace
 {
 // A car of the race as redeze.RaceEnv describes it: (driver, plugin,
 // parameters, seed, telemetry, trace), driver "caller", "basic" or "plugin".
-using car_description = std::tuple<std::string, std::string, std::string, u32, std::string, std::string>;
+using race_car_entry = std::tuple<std::string, std::string, std::string, u32, std::string, std::string>;
 
-race_options race_of(const std::string& archive, u32 frame_ms, const std::vector<car_description>& cars,
+race_options race_of(const std::string& archive, u32 frame_ms, const std::vector<race_car_entry>& cars,
                      const std::string& contact, u32 laps)
 {
     race_options options;
     if (!read_car_contact_mode(contact, options.contact))
         throw py::value_error("car_contact must be 'solid', 'ghost' or 'stop', not '" + contact + "'");
     options.laps = laps;
-    for (const car_description& c : cars)
+    for (const race_car_entry& c : cars)
     {
         session_options car = options_of(archive, frame_ms, std::get<3>(c), std::get<4>(c), std::get<5>(c));
         const std::string& driver = std::get<0>(c);
@@ -100,7 +100,7 @@ void bind_race(py::module_& m)
 {
     py::class_<Crace_env>(m, "Race", "The race of redeze.RaceEnv (python/Crace_env.h).")
         .def(py::init(
-                 [](const std::string& archive, u32 frame_ms, const std::vector<car_description>& cars,
+                 [](const std::string& archive, u32 frame_ms, const std::vector<race_car_entry>& cars,
                     std::size_t agents, const std::string& contact, u32 laps, double time_limit_s,
                     double lap_timeout_s, bool stop_on_contact, double contact_penalty)
                  {

@@ -139,7 +139,10 @@ Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count), targe
             gate = node->getTransformedBoundingBox();
         }
         if (i == track_pieces::walls)
+        {
             walls_ = wall_contact_from_node(node);
+            floor_walls_ = wall_triangles_from_node(node);
+        }
     }
     centre_line_ = load_centre_line(smgr->getFileSystem());
     for (std::size_t i = 0; i < generated_shape_count; ++i)

@@ -77,6 +77,9 @@ public:
     const irr::core::aabbox3df& gate_box() const { return gate; }
     // The walls of the border at its place (empty when its mesh is missing).
     const Cwall_contact& walls() const { return walls_; }
+    // The same walls' triangles on the floor plane, as a plan draws them
+    // (wall_triangles_from_node).
+    const std::vector<Cwall_contact::triangle>& floor_walls() const { return floor_walls_; }
     // The archive's centre_line.txt as load_centre_line read it.
     const centre_line_member& centre_line() const { return centre_line_; }
 
@@ -122,6 +125,7 @@ private:
     irr::core::aabbox3df gate;
     mesh generated_[generated_shape_count];
     Cwall_contact walls_;
+    std::vector<Cwall_contact::triangle> floor_walls_;
     centre_line_member centre_line_;
 };
 
