@@ -1,5 +1,6 @@
 #include "car/car_state.h"
 
+#include "car/car_placement.h"
 #include "sim/lidar_seed.h"
 
 using namespace irr;
@@ -33,4 +34,10 @@ void reset_race(car_state& s, const track_layout::car_pose& start, u32 now)
     s.autopilot_active = false;
     s.position = core::vector3df(start.x, track_layout::start_y, start.z);
     s.rotation = core::vector3df(0.f, start.heading_degrees, track_layout::start_roll_degrees);
+}
+
+void place_sensors(car_state& s)
+{
+    s.placed = true;
+    s.placed_body = body_transformation(s.position, s.rotation);
 }

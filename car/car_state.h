@@ -45,13 +45,12 @@ struct car_state
     irr::core::vector3df rotation;
     // The pose the lap gate and the rangefinders see at the next frame's
     // start, as the scene graph's absolute transformations keep it: the
-    // body's where the latest frame (or a placement by hand) left it. Not
-    // placed: a car never animated, whose nodes all still have the identity
-    // the engine gave them when they were made (the first frame's beams
-    // start at the world's origin).
+    // body's absolute transformation where the latest frame (or a placement
+    // by hand) left it. Not placed: a car never animated, whose nodes all
+    // still have the transformations the engine gave them when they were
+    // made (the first frame's beams start at the world's origin).
     bool placed = false;
-    irr::core::vector3df placed_position;
-    irr::core::vector3df placed_rotation;
+    irr::core::matrix4 placed_body;
 
     // The motion model's state (sim/motion_model.h).
     irr::f32 throttle = 0.f;      // smoothed command, [-1, 1]
@@ -92,11 +91,6 @@ void reset_race(car_state& state, const track_layout::car_pose& start, irr::u32 
 
 // Puts the car where the latest frame left it in the eyes of the sensors
 // and the gate (a placement by hand: a restored or held car).
-inline void place_sensors(car_state& state)
-{
-    state.placed = true;
-    state.placed_position = state.position;
-    state.placed_rotation = state.rotation;
-}
+void place_sensors(car_state& state);
 
 #endif

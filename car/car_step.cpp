@@ -16,8 +16,7 @@ lap_event pass_gate(const car_world& world, car_state& s, u32 now)
     if (!world.has_gate)
         return lap_event();
     const core::vector3df position =
-        (s.placed ? body_transformation(s.placed_position, s.placed_rotation) : created_body_transformation())
-            .getTranslation();
+        (s.placed ? s.placed_body : created_body_transformation()).getTranslation();
     lap_timing& laps = s.laps;
     if (!inside_gate_box(world.gate_box, position))
     {
@@ -183,8 +182,7 @@ lap_event car_step(const car_description& car, const car_geometry& geometry, con
 
     // 3. Motion; the pose the beams start from is the previous frame's.
     const bool was_placed = s.placed;
-    const core::matrix4 before =
-        was_placed ? body_transformation(s.placed_position, s.placed_rotation) : core::matrix4();
+    const core::matrix4 before = s.placed_body;
     move(car, s, now);
 
     // 4. Each rangefinder from its node's previous absolute transformation.

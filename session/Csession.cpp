@@ -389,8 +389,7 @@ void Csession::hold()
 
 core::matrix4 Csession::placed_body() const
 {
-    return car_.placed ? body_transformation(car_.placed_position, car_.placed_rotation)
-                       : created_body_transformation();
+    return car_.placed ? car_.placed_body : created_body_transformation();
 }
 
 Cwall_contact::footprint Csession::footprint() const

@@ -287,24 +287,29 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
     irr::u32* const stamps = q.seen;
     const irr::u32 stamp = q.stamp;
     const irr::u8* const clear = clearance_.data();
-    const irr::f64 a_u = a[u], a_v = a[v], v_end = v_origin + v_count * size;
+    const irr::f64 a_u = a[u];
     // Times rather than a division per column: the stop has slack far
     // beyond the rounding this changes.
     const irr::f64 inverse_du = 1 / du;
+    // The shadow's v in cells (from v_origin) where u meets column k's
+    // low edge: w0 + k * slope. A column spans from there to the next edge,
+    // grown by margin along u and along v (the part of the line beyond the
+    // segment's ends that this takes in lies in the first and last columns
+    // only); the rounding of this sum, some 1e-12 cells, is far inside the
+    // spare below.
+    const irr::f64 w0 = (a[v] - v_origin + (u_origin - a_u) * slope) * inverse;
+    const irr::f64 reach = margin * inverse * (1 + std::fabs(slope)) + 1e-6;
+    const irr::f64 v_cells = v_count;
     for (;;)
     {
-        // The part of the segment whose u lies within margin of this column,
-        // and the v it spans grown by margin.
-        const irr::f64 low = std::max(u_origin + k * size - margin, u_low);
-        const irr::f64 high = std::min(u_origin + (k + 1) * size + margin, u_high);
-        const irr::f64 v1 = a_v + (low - a_u) * slope, v2 = a_v + (high - a_u) * slope;
-        const irr::f64 v_low = std::min(v1, v2) - margin, v_high = std::max(v1, v2) + margin;
+        const irr::f64 w_near = w0 + k * slope, w_far = w_near + slope;
+        const irr::f64 w_low = std::min(w_near, w_far) - reach, w_high = std::max(w_near, w_far) + reach;
         irr::u32 step = 1;
-        if (low <= high && v_high >= v_origin && v_low <= v_end)
+        if (w_high >= 0 && w_low <= v_cells)
         {
-            const irr::u32 v_last = cell_of(v_high, v_origin, inverse, v_count);
+            const irr::u32 v_last = cell_of(w_high, 0, 1, v_count);
             irr::u32 clear_here = 255;
-            for (irr::u32 w = cell_of(v_low, v_origin, inverse, v_count); w <= v_last; ++w)
+            for (irr::u32 w = cell_of(w_low, 0, 1, v_count); w <= v_last; ++w)
             {
                 const irr::u32 cell = w * w_stride + k * k_stride;
                 clear_here = std::min<irr::u32>(clear_here, clear[cell]);

@@ -270,8 +270,8 @@ TEST(Session, StateFollowsTheCar)
     const car_state& car = session.car();
     EXPECT_EQ(s.frames, frames_past_a_lap);
     EXPECT_EQ(s.time_ms, frames_past_a_lap * 16);
-    EXPECT_EQ(s.x, body_transformation(car.placed_position, car.placed_rotation).getTranslation().X);
-    EXPECT_EQ(s.z, body_transformation(car.placed_position, car.placed_rotation).getTranslation().Z);
+    EXPECT_EQ(s.x, car.placed_body.getTranslation().X);
+    EXPECT_EQ(s.z, car.placed_body.getTranslation().Z);
     EXPECT_EQ(s.heading_degrees, car.rotation.Y);
     EXPECT_GT(s.speed, 1000.f);
     EXPECT_EQ(s.throttle_command, car.throttle_command);
