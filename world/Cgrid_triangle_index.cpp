@@ -317,6 +317,45 @@ void Cgrid_triangle_index::build_grid(f64 cell_size)
             relax(cell, column, row, -1, 1);
             relax(cell, column, row, 1, 0);
         }
+
+    // Empty runs along each way: first per row (along x) or column (along
+    // z) alone, then the least of a line and its two neighbours.
+    auto empty = [&](u32 column, u32 row)
+    {
+        return cell_first_[row * columns + column + 1] == cell_first_[row * columns + column];
+    };
+    for (int way = 0; way < 4; ++way)
+    {
+        std::vector<irr::u8> own(cell_count, 0);
+        const bool along_x = way < 2, forward = way % 2 == 0;
+        const u32 length = along_x ? columns : rows, lines = along_x ? rows : columns;
+        for (u32 line = 0; line < lines; ++line)
+        {
+            u32 count = 0;  // empty cells from the one after this on
+            for (u32 step = 0; step < length; ++step)
+            {
+                const u32 at = forward ? length - 1 - step : step;
+                const u32 column = along_x ? at : line, row = along_x ? line : at;
+                own[row * columns + column] = static_cast<irr::u8>(std::min<u32>(count, 255));
+                count = empty(column, row) ? count + 1 : 0;
+            }
+        }
+        std::vector<irr::u8>& run = runs_[way];
+        run.assign(cell_count, 0);
+        for (u32 row = 0; row < rows; ++row)
+            for (u32 column = 0; column < columns; ++column)
+            {
+                irr::u8 least = 255;
+                for (int d = -1; d <= 1; ++d)
+                {
+                    const long c =
+                        along_x ? long(column) : std::clamp(long(column) + d, 0L, long(columns) - 1);
+                    const long r = along_x ? std::clamp(long(row) + d, 0L, long(rows) - 1) : long(row);
+                    least = std::min(least, own[u32(r) * columns + u32(c)]);
+                }
+                run[row * columns + column] = least;
+            }
+    }
 }
 
 void Cgrid_triangle_index::compute_frame(frame& f, const matrix4& absolute, const matrix4* transform,

@@ -200,6 +200,12 @@ public:
     const std::vector<irr::u32>& everywhere() const { return everywhere_; }
     // Per cell: cells to the nearest one holding a triangle, at most 255.
     const std::vector<irr::u8>& clearance() const { return clearance_; }
+    // Per cell and way along an axis (+x, -x, +z, -z): how many cells in a
+    // row from the next one on that way are empty in this cell's row and
+    // the two beside it (clamped to the grid), at most 255. A nearly
+    // axis-aligned ray, whose rows drift by less than one over that many
+    // cells, strides over them at once.
+    const std::vector<irr::u8>& empty_run(int way) const { return runs_[way]; }
 
     // Cell of a coordinate along one axis, clamped to the grid. Filing and
     // queries both use it, so a point is always filed and looked up alike;
@@ -244,6 +250,7 @@ private:
     std::vector<irr::u32> cell_triangles_;
     std::vector<irr::u32> everywhere_;
     std::vector<irr::u8> clearance_;
+    std::vector<irr::u8> runs_[4];
     frame placement_;
 };
 
@@ -287,6 +294,10 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
     irr::u32* const stamps = q.seen;
     const irr::u32 stamp = q.stamp;
     const irr::u8* const clear = clearance_.data();
+    const irr::u8* const run = runs_[along_x ? (forward ? 0 : 1) : (forward ? 2 : 3)].data();
+    // Columns over which the rows drift by less than one.
+    const irr::f64 drift = std::fabs(slope);
+    const irr::u32 steady = drift * 255 < 1 ? 255u : static_cast<irr::u32>((1 - 1e-6) / drift);
     const irr::f64 a_u = a[u];
     // Times rather than a division per column: the stop has slack far
     // beyond the rounding this changes.
@@ -308,11 +319,12 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
         if (w_high >= 0 && w_low <= v_cells)
         {
             const irr::u32 v_last = cell_of(w_high, 0, 1, v_count);
-            irr::u32 clear_here = 255;
+            irr::u32 clear_here = 255, run_here = 255;
             for (irr::u32 w = cell_of(w_low, 0, 1, v_count); w <= v_last; ++w)
             {
                 const irr::u32 cell = w * w_stride + k * k_stride;
                 clear_here = std::min<irr::u32>(clear_here, clear[cell]);
+                run_here = std::min<irr::u32>(run_here, run[cell]);
                 const irr::u32 end = first_of_cell[cell + 1];
                 for (irr::u32 j = first_of_cell[cell]; j < end; ++j)
                 {
@@ -329,6 +341,9 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
             // that clear of triangles, such columns need no visit.
             if (clear_here >= 3)
                 step = clear_here - 1;
+            // Empty rows ahead: the next columns' rows lie within one of
+            // these for as long as the drift stays under a row.
+            step = std::max(step, 1 + std::min(run_here, steady));
         }
         if (k == stop)
             break;
