@@ -194,6 +194,11 @@ lidar_obstacle Creference_session::body() const
     return body_obstacle(app_->body_node->getAbsoluteTransformation());
 }
 
+Cwall_contact::footprint Creference_session::footprint() const
+{
+    return car_footprint(app_->body_node->getAbsoluteTransformation());
+}
+
 void Creference_session::see_obstacles(const std::vector<lidar_obstacle>* boxes)
 {
     for (Clidar_animator* lidar : {app_->lidar_left, app_->lidar_right, app_->lidar_front})

@@ -47,6 +47,8 @@ public:
     bool record();
     bool finish();
     lidar_obstacle body() const;
+    Cwall_contact::footprint footprint() const;
+    const Cwall_contact::footprint& footprint_before() const { return last_footprint; }
     void see_obstacles(const std::vector<lidar_obstacle>* boxes);
 
     const frame_record& state() const { return current; }
