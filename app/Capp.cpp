@@ -3,13 +3,13 @@
 #include <iostream>
 #include <string>
 
-#include "app/CLibzipArchiveLoader.h"
 #include "app/Ccatch_up.h"
 #include "app/joystick_report.h"
 #include "app/platform.h"
-#include "app/stop_request.h"
+#include "archive/CLibzipArchiveLoader.h"
 #include "display/builtin_font.h"
 #include "input/Csettings.h"
+#include "process/stop_request.h"
 #include "world/CGridCollisionManager.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 

@@ -29,7 +29,7 @@ struct Capp_options
     // generators' historical start.
     irr::u32 seed = 1;
     // Where the car starts, and where F2 puts it back (a race's other cars
-    // start behind the first; session/race_grid.h).
+    // start behind the first; race/race_grid.h).
     track_layout::car_pose start = track_layout::start_pose;
     // The car as it differs from the model (sim/car_variation.h); none, or
     // the model's values, for the model car. Its lidar noise generators are
@@ -56,7 +56,7 @@ struct Capp_options
     // for this application alone, as the windowed program always does.
     // Set: init mounts these members instead, checked and inflated once for
     // every session on the same archive in the process and shared read-only
-    // between them (app/Carchive_contents.h); they must be the archive
+    // between them (archive/Carchive_contents.h); they must be the archive
     // file's, with case and folders ignored, and come with the track from
     // the same read of it (session/Ctrack_cache.h), so that the track, the
     // settings and the textures are of one version of the file.

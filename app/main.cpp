@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/Capp.h"
-#include "app/stop_request.h"
 #include "input/key_event.h"
-#include "session/Cguarded_autopilot.h"
+#include "options/option_values.h"
+#include "options/track_lookup.h"
+#include "plugin/Cguarded_autopilot.h"
+#include "plugin/plugin_autopilot.h"
+#include "process/stop_request.h"
 #include "session/Csession.h"
-#include "session/option_values.h"
-#include "session/plugin_autopilot.h"
-#include "session/track_lookup.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/car_variation.h"
 #include "window/Crace_window.h"

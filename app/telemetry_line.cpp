@@ -1,6 +1,6 @@
 #include "app/telemetry_line.h"
 
-#include "app/decimal_text.h"
+#include "text/decimal_text.h"
 
 using namespace irr;
 

@@ -5,7 +5,7 @@
 
 #include <irrlicht.h>
 
-#include "app/decimal_text.h"
+#include "text/decimal_text.h"
 
 // One frame of the telemetry file, in the units a spreadsheet wants.
 struct telemetry_values

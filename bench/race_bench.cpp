@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "session/Crace.h"
+#include "race/Crace.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "design/centre_line_text.h"
-#include "design/json_reader.h"
+#include "text/json_reader.h"
 
 const char* const track_description_format = "redeze-track 1";
 

@@ -12,7 +12,7 @@
 // pieces from an origin or a list of centre-line points; where it stands in
 // the simulator's world is decided later (track_plan.h), from its start pose.
 //
-// The file is JSON (design/json_reader.h), one object:
+// The file is JSON (text/json_reader.h), one object:
 //   "format"       "redeze-track 1"
 //   "name"         [a-z0-9_-]{1,64}: the archive's and the centre line's name
 //   "description"  optional, one line of at most 200 characters

@@ -9,8 +9,8 @@
 
 #include <irrlicht.h>
 
-#include "app/CLibzipArchiveLoader.h"
-#include "app/CLibzipFileArchive.h"
+#include "archive/CLibzipArchiveLoader.h"
+#include "archive/CLibzipFileArchive.h"
 #include "fuzz/fuzz_engine.h"
 
 namespace

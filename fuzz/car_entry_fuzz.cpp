@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/car_entry.h"
+#include "options/car_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,4 @@
-// The vary file's reader (session/vary_file.h): any bytes must be read into
+// The vary file's reader (options/vary_file.h): any bytes must be read into
 // ranges that keep within the parameters' bounds, or refused with a
 // one-line reason and the request left alone, never crash.
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/vary_file.h"
+#include "options/vary_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

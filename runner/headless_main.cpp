@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "app/stop_request.h"
+#include "judge/run_rule.h"
+#include "options/track_lookup.h"
+#include "process/stop_request.h"
 #include "runner/headless_options.h"
 #include "runner/headless_race.h"
 #include "runner/headless_summary.h"
 #include "session/Csession.h"
-#include "session/run_rule.h"
-#include "session/track_lookup.h"
 
 namespace
 {
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const auto wall_end = std::chrono::steady_clock::now();
 
     // Summary.
-    const session_state& s = session.state();
+    const frame_record& s = session.state();
     headless_summary summary;
     summary.frames = s.frames;
     summary.frame_ms = options.frame_ms;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/Coption_reader.h"
-#include "session/option_values.h"
+#include "options/Coption_reader.h"
+#include "options/option_values.h"
 
 using irr::u32;
 

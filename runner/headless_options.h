@@ -5,10 +5,10 @@
 
 #include <irrTypes.h>
 
-#include "session/Coption_reader.h"
-#include "session/car_entry.h"
-#include "session/option_values.h"
-#include "session/run_rule.h"
+#include "judge/run_rule.h"
+#include "options/Coption_reader.h"
+#include "options/car_entry.h"
+#include "options/option_values.h"
 
 // What the headless runner (redeze-headless) was asked to do; an empty
 // archive means the default lookup (see headless_archive_path).
@@ -33,7 +33,7 @@ struct headless_options : driving_options
     bool list_grid = false;
 };
 
-// What the command line asks the runner for (session/Coption_reader.h).
+// What the command line asks the runner for (options/Coption_reader.h).
 using headless_parse = command_line;
 
 // Exit codes of the runner.
@@ -61,12 +61,12 @@ std::string headless_usage(const std::string& program);
 // whose time would pass this is not made.
 irr::u32 headless_time_limit_ms(const headless_options& options);
 
-// What ends the run (session/run_rule.h): --laps, the time limit above,
+// What ends the run (judge/run_rule.h): --laps, the time limit above,
 // --lap-timeout, --on-contact.
 run_limits headless_run_limits(const headless_options& options);
 
 // The archive to mount: --archive when given; else the named --track's in
-// the tracks folder beside the program (session/track_lookup.h); else
+// the tracks folder beside the program (options/track_lookup.h); else
 // sim.pk3 in the program's folder (taken from argv[0]) when it exists there;
 // else "sim.pk3" in the working folder. Empty with error set for a track
 // that does not exist.

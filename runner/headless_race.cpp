@@ -4,12 +4,12 @@
 #include <iostream>
 #include <optional>
 
-#include "app/stop_request.h"
+#include "judge/race_rule.h"
+#include "process/stop_request.h"
+#include "race/Crace.h"
 #include "runner/headless_summary.h"
 #include "runner/race_summary.h"
-#include "session/Crace.h"
 #include "session/Csession.h"
-#include "session/race_rule.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "session/vary_file.h"
+#include "options/vary_file.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 
 #include <irrTypes.h>
 
+#include "judge/run_rule.h"
 #include "session/Csession.h"
-#include "session/run_rule.h"
 
 // The closing report of a headless run.
 struct headless_summary
@@ -51,7 +51,7 @@ std::string formatted_number(const char* format, double value);
 std::string json_string(const std::string& text);
 
 // A variation as the results files record it: {"preset", "file" (a vary
-// file's path only), then the drawn values (session/vary_file.h)}.
+// file's path only), then the drawn values (options/vary_file.h)}.
 std::string vary_results_json(const vary_request& request, const car_variation& drawn);
 
 // value with three decimals ("%.3f"): times in s with their milliseconds,
@@ -70,7 +70,7 @@ std::string format_headless_summary(const headless_summary& summary);
 // "wall_contacts", "frames", "frame_ms", "seed", "simulated_s", "wall_s",
 // "speedup", "end" (run_end_name), "judged_by_progress", "archive" and
 // "autopilot"; with a variation, last "vary": {"preset", "file" (a vary
-// file's path only), then the drawn values (session/vary_file.h)}; then a
+// file's path only), then the drawn values (options/vary_file.h)}; then a
 // line feed.
 std::string format_results_json(const headless_summary& summary);
 

@@ -8,9 +8,9 @@
 
 #include <irrTypes.h>
 
-#include "session/Crace.h"
-#include "session/race_options.h"
-#include "session/run_rule.h"
+#include "judge/run_rule.h"
+#include "race/Crace.h"
+#include "race/race_options.h"
 
 // The closing report of a headless race: each car's line, then the race's.
 struct race_car_summary
@@ -25,7 +25,7 @@ struct race_car_summary
     bool finished = false;
     double finish_s = 0;    // the time of its finish, s; 0 when not finished
     double progress_m = 0;  // along the centre line from car 1's start, where it stood
-    double gap_s = 0;       // to the leader (session/Crace_standings.h)
+    double gap_s = 0;       // to the leader (judge/Crace_standings.h)
     irr::u32 overtakes = 0;
     // Its variation asked for and drawn (from its own seed); none without --vary.
     std::optional<vary_request> vary;

@@ -8,18 +8,18 @@
 
 #include "app/Capp.h"
 #include "app/telemetry_line.h"
-#include "session/Cguarded_autopilot.h"
+#include "plugin/Cguarded_autopilot.h"
+#include "plugin/plugin_autopilot.h"
+#include "record/replay_record.h"
+#include "record/trace_line.h"
 #include "session/Ctrack_cache.h"
 #include "session/Cwindow_keys.h"
 #include "session/device_lifecycle.h"
 #include "session/null_application.h"
-#include "session/plugin_autopilot.h"
-#include "session/replay_record.h"
-#include "session/trace_line.h"
-#include "session/track_fingerprint.h"
 #include "session/window_car.h"
 #include "sim/Cbasic_autopilot.h"
 #include "world/Ctrack.h"
+#include "world/track_fingerprint.h"
 #include "world/wall_contact_from_engine.h"
 
 using namespace irr;

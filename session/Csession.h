@@ -12,9 +12,9 @@
 
 #include "app/lap_event.h"
 #include "car/car_step.h"
-#include "session/Clap_judge.h"
-#include "session/Cline_file.h"
-#include "session/frame_record.h"
+#include "judge/Clap_judge.h"
+#include "judge/frame_record.h"
+#include "record/Cline_file.h"
 #include "session/session_options.h"
 #include "session/session_snapshot.h"
 #include "sim/lidar_obstacle.h"
@@ -28,9 +28,6 @@ class Cbasic_autopilot;
 class Cguarded_autopilot;
 class Ctrack;
 class Cwindow_keys;
-
-// What a caller sees after each step: the frame's record.
-using session_state = frame_record;
 
 // A completed lap: its time, whether it counts, its contacts and progress.
 using session_lap = Clap_judge::lap;
@@ -111,7 +108,7 @@ public:
     // failed stays failed until reset().
     bool step(irr::f32 steering = 0.f, irr::f32 throttle = 0.f);
 
-    // step() in two parts, for a race (session/Crace.h), which settles where
+    // step() in two parts, for a race (race/Crace.h), which settles where
     // its cars end up between them: drive() makes the frame's lap gate,
     // commands, motion and lidar readings; hold() may then put the car back
     // where the previous frame left it, stopped; record() writes the frame's
@@ -179,7 +176,7 @@ public:
     // The latest frame's record.
     const frame_record& state() const { return current; }
     // With session_options::keep_frames, every frame since start() or
-    // reset() as the replay file's records (session/replay_record.h), oldest
+    // reset() as the replay file's records (record/replay_record.h), oldest
     // first; empty otherwise. The file's header for this session: the two
     // together are the replay file of the episode.
     const std::vector<unsigned char>& kept_records() const { return kept; }

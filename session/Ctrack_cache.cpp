@@ -7,8 +7,8 @@
 
 #include <irrlicht.h>
 
-#include "app/CLibzipFileArchive.h"
-#include "app/Carchive_contents.h"
+#include "archive/CLibzipFileArchive.h"
+#include "archive/Carchive_contents.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 #include "world/Ctrack.h"
 

@@ -12,7 +12,7 @@ class Ctrack;
 
 // One track per archive per process: the sessions on the same archive share
 // its immutable data (world/Ctrack.h) and its checked, inflated members
-// (app/Carchive_contents.h) instead of loading a copy each. Both come from
+// (archive/Carchive_contents.h) instead of loading a copy each. Both come from
 // one read of the file: the track is loaded from the very members a
 // session then mounts (Capp_options::archive_contents), so a file rewritten
 // while a session starts cannot give it a track of one version and the

@@ -19,7 +19,7 @@ enum class session_driver
 
 // A variation of the car and its sensors, drawn from each run's seed
 // (sim/car_variation.h): a preset's ranges or a vary file's
-// (session/vary_file.h).
+// (options/vary_file.h).
 struct vary_request
 {
     std::string preset;  // the preset, or the vary file's base preset ("none" when it names none)
@@ -47,10 +47,10 @@ struct session_options
     std::string plugin;
     std::string plugin_parameters;
     // The telemetry file (the windowed program's format) and the trace (one
-    // CSV line per frame, session/trace_line.h); empty for none.
+    // CSV line per frame, record/trace_line.h); empty for none.
     std::string telemetry;
     std::string trace;
-    // The replay file (session/replay_record.h: every frame's pose, readings,
+    // The replay file (record/replay_record.h: every frame's pose, readings,
     // commands and judgement, exactly); empty for none.
     std::string replay;
     // Keep every frame in memory as a replay file's record (80 bytes a
@@ -58,7 +58,7 @@ struct session_options
     // saves it later.
     bool keep_frames = false;
     // Where the car starts (and where F2 and reset() put it back); a race
-    // places its cars on its grid (session/race_grid.h).
+    // places its cars on its grid (race/race_grid.h).
     track_layout::car_pose start = track_layout::start_pose;
     // False: the application's console lines (start-up, laps) are swallowed.
     bool console = true;

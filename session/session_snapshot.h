@@ -10,8 +10,8 @@
 #include <irrTypes.h>
 
 #include "car/car_state.h"
-#include "session/Clap_judge.h"
-#include "session/frame_record.h"
+#include "judge/Clap_judge.h"
+#include "judge/frame_record.h"
 #include "sim/car_variation.h"
 #include "world/Cprogress_tracker.h"
 #include "world/Cwall_contact.h"

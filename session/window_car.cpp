@@ -1,10 +1,10 @@
 #include "session/window_car.h"
 
 #include "app/Capp.h"
-#include "session/car_transformations.h"
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/car_transformations.h"
 
 void show_car(Capp& app, const car_state& car)
 {

@@ -2,36 +2,58 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  sim/        the car: motion model, animators, lidars, autopilots;
-#                  includes nothing of ours from outside sim/
-#   1  world/      the track, the STL loader, the grid selector, wall contact,
-#                  the centre line; its track facts name the beam length of
-#                  sim/
-#   2  input/      settings, keys, joystick
-#   3  display/    cameras, lidar views, gauges, the panel
-#   4  app/        the application Capp: Capp.cpp includes input/ and world/,
+#   0  text/ process/ archive/
+#                  what includes nothing of ours: exact text in and out
+#                  (decimal numbers that do not follow the locale, the
+#                  strict JSON reader), the process's stop request (its
+#                  signals), and the libzip archive reading the engine
+#                  mounts; low so that every layer above may use them
+#   1  sim/        the car: motion model, animators, lidars, autopilots,
+#                  the absolute transformations of its nodes; of ours it
+#                  includes only sim/ and the layer below
+#   2  world/      the track, the STL loader, the grid selector, wall contact,
+#                  the centre line, the walls' fingerprint; its track facts
+#                  name the beam length of sim/
+#   3  input/      settings, keys, joystick
+#   4  display/    cameras, lidar views, gauges, the panel
+#   5  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   5  car/        the car as plain values (its description and state) and
-#                  its frame step without the scene graph: the pure helpers
-#                  of app/ (command mixing, the lap gate's rule, the lap
-#                  event) and the track's shared triangles of world/; the
-#                  session steps it, the window draws it
-#   6  session/ design/
-#                  a Capp stepped by its caller; and the tracks as designed
-#                  (descriptions, checks, generator, meshes, archives): pure
-#                  arithmetic on the track facts of world/, which the
-#                  programs share and the simulator's own layers never
-#                  need; side by side, neither includes the other
-#   7  runner/ window/ python/ track/
+#   6  judge/ plugin/ car/
+#                  what decides laps, validity and the end of a run and of a
+#                  race, on the lap events of app/; the autopilot plug-ins,
+#                  on the interface of sim/, above app/ so that the
+#                  application never loads a library; and the car as plain
+#                  values (its description and state) with its frame step
+#                  without the scene graph, on the pure helpers of app/
+#                  (command mixing, the lap gate's rule, the lap event) and
+#                  the track's shared triangles of world/, which the session
+#                  steps and the window only draws; side by side, none
+#                  includes another
+#   7  record/     the trace, the replay files and their playing back in a
+#                  Capp: the frame records of judge/
+#   8  session/ design/
+#                  the car stepped by its caller, which judges, records and
+#                  drives plug-ins; and the tracks as designed (descriptions,
+#                  checks, generator, meshes, archives): pure arithmetic on
+#                  the track facts of world/, which the programs share and
+#                  the simulator's own layers never need; side by side,
+#                  neither includes the other
+#   9  race/       sessions in lockstep: the race, its grid, its options
+#  10  options/    the option reader and every value parser the programs
+#                  share: they fill the options of session/ and race/
+#  11  env/        the Python environments' C++, with no Python in it: cars,
+#                  fleets, the step pool, the race environment, generated
+#                  tracks (design/), pictures and the live window
+#  12  runner/ window/ python/ track/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track), side by side: none includes another's
 #                  headers
-#   8  assets/ examples/
+#  13  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
 #                  interface of sim/)
-#   9  tests/      may include everything below, assets and examples too
-#  10  bench/ fuzz/
+#  14  tests/      may include everything below, assets and examples too
+#  15  bench/ fuzz/
 #                  may include the tests' support files as well
 #
 # What the code needs of world/, input/ and display/ is only that they are
@@ -44,6 +66,13 @@
 #     display/, sit in the folder of their subsystem but are Capp's code: they
 #     are on app's layer (they include app/Capp.h and what they need).
 #   - app/main.cpp is the windowed program: it is on window's layer.
+#
+# Names: a class that implements one of the engine's interfaces keeps the
+# engine's naming style (world/CGridTriangleSelector, an ITriangleSelector;
+# world/CLargeBinarySTLMeshFileLoader, an IMeshLoader; archive/
+# CLibzipFileArchive, an IFileArchive), so that it reads beside the engine's
+# own; every other class is named in ours (Cname, one header and source
+# pair named after it; plain functions and structs in snake_case files).
 #
 # Our headers are named from the source root ("world/track_layout.h"). A
 # quoted include found beside the including file counts as the folder it is
@@ -62,8 +91,9 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "sim" "world" "input" "display" "app" "car" "session|design" "runner|window|python|track"
-  "assets|examples" "tests" "bench|fuzz")
+  "text|process|archive" "sim" "world" "input" "display" "app" "judge|plugin|car" "record"
+  "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
+  "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # The layer (0 = lowest) of a top folder of the tree; -1 when it has none.

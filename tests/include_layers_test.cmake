@@ -14,22 +14,33 @@ endfunction()
 
 function(clean_tree root)
   file(REMOVE_RECURSE "${root}")
-  fixture_file(${root} sim/a.h "#include <irrlicht.h>")
+  fixture_file(${root} text/t.h "#include <irrTypes.h>")
+  fixture_file(${root} process/p.h "#include <csignal>")
+  fixture_file(${root} archive/z.h "#include <irrlicht.h>")
+  fixture_file(${root} sim/a.h "#include <irrlicht.h>" "#include \"text/t.h\"")
   fixture_file(${root} sim/b.cpp "#include \"sim/a.h\"" "#include \"a.h\"" "// #include \"app/Capp.h\"")
   fixture_file(${root} world/w.h "#include \"sim/a.h\"")
   fixture_file(${root} input/i.h "#include \"world/w.h\"")
   fixture_file(${root} display/d.h "#include \"input/i.h\"" "#include \"world/w.h\"")
-  fixture_file(${root} app/Capp.h "#include \"display/d.h\"")
+  fixture_file(${root} app/Capp.h "#include \"display/d.h\"" "#include \"archive/z.h\"")
   # Capp's operations are app's code wherever they live.
   fixture_file(${root} world/Capp_track.cpp "#include \"app/Capp.h\"" "#include \"display/d.h\"")
   fixture_file(${root} input/Capp_input.cpp "#include \"app/Capp.h\"")
+  fixture_file(${root} judge/j.h "#include \"app/Capp.h\"")
+  fixture_file(${root} plugin/p.h "#include \"sim/a.h\"")
   fixture_file(${root} car/c.h "#include \"app/Capp.h\"" "#include \"world/w.h\"")
-  fixture_file(${root} session/s.h "#include \"app/Capp.h\"" "#include \"car/c.h\"" "#include \"sim/a.h\"")
-  fixture_file(${root} runner/r.h "#include \"session/s.h\"")
+  fixture_file(${root} record/c.h "#include \"judge/j.h\"" "#include \"text/t.h\"")
+  fixture_file(${root} session/s.h "#include \"app/Capp.h\"" "#include \"sim/a.h\"" "#include \"record/c.h\""
+    "#include \"plugin/p.h\"" "#include \"car/c.h\"")
+  fixture_file(${root} race/a.h "#include \"session/s.h\"")
+  fixture_file(${root} options/o.h "#include \"race/a.h\"" "#include \"session/s.h\"")
+  fixture_file(${root} env/v.h "#include \"race/a.h\"" "#include \"design/g.h\"")
+  fixture_file(${root} runner/r.h "#include \"session/s.h\"" "#include \"options/o.h\"" "#include \"process/p.h\"")
   fixture_file(${root} window/o.h "#include \"session/s.h\"")
   fixture_file(${root} app/main.cpp "#include \"window/o.h\"" "#include \"session/s.h\"")
   fixture_file(${root} design/g.h "#include \"world/w.h\"")
-  fixture_file(${root} python/m.cpp "#include <pybind11/pybind11.h>" "#include \"session/s.h\"" "#include \"design/g.h\"")
+  fixture_file(${root} python/m.cpp "#include <pybind11/pybind11.h>" "#include \"session/s.h\"" "#include \"design/g.h\""
+    "#include \"env/v.h\"")
   fixture_file(${root} track/k.cpp "#include \"session/s.h\"" "#include \"design/g.h\"")
   fixture_file(${root} assets/t.h "#include \"world/w.h\"")
   fixture_file(${root} examples/e.cpp "#include \"sim/a.h\"")
@@ -62,7 +73,9 @@ endif()
 
 # file | include line | what the message must say
 set(cases
-  "sim/x.cpp|#include \"world/w.h\"|reaches up from sim/ (layer 0) to world/ (layer 1)"
+  "text/x.cpp|#include \"sim/a.h\"|reaches up from text/ (layer 0) to sim/ (layer 1)"
+  "archive/x.cpp|#include \"text/t.h\"|reaches across from archive/ to text/ (both on layer 0)"
+  "sim/x.cpp|#include \"world/w.h\"|reaches up from sim/ (layer 1) to world/ (layer 2)"
   "sim/x.h|#include <app/Capp.h>|reaches up from sim/"
   "sim/x.cpp|#include \"../world/w.h\"|reaches up from sim/"
   "sim/x.cpp|#include \"w.h\"|is not named from the source root"
@@ -71,11 +84,18 @@ set(cases
   "input/x.h|#include \"display/d.h\"|reaches up from input/"
   "display/x.cpp|#include \"app/Capp.h\"|reaches up from display/"
   "display/Capp_x.cpp|#include \"session/s.h\"|reaches up from app/"
-  "app/x.cpp|#include \"car/c.h\"|reaches up from app/ (layer 4) to car/ (layer 5)"
+  "app/x.cpp|#include \"plugin/p.h\"|reaches up from app/"
+  "judge/x.cpp|#include \"plugin/p.h\"|reaches across from judge/ to plugin/"
+  "car/x.cpp|#include \"judge/j.h\"|reaches across from car/ to judge/"
+  "app/x.cpp|#include \"car/c.h\"|reaches up from app/"
   "car/x.cpp|#include \"session/s.h\"|reaches up from car/"
+  "record/x.cpp|#include \"session/s.h\"|reaches up from record/"
+  "session/x.cpp|#include \"race/a.h\"|reaches up from session/"
+  "race/x.cpp|#include \"options/o.h\"|reaches up from race/"
+  "env/x.cpp|#include \"python/m.h\"|reaches up from env/"
   "session/x.cpp|#include \"runner/r.h\"|reaches up from session/"
   "session/x.cpp|#include \"design/g.h\"|reaches across from session/ to design/"
-  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 1) to design/ (layer 6)"
+  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 2) to design/ (layer 8)"
   "design/x.cpp|#include \"track/k.h\"|reaches up from design/"
   "track/x.cpp|#include \"python/m.h\"|reaches across from track/ to python/"
   "runner/x.cpp|#include \"window/o.h\"|reaches across from runner/ to window/"
@@ -158,8 +178,8 @@ if(NOT passed)
   list(APPEND failures "the made-up project did not build:\n${output}")
 endif()
 foreach(case IN ITEMS
-    "up|fixture_sim (sim/, layer 0) links fixture_core (app/, layer 4)"
-    "across|fixture_runner (runner/, layer 7) links fixture_window (window/, layer 7)")
+    "up|fixture_sim (sim/, layer 1) links fixture_core (app/, layer 5)"
+    "across|fixture_runner (runner/, layer 12) links fixture_window (window/, layer 12)")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 link)
   list(GET fields 1 reason)

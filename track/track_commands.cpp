@@ -7,11 +7,11 @@
 #include <fstream>
 #include <vector>
 
-#include "app/Carchive_contents.h"
+#include "archive/Carchive_contents.h"
 #include "design/archive_writer.h"
-#include "design/json_reader.h"
 #include "design/track_build.h"
 #include "design/track_generator.h"
+#include "text/json_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "design/track_generator.h"
-#include "session/Coption_reader.h"
-#include "session/option_values.h"
+#include "options/Coption_reader.h"
+#include "options/option_values.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 
 #include <irrlicht.h>
 
-#include "session/Crace.h"
+#include "race/Crace.h"
 #include "window/Crace_car_model.h"
 
 // The windowed program showing a race (redeze --car ... --car ...): the
-// race of the runner (session/Crace.h) at the fixed step, car 1 simulated
+// race of the runner (race/Crace.h) at the fixed step, car 1 simulated
 // in the window's own session (its scene is the window's) and every other
 // car in a session of its own, shown in the window by a model in its body
 // colour (Crace_car_model). Steps as the fixed step of one car does

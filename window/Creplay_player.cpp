@@ -1,6 +1,6 @@
 #include "window/Creplay_player.h"
 
-#include "app/decimal_text.h"
+#include "text/decimal_text.h"
 
 Creplay_player::Creplay_player(std::size_t frames, irr::u32 frame_ms)
     : count(frames > 0 ? frames : 1), period_ms(frame_ms > 0 ? frame_ms : 1)

@@ -8,13 +8,13 @@
 #include <GL/gl.h>
 
 #include "app/Capp.h"
-#include "app/decimal_text.h"
-#include "app/stop_request.h"
-#include "session/Creplay_scene.h"
+#include "options/option_values.h"
+#include "options/track_lookup.h"
+#include "process/stop_request.h"
+#include "record/Creplay_scene.h"
+#include "record/replay_file.h"
 #include "session/null_application.h"
-#include "session/option_values.h"
-#include "session/replay_file.h"
-#include "session/track_lookup.h"
+#include "text/decimal_text.h"
 #include "window/Cvideo_pipe.h"
 #include "window/fixed_step_loop.h"
 

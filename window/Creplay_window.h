@@ -8,7 +8,7 @@
 
 #include <irrlicht.h>
 
-#include "session/Creplay.h"
+#include "record/Creplay.h"
 #include "window/Creplay_player.h"
 #include "window/window_options.h"
 

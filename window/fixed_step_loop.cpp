@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/stop_request.h"
+#include "process/stop_request.h"
 #include "window/Cstep_scheduler.h"
 
 bool run_fixed_steps(irr::IrrlichtDevice* device, irr::u32 step_ms, const std::function<bool()>& step,

@@ -1,8 +1,8 @@
 #include "window/window_options.h"
 
-#include "session/Coption_reader.h"
-#include "session/option_values.h"
-#include "session/race_options.h"
+#include "options/Coption_reader.h"
+#include "options/option_values.h"
+#include "race/race_options.h"
 #include "window/Cstep_scheduler.h"
 
 using irr::u32;

@@ -6,15 +6,15 @@
 
 #include <irrTypes.h>
 
-#include "session/Coption_reader.h"
-#include "session/car_entry.h"
-#include "session/option_values.h"
+#include "options/Coption_reader.h"
+#include "options/car_entry.h"
+#include "options/option_values.h"
 
 // What the windowed program (redeze) was asked to do. Without arguments it
 // is the interactive simulator: the frame loop integrates each frame's real
 // duration, the built-in autopilot waits for F3, the archive and the
 // telemetry file are in the working folder. An empty archive means the named
-// track, else "sim.pk3" in the working folder; the trace (session/trace_line.h)
+// track, else "sim.pk3" in the working folder; the trace (record/trace_line.h)
 // is written only with --step-ms.
 struct window_options : driving_options
 {
@@ -43,7 +43,7 @@ struct window_options : driving_options
 const irr::u32 window_race_step_ms = 16;
 
 // What the command line asks the windowed program for
-// (session/Coption_reader.h).
+// (options/Coption_reader.h).
 using window_parse = command_line;
 
 // Exit codes of the windowed program.

@@ -7,6 +7,7 @@
     basic_law    the basic autopilot's law in Python, bit for bit
     track_names  the build's tracks, then the user's
     generated_track  a generated track's description and facts (Env(track="random") drives them)
+    EnvOptions   the options every environment takes, declared and checked once
 
 The package sits in BUILD/python/redeze and finds the build's archives from
 there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
@@ -14,6 +15,7 @@ there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
 
 from redeze.basic_law import basic_law
 from redeze.env import Env
+from redeze.env_options import EnvOptions
 from redeze.race_env import RaceEnv
 from redeze.random_tracks import generated_track
 from redeze.session import Session
@@ -21,5 +23,5 @@ from redeze.spaces import Box
 from redeze.tracks import build_folder, track_names
 from redeze.vector_env import VectorEnv
 
-__all__ = ["Env", "VectorEnv", "RaceEnv", "Session", "Box", "basic_law", "track_names", "build_folder",
-           "generated_track"]
+__all__ = ["Env", "VectorEnv", "RaceEnv", "EnvOptions", "Session", "Box", "basic_law", "track_names",
+           "build_folder", "generated_track"]

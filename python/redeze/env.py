@@ -5,6 +5,7 @@ from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
+from redeze.env_options import EnvOptions
 
 try:
     from gymnasium import Env as _Base  # Gymnasium's wrappers check isinstance(env, gymnasium.Env)
@@ -82,6 +83,10 @@ class Env(EnvCommon, _Base):
     see redeze.render) or "human" (the simulator's window shows each step, in
     real time at metadata["render_fps"]). record=True keeps the episode for
     save_replay(path) (a render mode keeps it too).
+
+    The options every environment takes (redeze.EnvOptions: track, archive,
+    frame_ms, lap_timeout_s, on_contact, contact_penalty, render_mode, vary
+    and any other it declares) are kept, checked, as `options`.
     """
 
     metadata = {"render_modes": list(render.RENDER_MODES)}
@@ -100,13 +105,26 @@ class Env(EnvCommon, _Base):
         render_mode=None,
         vary=None,
         record=False,
+        **more,
     ):
         first_seed = checks.seed(seed)
-        self._vary = variations.request(vary)
-        self._vary_shown = False
-        end_on_contact = self._take_options(
-            track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
+        options = EnvOptions.of(
+            "Env",
+            dict(
+                track=track,
+                archive=archive,
+                frame_ms=frame_ms,
+                lap_timeout_s=lap_timeout_s,
+                on_contact=on_contact,
+                contact_penalty=contact_penalty,
+                render_mode=render_mode,
+                vary=vary,
+            ),
+            more,
         )
+        self._take_options(options)
+        self._vary = options.vary
+        self._vary_shown = False
         self._new_seed(first_seed)
         render.check_record(record)
         self.metadata = {"render_modes": list(render.RENDER_MODES), "render_fps": 1000.0 / self.frame_ms}
@@ -114,15 +132,8 @@ class Env(EnvCommon, _Base):
         self.action_space = spaces.action_space()
         self._car = _Closed()
         try:
-            self._car = _redeze.Car(
-                self.archive,
-                self.frame_ms,
-                first_seed,
-                self.lap_timeout_s,
-                end_on_contact,
-                self.contact_penalty,
-                checks.sink(telemetry, "telemetry"),
-                checks.sink(trace, "trace"),
+            self._car = _redeze.Env(
+                options, first_seed, checks.sink(telemetry, "telemetry"), checks.sink(trace, "trace")
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
@@ -206,7 +217,7 @@ class Env(EnvCommon, _Base):
         track's seed, a car's variation), a dict of str keys to immutable
         values, in every info from the next reset() or step() on. They cost the
         step nothing: every info is a copy of one dict that holds them (see
-        python/Cenv_info.h). Call it from reset() before the car's reset, or
+        python/_redeze/Cenv_info.h). Call it from reset() before the car's reset, or
         whenever the episode's facts change; {} removes them. ValueError for a
         key that is one of the step's own."""
         self._live().episode_info = keys

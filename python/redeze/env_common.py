@@ -3,8 +3,7 @@ caller's numpy Generator, and use as a context manager."""
 
 import numpy as np
 
-from redeze import random_tracks, render, tracks
-from redeze import options as checks
+from redeze import render
 
 
 class EnvCommon(render.Rendering):
@@ -15,22 +14,20 @@ class EnvCommon(render.Rendering):
     # environment (its EnvSpec record is None).
     spec = None
 
-    def _take_options(self, track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode):
-        """Checks and keeps the options both environments take (ValueError for
-        a bad one); returns whether a wall contact ends the episode."""
-        self.frame_ms = checks.frame_ms(frame_ms)
-        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
-        self.on_contact = on_contact
-        end_on_contact = checks.end_on_contact(on_contact)
-        self.contact_penalty = checks.penalty(contact_penalty)
-        render.check_mode(render_mode)
-        self.track = track if archive is None else None
+    def _take_options(self, options):
+        """Keeps the environment's options (redeze.EnvOptions, checked) and
+        the attributes they give."""
+        self.options = options
+        self.frame_ms = options.frame_ms
+        self.lap_timeout_s = options.lap_timeout_s
+        self.on_contact = options.on_contact
+        self.contact_penalty = options.contact_penalty
+        self.track = options.track if options.archive is None else None
         # A generated track's cars start on the template archive and move to
         # their first track at once (redeze/random_tracks.py).
-        self.track_difficulty = random_tracks.difficulty_of(track) if archive is None else None
-        self.archive = random_tracks.template_archive() if self.track_difficulty else tracks.archive_of(track, archive)
+        self.track_difficulty = options.track_difficulty
+        self.archive = options.track_archive
         self._np_random = None
-        return end_on_contact
 
     def _new_seed(self, seed):
         """The caller's Generator starts again from seed at its next use."""

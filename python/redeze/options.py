@@ -37,11 +37,11 @@ def penalty(value):
     return float(value)
 
 
-def end_on_contact(value):
-    """True for on_contact="terminate", False for "continue"."""
+def on_contact(value):
+    """What a wall contact does: "terminate" (ends the episode) or "continue"."""
     if value not in ON_CONTACT:
         raise ValueError(f"on_contact must be one of {', '.join(repr(v) for v in ON_CONTACT)}, not {value!r}")
-    return value == "terminate"
+    return value
 
 
 def sink(value, name):

@@ -7,13 +7,13 @@ import os
 
 import numpy as np
 
-from redeze import _redeze, render, spaces, tracks
+from redeze import _redeze, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
+from redeze.env_options import EnvOptions
 
 MAX_CARS = 8
 CAR_CONTACT = ("solid", "ghost", "stop")
-ON_CONTACT = ("continue", "terminate")
 
 
 def car_seed(seed, car):
@@ -103,6 +103,10 @@ class RaceEnv(render.Rendering):
     vary: every car's variation, as redeze.Env's (README "Varied cars and
     fair evaluations"), each car drawn from its own seed at every reset;
     variations() gives each car's drawn values (dicts, car 1 first).
+
+    The options every environment takes (redeze.EnvOptions) are kept,
+    checked, as `options`; every car has them. A race is on a track of files:
+    not on a generated one (track="random").
     """
 
     metadata = {"render_modes": list(render.RENDER_MODES), "name": "redeze_race_v0", "is_parallelizable": True}
@@ -125,6 +129,7 @@ class RaceEnv(render.Rendering):
         archive=None,
         render_mode=None,
         vary=None,
+        **more,
     ):
         if isinstance(cars, bool) or not isinstance(cars, numbers.Integral) or not 1 <= cars <= MAX_CARS:
             raise ValueError(f"cars must be a whole number of agents from 1 to {MAX_CARS}, not {cars!r}")
@@ -135,22 +140,36 @@ class RaceEnv(render.Rendering):
             raise ValueError(f"a race has at most {MAX_CARS} cars, not {cars} agents and {len(rivals)} opponents")
         if car_contact not in CAR_CONTACT:
             raise ValueError(f"car_contact must be one of {', '.join(map(repr, CAR_CONTACT))}, not {car_contact!r}")
-        if on_contact not in ON_CONTACT:
-            raise ValueError(f"on_contact must be one of {', '.join(map(repr, ON_CONTACT))}, not {on_contact!r}")
         if isinstance(laps, bool) or not isinstance(laps, numbers.Integral) or not 0 <= laps <= 1000:
             raise ValueError(f"laps must be a whole number from 0 (a race of a time) to 1000, not {laps!r}")
         if laps == 0 and seconds is None:
             raise ValueError("a race of a time (laps=0) needs seconds")
         self.seed = checks.seed(seed)
-        self.frame_ms = checks.frame_ms(frame_ms)
         self.laps = int(laps)
         self.seconds = laps * 600.0 if seconds is None else checks.positive_seconds(seconds, "seconds")
-        self.lap_timeout_s = checks.positive_seconds(lap_timeout_s, "lap_timeout_s")
+        options = EnvOptions.of(
+            "RaceEnv",
+            dict(
+                track=track,
+                archive=archive,
+                frame_ms=frame_ms,
+                lap_timeout_s=lap_timeout_s,
+                on_contact=on_contact,
+                contact_penalty=contact_penalty,
+                render_mode=render_mode,
+                vary=vary,
+            ),
+            more,
+        )
+        if options.track_difficulty:
+            raise ValueError(f"a race is on a track of files, not on generated tracks (track={track!r})")
+        self.options = options
+        self.frame_ms = options.frame_ms
+        self.lap_timeout_s = options.lap_timeout_s
         self.car_contact = car_contact
-        self.on_contact = on_contact
-        self.contact_penalty = checks.penalty(contact_penalty)
-        render.check_mode(render_mode)
-        self.archive = tracks.archive_of(track, archive)
+        self.on_contact = options.on_contact
+        self.contact_penalty = options.contact_penalty
+        self.archive = options.track_archive
         telemetry = checks.sink(telemetry, "telemetry")
         trace = checks.sink(trace, "trace")
 
@@ -164,23 +183,11 @@ class RaceEnv(render.Rendering):
         ]
         self.opponents = [None if d == "basic" else (p, q) for d, p, q in rivals]
         try:
-            self._race = _redeze.Race(
-                self.archive,
-                self.frame_ms,
-                described,
-                cars,
-                car_contact,
-                self.laps,
-                self.seconds,
-                self.lap_timeout_s,
-                on_contact == "terminate",
-                self.contact_penalty,
-            )
+            self._race = _redeze.RaceEnv(options, described, cars, car_contact, self.laps, self.seconds)
         except RuntimeError as error:
             raise ValueError(str(error)) from None
-        request = variations.request(vary)
-        if request is not None:
-            self._race.set_variation(request)
+        if options.vary is not None:
+            self._race.set_variation(options.vary)
         # Each car's drawn variation of the episode, given under every info's
         # "vary" (None without any).
         self._drawn = None
@@ -296,7 +303,7 @@ class RaceEnv(render.Rendering):
 
     def _render_cars(self):
         race = self._live()
-        return [_redeze.race_car(race, i) for i in range(len(self.grid))]
+        return [_redeze.race_env_session(race, i) for i in range(len(self.grid))]
 
     def _other_cars(self):
         cars = self._render_cars()

@@ -8,6 +8,7 @@ from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
+from redeze.env_options import EnvOptions
 
 try:
     from gymnasium.vector import AutoresetMode as _AutoresetMode
@@ -82,6 +83,9 @@ class VectorEnv(EnvCommon, _Base):
     render_car (default 0; set it to draw another, its driven line then
     starts there). record=True keeps every car's episode for
     save_replay(path, car).
+
+    The options every environment takes (redeze.EnvOptions) are kept,
+    checked, as `options`; every car has them.
     """
 
     def __init__(
@@ -102,14 +106,27 @@ class VectorEnv(EnvCommon, _Base):
         copy=True,
         vary=None,
         record=False,
+        **more,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
             raise ValueError(f"num_envs must be a whole number from 1 to 4096, not {num_envs!r}")
         self.num_envs = int(num_envs)
         seeds = self._seeds(seed)
-        end_on_contact = self._take_options(
-            track, frame_ms, lap_timeout_s, on_contact, contact_penalty, archive, render_mode
+        options = EnvOptions.of(
+            "VectorEnv",
+            dict(
+                track=track,
+                archive=archive,
+                frame_ms=frame_ms,
+                lap_timeout_s=lap_timeout_s,
+                on_contact=on_contact,
+                contact_penalty=contact_penalty,
+                render_mode=render_mode,
+                vary=vary,
+            ),
+            more,
         )
+        self._take_options(options)
         telemetry = self._sinks(telemetry, "telemetry")
         trace = self._sinks(trace, "trace")
         if num_threads is None:
@@ -121,7 +138,7 @@ class VectorEnv(EnvCommon, _Base):
         if not isinstance(copy, bool):
             raise ValueError(f"copy must be True or False, not {copy!r}")
         self.copy = copy
-        self._vary = variations.request(vary)
+        self._vary = options.vary
         self._vary_shown = False
         self._new_seed(seeds[0])
         render.check_record(record)
@@ -136,18 +153,8 @@ class VectorEnv(EnvCommon, _Base):
         self.action_space = spaces.action_space(self.num_envs)
         self._fleet = None
         try:
-            self._fleet = _redeze.Fleet(
-                self.archive,
-                self.frame_ms,
-                seeds,
-                self.lap_timeout_s,
-                end_on_contact,
-                self.contact_penalty,
-                telemetry,
-                trace,
-                self.num_threads,
-                self.batch_size,
-                copy,
+            self._fleet = _redeze.VectorEnv(
+                options, seeds, telemetry, trace, self.num_threads, self.batch_size, copy
             )
         except RuntimeError as error:
             raise ValueError(str(error)) from None
@@ -244,7 +251,7 @@ class VectorEnv(EnvCommon, _Base):
             raise RuntimeError(
                 "save_replay needs the episode kept: make the VectorEnv with record=True (or a render_mode for render_car)"
             )
-        self._save_replay(path, _redeze.fleet_car(self._live(), index))
+        self._save_replay(path, _redeze.vector_env_session(self._live(), index))
 
     def _car_index(self, car, name):
         if isinstance(car, bool) or not isinstance(car, numbers.Integral) or not 0 <= car < self.num_envs:
@@ -253,10 +260,10 @@ class VectorEnv(EnvCommon, _Base):
 
     def _render_cars(self):
         fleet = self._live()
-        return [_redeze.fleet_car(fleet, i) for i in range(self.num_envs)]
+        return [_redeze.vector_env_session(fleet, i) for i in range(self.num_envs)]
 
     def _drawn_car(self):
-        return _redeze.fleet_car(self._live(), self.render_car)
+        return _redeze.vector_env_session(self._live(), self.render_car)
 
     def _set_episode_info(self, keys):
         """For the environment's options: info keys fixed for an episode (a

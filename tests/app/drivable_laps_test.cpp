@@ -60,7 +60,7 @@ drive_result drive(u32 period_ms, const Ctrack_design& track)
             ADD_FAILURE() << session.error() << " at " << session.state().time_ms << " ms";
             break;
         }
-        const session_state& s = session.state();
+        const frame_record& s = session.state();
         ++result.frames;
         result.end_ms = s.time_ms;
         const double clearance = track.wall_clearance(s.x, s.z);

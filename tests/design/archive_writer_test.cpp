@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Carchive_contents.h"
+#include "archive/Carchive_contents.h"
 #include "design/archive_writer.h"
 #include "tests/support/temp_dir.h"
 

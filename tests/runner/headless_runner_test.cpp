@@ -16,9 +16,9 @@
 #endif
 
 #include "design/Ctrack_design.h"
+#include "record/trace_line.h"
 #include "runner/headless_options.h"
 #include "runner/headless_summary.h"
-#include "session/trace_line.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/vary_file.h"
+#include "options/vary_file.h"
 
 namespace
 {

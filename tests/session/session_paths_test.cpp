@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Carchive_contents.h"
+#include "archive/Carchive_contents.h"
 #include "design/track_generator.h"
 #include "design/track_members.h"
+#include "record/trace_line.h"
 #include "session/Csession.h"
 #include "session/Ctrack_cache.h"
-#include "session/trace_line.h"
 #include "tests/support/Creference_session.h"
 #include "tests/support/headless_app.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Capp.h"
-#include "app/Carchive_contents.h"
+#include "archive/Carchive_contents.h"
 #include "session/Ctrack_cache.h"
 #include "sim/Cbasic_autopilot.h"
 #include "tests/support/headless_app.h"
@@ -102,7 +102,7 @@ TEST(Session, ResetRepeatsTheRunByteForByte)
 
     // Before the first frame the state holds the car where it stands: its
     // start pose, after start() and after a reset alike.
-    const auto at_start = [](const session_state& s)
+    const auto at_start = [](const frame_record& s)
     {
         EXPECT_EQ(s.x, track_layout::start_pose.x);
         EXPECT_EQ(s.z, track_layout::start_pose.z);
@@ -157,7 +157,7 @@ TEST(Session, CallerCommandsFromTheBasicLawDriveAsTheBasicAutopilot)
     Cbasic_autopilot law;
     for (u32 i = 0; i < frames_past_a_lap; ++i)
     {
-        const session_state& s = session.state();
+        const frame_record& s = session.state();
         autopilot_input input{};
         input.time_ms = s.time_ms + options.frame_ms;
         input.left = s.left;
@@ -262,7 +262,7 @@ TEST(Session, StateFollowsTheCar)
     Ctemp_dir folder;
     Csession session(quiet_options(folder, "state"));
     ASSERT_TRUE(session.start());
-    const session_state& s = session.state();
+    const frame_record& s = session.state();
     EXPECT_EQ(s.time_ms, 0u);
     EXPECT_EQ(s.x, track_layout::start_pose.x);  // not animated yet: where it stands
     for (u32 i = 0; i < frames_past_a_lap; ++i)

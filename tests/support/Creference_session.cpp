@@ -5,15 +5,15 @@
 #include <mutex>
 
 #include "app/Capp.h"
+#include "record/trace_line.h"
 #include "session/Ctrack_cache.h"
-#include "session/car_transformations.h"
 #include "session/device_lifecycle.h"
 #include "session/null_application.h"
-#include "session/trace_line.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Cfront_wheel_animator.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
+#include "sim/car_transformations.h"
 #include "sim/lidar_seed.h"
 #include "world/Ctrack.h"
 #include "world/wall_contact_from_engine.h"

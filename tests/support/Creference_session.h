@@ -8,9 +8,9 @@
 #include <irrlicht.h>
 
 #include "app/lap_event.h"
-#include "session/Clap_judge.h"
-#include "session/Cline_file.h"
-#include "session/frame_record.h"
+#include "judge/Clap_judge.h"
+#include "judge/frame_record.h"
+#include "record/Cline_file.h"
 #include "session/session_options.h"
 #include "sim/lidar_obstacle.h"
 #include "world/Ccentre_line.h"

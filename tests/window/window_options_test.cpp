@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "session/option_values.h"
+#include "options/option_values.h"
 #include "tests/support/temp_dir.h"
 #include "window/window_options.h"
 

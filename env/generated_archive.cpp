@@ -1,0 +1,79 @@
+#include "env/generated_archive.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "archive/Carchive_contents.h"
+#include "design/track_members.h"
+#include "session/Ctrack_cache.h"
+
+namespace
+{
+// The template archives' shared members, by path: read once, kept for the
+// process (a few hundred kB each).
+std::shared_ptr<const Carchive_contents> template_members(const std::string& path, std::string& error)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Carchive_contents>> read;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = read.find(path);
+    if (found != read.end())
+        return found->second;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes;
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || bytes.size() > Carchive_contents::archive_cap)
+    {
+        error = "the template archive '" + path + "' cannot be read";
+        return nullptr;
+    }
+    std::string fault;
+    std::shared_ptr<const Carchive_contents> contents = Carchive_contents::check(bytes, true, true, fault);
+    if (!contents)
+    {
+        error = "the template archive '" + path + "': " + fault;
+        return nullptr;
+    }
+    read[path] = contents;
+    return contents;
+}
+}  // namespace
+
+bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const std::string& template_archive,
+                            generated_archive& out, std::string& error)
+{
+    const std::shared_ptr<const Carchive_contents> common = template_members(template_archive, error);
+    if (!common)
+        return false;
+    const generated_track generated = generate_track(seed, difficulty);
+    std::vector<Carchive_contents::member> members;
+    for (const std::string& name : common_member_names())
+    {
+        const Carchive_contents::member* m = common->find(name);
+        if (!m)
+        {
+            error = "the template archive '" + template_archive + "' has no member '" + name + "'";
+            return false;
+        }
+        members.push_back(*m);
+    }
+    for (const archive_member& m : generated.track.members)
+    {
+        Carchive_contents::member made;
+        made.name = m.name;
+        made.bytes.assign(m.bytes.begin(), m.bytes.end());
+        members.push_back(std::move(made));
+    }
+    // Checked for a mount that ignores case and folders, as a Capp mounts.
+    out.members = Carchive_contents::from_members(std::move(members), true, true, error);
+    if (!out.members)
+        return false;
+    out.name = "(generated)/" + generated.description.name + ".pk3";
+    out.track_seed = seed;
+    Ctrack_cache::process().add_members(out.name, out.members);
+    return true;
+}

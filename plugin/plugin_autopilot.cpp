@@ -1,0 +1,109 @@
+#include "plugin/plugin_autopilot.h"
+
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "plugin/platform_library.h"
+#include "sim/autopilot_plugin.h"
+
+namespace
+{
+// Plug-in autopilots are never deleted (the interface promises them the
+// process's lifetime, and their destructor lives in a library we cannot
+// vouch for). They stay listed here so that they are still reachable when
+// the session that drove them has gone: kept on purpose, not lost.
+void keep_for_the_process(Cautopilot* autopilot)
+{
+    // Never destroyed either, so the list outlives static destruction.
+    static std::mutex guard;
+    static auto* const kept = new std::vector<Cautopilot*>;
+    const std::lock_guard<std::mutex> lock(guard);
+    kept->push_back(autopilot);
+}
+
+// Calls the factory; an exception becomes an error line.
+template <class Call>
+Cautopilot* call_factory(const std::string& path, const char* name, Call call, std::string& error)
+{
+    try
+    {
+        Cautopilot* autopilot = call();
+        if (!autopilot)
+            error = std::string(name) + "() of '" + path + "' returned no autopilot";
+        else
+            keep_for_the_process(autopilot);
+        return autopilot;
+    }
+    catch (const std::exception& exception)
+    {
+        error = std::string(name) + "() of '" + path + "' threw an exception: " + exception.what();
+    }
+    catch (...)
+    {
+        error = std::string(name) + "() of '" + path + "' threw an exception (not a std::exception)";
+    }
+    return nullptr;
+}
+}  // namespace
+
+Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
+                                  plugin_state_hooks* state)
+{
+    // A bare name is looked up in the system's library folders only; a file
+    // of that name in the working folder is what the user means.
+    std::string where = path;
+    std::error_code missing;
+    if (std::filesystem::path(path).parent_path().empty() && std::filesystem::is_regular_file(path, missing))
+        where = "./" + path;
+    std::string reason;
+    void* library = platform_open_library(where, reason);
+    if (!library)
+    {
+        error = "cannot load the autopilot library '" + path + "': " + reason;
+        return nullptr;
+    }
+
+    if (state)
+    {
+        // Both or neither: half a pair could save what it cannot put back.
+        std::string absent;
+        void* save = platform_find_symbol(library, REDEZE_AUTOPILOT_SAVE_NAME, absent);
+        void* restore = platform_find_symbol(library, REDEZE_AUTOPILOT_RESTORE_NAME, absent);
+        if (save && restore && platform_symbol_kind_of(save) != platform_symbol_kind::data &&
+            platform_symbol_kind_of(restore) != platform_symbol_kind::data)
+        {
+            state->save = reinterpret_cast<redeze_autopilot_save>(save);
+            state->restore = reinterpret_cast<redeze_autopilot_restore>(restore);
+        }
+        else
+            *state = plugin_state_hooks();
+    }
+    const char* const name =
+        parameters.empty() ? REDEZE_AUTOPILOT_FACTORY_NAME : REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME;
+    void* symbol = platform_find_symbol(library, name, reason);
+    if (!symbol)
+    {
+        error = "the autopilot library '" + path + "' does not export " + name + "(): " + reason;
+        return nullptr;
+    }
+    if (platform_symbol_kind_of(symbol) == platform_symbol_kind::data)
+    {
+        error = "the autopilot library '" + path + "' exports " + name + " as data, not as a function";
+        return nullptr;
+    }
+
+    if (parameters.empty())
+    {
+        const auto factory = reinterpret_cast<redeze_autopilot_factory>(symbol);
+        return call_factory(
+            path, name, [factory] { return factory(); }, error);
+    }
+    const auto factory = reinterpret_cast<redeze_autopilot_parameters_factory>(symbol);
+    Cautopilot* autopilot = call_factory(
+        path, name, [&] { return factory(parameters.c_str()); }, error);
+    if (!autopilot && error.find("returned no autopilot") != std::string::npos)
+        error = "the autopilot library '" + path + "' refused the parameters '" + parameters + "'";
+    return autopilot;
+}

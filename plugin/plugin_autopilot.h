@@ -1,0 +1,26 @@
+#ifndef REDEZE_PLUGIN_PLUGIN_AUTOPILOT_H
+#define REDEZE_PLUGIN_PLUGIN_AUTOPILOT_H
+
+#include <string>
+
+#include "sim/autopilot_plugin.h"
+
+// Loads the plug-in library at path (see sim/autopilot_plugin.h) and makes
+// its autopilot: with the plain factory when parameters is empty, else with
+// the parameters factory. Null with one line in error when the file is
+// missing or not a library, the factory is missing or not a function, the
+// factory throws or returns null. A bare file name in the working folder is
+// taken from there (not from the system's library folders).
+//
+// state, when given, receives the library's optional state hooks
+// (redeze_save_autopilot and redeze_restore_autopilot), null when it lacks
+// either of the pair.
+struct plugin_state_hooks
+{
+    redeze_autopilot_save save = nullptr;
+    redeze_autopilot_restore restore = nullptr;
+};
+Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
+                                  plugin_state_hooks* state = nullptr);
+
+#endif

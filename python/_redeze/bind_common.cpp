@@ -1,0 +1,44 @@
+#include "python/_redeze/bind_common.h"
+
+#include <stdexcept>
+
+env_options env_options_of(const pybind11::handle& options)
+{
+    env_options o;
+    o.track_archive = options.attr("track_archive").cast<std::string>();
+    o.frame_ms = options.attr("frame_ms").cast<irr::u32>();
+    o.lap_timeout_s = options.attr("lap_timeout_s").cast<double>();
+    o.end_on_contact = options.attr("end_on_contact").cast<bool>();
+    o.contact_penalty = options.attr("contact_penalty").cast<double>();
+    return o;
+}
+
+session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u32 seed,
+                           const std::string& telemetry, const std::string& trace)
+{
+    session_options options;
+    options.archive = archive;
+    options.frame_ms = frame_ms;
+    options.seed = seed;
+    options.telemetry = telemetry;
+    options.trace = trace;
+    options.console = false;
+    return options;
+}
+
+run_limits run_limits_of(irr::u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact)
+{
+    if (laps == 0 && !(seconds > 0) && !(lap_timeout_s > 0))
+        throw pybind11::value_error("run needs a limit: laps, seconds or lap_timeout_s");
+    run_limits limits;
+    limits.laps = laps;
+    limits.time_limit_ms = seconds * 1000.0;
+    limits.lap_timeout_s = lap_timeout_s;
+    limits.stop_on_contact = stop_on_contact;
+    return limits;
+}
+
+void fail(const std::string& error)
+{
+    throw std::runtime_error(error);
+}

@@ -1,0 +1,56 @@
+#include "judge/race_rule.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(RaceRule, FirstThatHoldsWinsOverTheCarsInOrder)
+{
+    frame_record quiet, touching, late;
+    quiet.time_ms = 1000;
+    touching = quiet;
+    touching.contact = true;
+    late = quiet;
+    late.lap_elapsed_ms = 61000;
+    run_limits limits;
+    limits.laps = 3;
+    limits.time_limit_ms = 100000;
+    limits.lap_timeout_s = 60;
+    limits.stop_on_contact = true;
+    const auto rule = [&](std::vector<race_rule_car> cars, bool touched = false, int signal = 0)
+    {
+        return race_rule(cars, touched, limits, 16, signal);
+    };
+
+    EXPECT_FALSE(rule({{&quiet}, {&quiet}}));
+    const std::optional<race_end> error = rule({{&late}, {&quiet, true}}, true, 15);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->end, run_end::error);
+    EXPECT_EQ(error->car, 1u);
+    EXPECT_EQ(rule({{&late}, {&touching}}, true)->end, run_end::car_contact);
+    const std::optional<race_end> wall = rule({{&late}, {&touching}});
+    EXPECT_EQ(wall->end, run_end::contact);
+    EXPECT_EQ(wall->car, 1u);
+    const std::optional<race_end> timeout = rule({{&quiet}, {&late}});
+    EXPECT_EQ(timeout->end, run_end::lap_timeout);
+    EXPECT_EQ(timeout->car, 1u);
+    // A car that has finished may take its time.
+    EXPECT_FALSE(rule({{&quiet, false, false}, {&late, false, true}}));
+    EXPECT_EQ(rule({{&quiet, false, true}, {&late, false, true}})->end, run_end::completed);
+    EXPECT_EQ(rule({{&quiet}, {&quiet}}, false, 2)->end, run_end::signal);
+}
+
+TEST(RaceRule, TheTimeAllowed)
+{
+    frame_record frame;
+    frame.time_ms = 99990;
+    run_limits limits;
+    limits.time_limit_ms = 100000;
+    limits.laps = 2;
+    EXPECT_EQ(race_rule({{&frame}}, false, limits, 16)->end, run_end::time);
+    limits.laps = 0;
+    EXPECT_EQ(race_rule({{&frame}}, false, limits, 16)->end, run_end::completed);
+    frame.time_ms = 99984;
+    EXPECT_FALSE(race_rule({{&frame}}, false, limits, 16));
+}
+}  // namespace
