@@ -620,6 +620,7 @@ Cgrid_triangle_index::verdict Cgrid_triangle_index::classify_crossing(const ray_
         std::min(std::min(dot(p.edges[0], x) - p.edges[0][3], dot(p.edges[1], x) - p.edges[1][3]),
                  dot(p.edges[2], x) - p.edges[2][3]);
     const f64 slack = margin_factor * size / cosine;
+    static_assert(sure_factor == margin_factor, "one slack serves both");
     // Beyond the engine's allowance outside the triangle.
     if (inside < -(f64(reach_[i]) * q.in->scale + slack))
     {
@@ -629,7 +630,7 @@ Cgrid_triangle_index::verdict Cgrid_triangle_index::classify_crossing(const ray_
     v.near_fraction = fraction - slack * q.inverse_length;
     // A sure hit: crossed at 6 degrees or more from the plane, well inside
     // the triangle and the segment; the engine's nearest hit lies no farther.
-    const f64 sure_slack = sure_factor * size / cosine;
+    const f64 sure_slack = slack;
     const f64 distance = fraction * q.length;
     if (cosine >= sure_cosine && inside >= sure_slack && distance >= sure_slack &&
         distance <= q.length - sure_slack)

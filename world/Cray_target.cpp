@@ -1,6 +1,8 @@
 #include "world/Cray_target.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 
 using irr::f32;
@@ -36,7 +38,7 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
     line3df line(ray);
     placed.inverse.transformVect(line.start);
     placed.inverse.transformVect(line.end);
-    if (!node_box.intersectsWithLine(line))
+    if (!well_inside(line) && !node_box.intersectsWithLine(line))
         return false;
     vector3df hit;
     bool found;
@@ -57,6 +59,28 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
         return false;
     point = hit;
     return true;
+}
+
+bool Cray_target::well_inside(const line3df& line) const
+{
+    // Both ends inside the box by a millimetre (or 1e-4 of the coordinates'
+    // magnitude, were that more): the segment lies inside it, its middle
+    // is within the box's extent less that much on every axis, and each of
+    // the engine's six comparisons then passes by that margin times
+    // quantities that bound the float rounding's share of it (some 1e-7 of
+    // the same quantities); so intersectsWithLine answers true. The lidars'
+    // rays against the border, which holds the whole track, are such.
+    const f32 size = std::max({std::fabs(node_box.MinEdge.X), std::fabs(node_box.MinEdge.Y),
+                               std::fabs(node_box.MinEdge.Z), std::fabs(node_box.MaxEdge.X),
+                               std::fabs(node_box.MaxEdge.Y), std::fabs(node_box.MaxEdge.Z)});
+    const f32 margin = std::max(1.f, 1e-4f * size);
+    auto inside = [&](const vector3df& p)
+    {
+        return p.X >= node_box.MinEdge.X + margin && p.X <= node_box.MaxEdge.X - margin &&
+               p.Y >= node_box.MinEdge.Y + margin && p.Y <= node_box.MaxEdge.Y - margin &&
+               p.Z >= node_box.MinEdge.Z + margin && p.Z <= node_box.MaxEdge.Z - margin;
+    };
+    return inside(line.start) && inside(line.end);
 }
 
 bool Cray_target::every_triangle(const line3df& ray, vector3df& point) const

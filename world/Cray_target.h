@@ -37,6 +37,9 @@ public:
     const irr::core::aabbox3df& box() const { return node_box; }
 
 private:
+    // Whether line (object frame) lies so well inside the node's box that
+    // the engine's box test surely lets it through.
+    bool well_inside(const irr::core::line3df& line) const;
     // The engine's getCollisionPoint over every triangle the plain selector
     // lists for ray.
     bool every_triangle(const irr::core::line3df& ray, irr::core::vector3df& point) const;
