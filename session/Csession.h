@@ -93,9 +93,9 @@ public:
     // its laps and judgement starting again; the time and the sinks go on.
     void reset_race();
     // Moves a started session to another track archive (a generated track's,
-    // Ctrack_cache::add_members): the sinks written out, the application
-    // made anew on that archive as start() makes it (the sinks then start
-    // anew), at time 0 with the session's seed. For sessions driven by the
+    // Ctrack_cache::add_members): the sinks written out, the session
+    // started anew on that archive as start() starts it (the sinks then
+    // start anew), at time 0 with the session's seed. For sessions driven by the
     // basic autopilot or their caller (a plug-in would be loaded again).
     // False with error() when the sinks could not be written out or the new
     // archive does not start; the session is then stopped.
@@ -199,7 +199,7 @@ public:
     // such member, or the member's one-line fault.
     const std::string& centre_line_note() const { return line_note; }
     const session_options& options() const { return settings; }
-    // Where the application's console lines (laps, a telemetry failure) go
+    // Where the session's console lines (laps, a telemetry failure) go
     // from now on; out must outlive the session's frames. A race puts each
     // car's lines behind its name.
     void console_to(std::ostream& out);
