@@ -21,7 +21,12 @@
 // std::shared_ptr<const Cgrid_triangle_index>. It holds no engine object
 // (no reference count is ever touched through it), only the engine's value
 // types. Per-query state (stamps, candidate lists) and the world frames of
-// other transformations belong to each selector.
+// other transformations belong to each caller (a selector, a thread).
+//
+// It answers the engine's nearest hit of a ray itself (nearest_hit), with
+// each world triangle's part of the engine's ray test computed once per
+// frame (cast_triangle), for the selector and for callers without any
+// engine object (world/Cray_target.h).
 class Cgrid_triangle_index
 {
 public:
@@ -234,6 +239,9 @@ public:
 
 private:
     void build_grid(irr::f64 cell_size);
+    // classify past its first look: the segment's ends are not both clearly
+    // on one side of the plane (start_side, along: normal . (start - A) and
+    // normal . (end - start)).
     verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
                               irr::f64 along) const;
     static cast_triangle cast_of(const irr::core::triangle3df& triangle);
