@@ -1,5 +1,7 @@
 #include "car/car_step.h"
 
+#include <cassert>
+
 #include "app/command_mixing.h"
 #include "app/lap_gate.h"
 #include "sim/Clidar_noise.h"
@@ -90,13 +92,11 @@ void move(const car_description& car, car_state& s, u32 now)
     s.position.Z = m.z;
 }
 
-// One measurement (Clidar_animator::animateNode) along beam.
-void measure(const rangefinder_description& r, rangefinder_state& out, const world_beam& beam,
-             const car_world& world)
+// One measurement (Clidar_animator::animateNode) along beam, whose nearest
+// hit on the rangefinder's target the caster found (echo, point).
+void measure(const rangefinder_description& r, rangefinder_state& out, const world_beam& beam, bool echo,
+             const core::vector3df& point, const car_world& world)
 {
-    const Cray_target* target = r.sees == beam_target::walls ? world.walls : world.arch;
-    core::vector3df point;
-    bool echo = target && target->nearest_hit(core::line3df(beam.start, beam.end), point);
     f32 length = 0.f;
     if (echo)
     {
@@ -127,6 +127,34 @@ void measure(const rangefinder_description& r, rangefinder_state& out, const wor
     out.distance = static_cast<f32>(n * noise.stddev + noise.mean + static_cast<double>(length));
     if (dropped)
         out.distance = 0.f;
+}
+
+// The rangefinders' casts of one target, together (their walks through the
+// track's grid overlap).
+constexpr std::size_t max_batch = 16;
+void cast_all(const Cray_target* target, const car_description& car, beam_target sees,
+              const world_beam* beams, bool* echoes, core::vector3df* points)
+{
+    core::line3df rays[max_batch];
+    std::size_t of[max_batch];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < car.rangefinders.size() && i < max_batch; ++i)
+        if (car.rangefinders[i].sees == sees)
+        {
+            echoes[i] = false;
+            rays[n] = core::line3df(beams[i].start, beams[i].end);
+            of[n++] = i;
+        }
+    if (!target || n == 0)
+        return;
+    bool hits[max_batch];
+    core::vector3df found[max_batch];
+    target->nearest_hits(rays, n, hits, found);
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        echoes[of[j]] = hits[j];
+        points[of[j]] = found[j];
+    }
 }
 }  // namespace
 
@@ -185,13 +213,22 @@ lap_event car_step(const car_description& car, const car_geometry& geometry, con
     const core::matrix4 before = s.placed_body;
     move(car, s, now);
 
-    // 4. Each rangefinder from its node's previous absolute transformation.
-    for (std::size_t i = 0; i < car.rangefinders.size(); ++i)
+    // 4. Each rangefinder from its node's previous absolute transformation:
+    //    the beams cast on their targets together, then measured in order.
+    const std::size_t count = car.rangefinders.size();
+    assert(count <= max_batch);
+    world_beam beams[max_batch];
+    bool echoes[max_batch];
+    core::vector3df points[max_batch];
+    for (std::size_t i = 0; i < count; ++i)
     {
-        const rangefinder_description& r = car.rangefinders[i];
         const core::matrix4 node = was_placed ? before * geometry.mounts[i] : created_part_transformation();
-        measure(r, s.rangefinders[i], beam_of(node, r.range_mm), world);
+        beams[i] = beam_of(node, car.rangefinders[i].range_mm);
     }
+    cast_all(world.walls, car, beam_target::walls, beams, echoes, points);
+    cast_all(world.arch, car, beam_target::arch, beams, echoes, points);
+    for (std::size_t i = 0; i < count; ++i)
+        measure(car.rangefinders[i], s.rangefinders[i], beams[i], echoes[i], points[i], world);
 
     // 5. The pose the next frame's gate and beams see.
     place_sensors(s);

@@ -638,49 +638,69 @@ Cgrid_triangle_index::verdict Cgrid_triangle_index::classify_crossing(const ray_
     return v;
 }
 
-Cgrid_triangle_index::ray_answer Cgrid_triangle_index::nearest_hit(const line3df& ray, const frame& frame,
-                                                                   bool has_node, query_marks& marks,
-                                                                   vector3df& point,
-                                                                   triangle3df* triangle) const
+// One ray's nearest-hit search: nearest_hit's state and its steps.
+struct Cgrid_triangle_index::hit_search
 {
-    // The engine's getCollisionPoint: no triangles, no hit.
-    if (engine_count_ <= 0)
-        return ray_answer::miss;
-    if (local_.empty())
-        return ray_answer::ask_engine;
-    // The list it would get: the plain selector's box filter, the line's
-    // box taken into the object frame.
-    irr::core::aabbox3df box(ray.start);
-    box.addInternalPoint(ray.end);
-    if (has_node)
-    {
-        if (!frame.invertible)
-            return ray_answer::ask_engine;
-        frame.inverse.transformBoxEx(box);
-    }
-    if (!box.intersectsWithBox(local_box_))
-        return ray_answer::miss;
+    const Cgrid_triangle_index* index;
+    const frame* in;
+    line3df ray;
+    irr::core::aabbox3df box;  // the ray's box in the object frame (the plain selector's filter)
     ray_query q;
-    if (!frame.grid_usable || !prepare(ray, frame, marks, q))
-        return ray_answer::ask_engine;
-
-    // Its test of each listed triangle, in its float arithmetic; of equally
-    // near hits it keeps the first listed, the lowest index.
-    const cast_triangle* const casts = frame.casts.data();
-    const vector3df direction = ray.getVector().normalize();
-    const f32 length_sq = ray.getLengthSQ();
-    const f32 min_x = irr::core::min_(ray.start.X, ray.end.X),
-              max_x = irr::core::max_(ray.start.X, ray.end.X);
-    const f32 min_y = irr::core::min_(ray.start.Y, ray.end.Y),
-              max_y = irr::core::max_(ray.start.Y, ray.end.Y);
-    const f32 min_z = irr::core::min_(ray.start.Z, ray.end.Z),
-              max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+    vector3df direction;
+    f32 length_sq;
+    f32 min_x, max_x, min_y, max_y, min_z, max_z;
     bool found = false;
     f32 nearest = 0.f;
     u32 nearest_index = 0;
-    auto test = [&](u32 i)
+    vector3df point;
+    walk_state walk;
+
+    // What can be answered before the walk: miss, ask_engine, or hit when
+    // the grid walk must decide (q and the ray's values then set).
+    ray_answer begin(const Cgrid_triangle_index& x, const line3df& r, const frame& f, bool has_node,
+                     query_marks& marks)
     {
-        const cast_triangle& c = casts[i];
+        index = &x;
+        in = &f;
+        ray = r;
+        // The engine's getCollisionPoint: no triangles, no hit.
+        if (x.engine_count_ <= 0)
+            return ray_answer::miss;
+        if (x.local_.empty())
+            return ray_answer::ask_engine;
+        // The list it would get: the plain selector's box filter, the line's
+        // box taken into the object frame.
+        box = irr::core::aabbox3df(ray.start);
+        box.addInternalPoint(ray.end);
+        if (has_node)
+        {
+            if (!f.invertible)
+                return ray_answer::ask_engine;
+            f.inverse.transformBoxEx(box);
+        }
+        if (!box.intersectsWithBox(x.local_box_))
+            return ray_answer::miss;
+        if (!f.grid_usable || !x.prepare(ray, f, marks, q))
+            return ray_answer::ask_engine;
+        direction = ray.getVector().normalize();
+        length_sq = ray.getLengthSQ();
+        min_x = irr::core::min_(ray.start.X, ray.end.X);
+        max_x = irr::core::max_(ray.start.X, ray.end.X);
+        min_y = irr::core::min_(ray.start.Y, ray.end.Y);
+        max_y = irr::core::max_(ray.start.Y, ray.end.Y);
+        min_z = irr::core::min_(ray.start.Z, ray.end.Z);
+        max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+        for (u32 i : x.everywhere_)
+            if (!x.local_[i].isTotalOutsideBox(box))
+                test(i);
+        return ray_answer::hit;
+    }
+
+    // The engine's test of one listed triangle, in its float arithmetic; of
+    // equally near hits it keeps the first listed, the lowest index.
+    void test(u32 i)
+    {
+        const cast_triangle& c = in->casts[i];
         if (min_x > c.high[0] || max_x < c.low[0] || min_y > c.high[1] || max_y < c.low[1] ||
             min_z > c.high[2] || max_z < c.low[2])
             return;
@@ -704,22 +724,72 @@ Cgrid_triangle_index::ray_answer Cgrid_triangle_index::nearest_hit(const line3df
             if (q.length > 0)
                 q.stop = std::min(q.stop, (std::sqrt(f64(nearest)) * (1 + 1e-6) + q.world_margin) / q.length);
         }
-    };
-    for (u32 i : everywhere_)
-        if (!local_[i].isTotalOutsideBox(box))
-            test(i);
-    walk(q,
-         [&](u32 i)
-         {
-             // Hits no nearer than the nearest so far need no test.
-             const verdict v = classify(q, i);
-             if (v.miss || v.near_fraction > q.stop || local_[i].isTotalOutsideBox(box))
-                 return;
-             test(i);
-         });
-    if (!found)
+    }
+
+    // A triangle the walk hands out.
+    void visit(u32 i)
+    {
+        // Hits no nearer than the nearest so far need no test.
+        const verdict v = index->classify(q, i);
+        if (v.miss || v.near_fraction > q.stop || index->local_[i].isTotalOutsideBox(box))
+            return;
+        test(i);
+    }
+};
+
+Cgrid_triangle_index::ray_answer Cgrid_triangle_index::nearest_hit(const line3df& ray, const frame& frame,
+                                                                   bool has_node, query_marks& marks,
+                                                                   vector3df& point,
+                                                                   triangle3df* triangle) const
+{
+    hit_search search;
+    const ray_answer first = search.begin(*this, ray, frame, has_node, marks);
+    if (first != ray_answer::hit)
+        return first;
+    walk(search.q, [&search](u32 i) { search.visit(i); });
+    if (!search.found)
         return ray_answer::miss;
+    point = search.point;
     if (triangle)
-        *triangle = frame.world[nearest_index];
+        *triangle = frame.world[search.nearest_index];
     return ray_answer::hit;
+}
+
+void Cgrid_triangle_index::nearest_hits(const line3df* rays, std::size_t count, const frame& frame,
+                                        bool has_node, query_marks* marks, ray_answer* answers,
+                                        vector3df* points) const
+{
+    // Up to four at a time: each walk is a chain of dependent steps (a
+    // column's rows, its cells' clearance, the next column), and the
+    // processor runs the chains of several rays side by side.
+    constexpr std::size_t lanes = 4;
+    for (std::size_t from = 0; from < count; from += lanes)
+    {
+        const std::size_t n = std::min(lanes, count - from);
+        hit_search search[lanes];
+        bool walking[lanes] = {};
+        std::size_t busy = 0;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            answers[from + j] = search[j].begin(*this, rays[from + j], frame, has_node, marks[from + j]);
+            walking[j] = answers[from + j] == ray_answer::hit && walk_begin(search[j].q, search[j].walk);
+            busy += walking[j];
+        }
+        while (busy > 0)
+            for (std::size_t j = 0; j < n; ++j)
+                if (walking[j] &&
+                    !walk_column(search[j].q, search[j].walk, [&search, j](u32 i) { search[j].visit(i); }))
+                {
+                    walking[j] = false;
+                    --busy;
+                }
+        for (std::size_t j = 0; j < n; ++j)
+            if (answers[from + j] == ray_answer::hit)
+            {
+                if (search[j].found)
+                    points[from + j] = search[j].point;
+                else
+                    answers[from + j] = ray_answer::miss;
+            }
+    }
 }

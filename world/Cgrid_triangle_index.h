@@ -136,6 +136,12 @@ public:
     ray_answer nearest_hit(const irr::core::line3df& ray, const frame& f, bool has_node, query_marks& marks,
                            irr::core::vector3df& point, irr::core::triangle3df* triangle) const;
 
+    // nearest_hit for count rays in frame f at once, each with marks of its
+    // own (marks[i]): answers[i] and points[i] are what nearest_hit answers
+    // for rays[i]. Their walks take turns column by column.
+    void nearest_hits(const irr::core::line3df* rays, std::size_t count, const frame& f, bool has_node,
+                      query_marks* marks, ray_answer* answers, irr::core::vector3df* points) const;
+
     // A ray's segment as the walk and the triangle tests use it.
     struct ray_query
     {
@@ -169,6 +175,19 @@ public:
     // where q.stop says nothing more is wanted (visit may lower it).
     template <class Visit>
     void walk(ray_query& q, Visit&& visit) const;
+    // The same walk a column at a time, for walks that take turns: begin
+    // says whether there is anything to walk; each column then hands out
+    // its triangles and says whether another follows.
+    struct walk_state
+    {
+        irr::u32 k, last, v_count, k_stride, w_stride, steady;
+        bool forward;
+        const irr::u8* run;
+        irr::f64 u_origin, size, slope, a_u, margin, inverse_du, w0, reach;
+    };
+    bool walk_begin(const ray_query& q, walk_state& w) const;
+    template <class Visit>
+    bool walk_column(ray_query& q, walk_state& w, Visit&& visit) const;
 
     // Indexes mesh (read once, as the engine reads it: 16-bit indices).
     // plain is the engine's plain selector for the same mesh (and node, if
@@ -242,6 +261,7 @@ private:
     // classify past its first look: the segment's ends are not both clearly
     // on one side of the plane (start_side, along: normal . (start - A) and
     // normal . (end - start)).
+    struct hit_search;
     verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
                               irr::f64 along) const;
     static cast_triangle cast_of(const irr::core::triangle3df& triangle);
@@ -262,12 +282,11 @@ private:
     frame placement_;
 };
 
-template <class Visit>
-void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
+inline bool Cgrid_triangle_index::walk_begin(const ray_query& q, walk_state& w) const
 {
     const grid_cells& cells = cells_;
     if (!cells.columns)
-        return;
+        return false;
     // Walk the cells column by column along the axis on which the shadow is
     // longer (u), from the ray's start, taking in each column every cell (v)
     // that the shadow grown by margin touches: one to three cells a column.
@@ -279,90 +298,105 @@ void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
     const irr::f64 margin = q.margin;
     const bool along_x = std::fabs(b[0] - a[0]) >= std::fabs(b[2] - a[2]);
     const int u = along_x ? 0 : 2, v = along_x ? 2 : 0;
-    const irr::f64 u_origin = along_x ? cells.origin_x : cells.origin_z;
+    w.u_origin = along_x ? cells.origin_x : cells.origin_z;
     const irr::f64 v_origin = along_x ? cells.origin_z : cells.origin_x;
     const irr::u32 u_count = along_x ? cells.columns : cells.rows;
-    const irr::u32 v_count = along_x ? cells.rows : cells.columns;
-    const irr::f64 size = cells.cell_size;
+    w.v_count = along_x ? cells.rows : cells.columns;
+    w.size = cells.cell_size;
 
     const irr::f64 u_low = std::min(a[u], b[u]), u_high = std::max(a[u], b[u]);
-    if (u_high + margin < u_origin || u_low - margin > u_origin + u_count * size)
-        return;
+    if (u_high + margin < w.u_origin || u_low - margin > w.u_origin + u_count * w.size)
+        return false;
     const irr::f64 du = b[u] - a[u];
-    const irr::f64 slope = du != 0 ? (b[v] - a[v]) / du : 0;
-    const bool forward = du >= 0;
+    w.slope = du != 0 ? (b[v] - a[v]) / du : 0;
+    w.forward = du >= 0;
     const irr::f64 inverse = inverse_size_;
-    const irr::u32 first = cell_of(u_low - margin, u_origin, inverse, u_count);
-    const irr::u32 last = cell_of(u_high + margin, u_origin, inverse, u_count);
-    irr::u32 k = forward ? first : last;
-    const irr::u32 stop = forward ? last : first;
-    const irr::u32 k_stride = along_x ? 1 : cells.columns, w_stride = along_x ? cells.columns : 1;
-    const irr::u32* const first_of_cell = cell_first_.data();
-    const irr::u32* const triangles_of_cells = cell_triangles_.data();
-    irr::u32* const stamps = q.seen;
-    const irr::u32 stamp = q.stamp;
-    const irr::u8* const clear = clearance_.data();
-    const irr::u8* const run = runs_[along_x ? (forward ? 0 : 1) : (forward ? 2 : 3)].data();
+    const irr::u32 first = cell_of(u_low - margin, w.u_origin, inverse, u_count);
+    const irr::u32 last = cell_of(u_high + margin, w.u_origin, inverse, u_count);
+    w.k = w.forward ? first : last;
+    w.last = w.forward ? last : first;
+    w.k_stride = along_x ? 1 : cells.columns;
+    w.w_stride = along_x ? cells.columns : 1;
+    w.run = runs_[along_x ? (w.forward ? 0 : 1) : (w.forward ? 2 : 3)].data();
     // Columns over which the rows drift by less than one.
-    const irr::f64 drift = std::fabs(slope);
-    const irr::u32 steady = drift * 255 < 1 ? 255u : static_cast<irr::u32>((1 - 1e-6) / drift);
-    const irr::f64 a_u = a[u];
+    const irr::f64 drift = std::fabs(w.slope);
+    w.steady = drift * 255 < 1 ? 255u : static_cast<irr::u32>((1 - 1e-6) / drift);
+    w.a_u = a[u];
+    w.margin = margin;
     // Times rather than a division per column: the stop has slack far
     // beyond the rounding this changes.
-    const irr::f64 inverse_du = 1 / du;
+    w.inverse_du = 1 / du;
     // The shadow's v in cells (from v_origin) where u meets column k's
     // low edge: w0 + k * slope. A column spans from there to the next edge,
     // grown by margin along u and along v (the part of the line beyond the
     // segment's ends that this takes in lies in the first and last columns
     // only); the rounding of this sum, some 1e-12 cells, is far inside the
     // spare below.
-    const irr::f64 w0 = (a[v] - v_origin + (u_origin - a_u) * slope) * inverse;
-    const irr::f64 reach = margin * inverse * (1 + std::fabs(slope)) + 1e-6;
-    const irr::f64 v_cells = v_count;
-    for (;;)
+    w.w0 = (a[v] - v_origin + (w.u_origin - w.a_u) * w.slope) * inverse;
+    w.reach = margin * inverse * (1 + drift) + 1e-6;
+    return true;
+}
+
+template <class Visit>
+bool Cgrid_triangle_index::walk_column(ray_query& q, walk_state& ws, Visit&& visit) const
+{
+    const irr::u32 k = ws.k;
+    const irr::f64 w_near = ws.w0 + k * ws.slope, w_far = w_near + ws.slope;
+    const irr::f64 w_low = std::min(w_near, w_far) - ws.reach, w_high = std::max(w_near, w_far) + ws.reach;
+    irr::u32 step = 1;
+    if (w_high >= 0 && w_low <= irr::f64(ws.v_count))
     {
-        const irr::f64 w_near = w0 + k * slope, w_far = w_near + slope;
-        const irr::f64 w_low = std::min(w_near, w_far) - reach, w_high = std::max(w_near, w_far) + reach;
-        irr::u32 step = 1;
-        if (w_high >= 0 && w_low <= v_cells)
+        const irr::u32* const first_of_cell = cell_first_.data();
+        const irr::u32* const triangles_of_cells = cell_triangles_.data();
+        const irr::u8* const clear = clearance_.data();
+        irr::u32* const stamps = q.seen;
+        const irr::u32 stamp = q.stamp;
+        const irr::u32 v_last = cell_of(w_high, 0, 1, ws.v_count);
+        irr::u32 clear_here = 255, run_here = 255;
+        for (irr::u32 w = cell_of(w_low, 0, 1, ws.v_count); w <= v_last; ++w)
         {
-            const irr::u32 v_last = cell_of(w_high, 0, 1, v_count);
-            irr::u32 clear_here = 255, run_here = 255;
-            for (irr::u32 w = cell_of(w_low, 0, 1, v_count); w <= v_last; ++w)
+            const irr::u32 cell = w * ws.w_stride + k * ws.k_stride;
+            clear_here = std::min<irr::u32>(clear_here, clear[cell]);
+            run_here = std::min<irr::u32>(run_here, ws.run[cell]);
+            const irr::u32 end = first_of_cell[cell + 1];
+            for (irr::u32 j = first_of_cell[cell]; j < end; ++j)
             {
-                const irr::u32 cell = w * w_stride + k * k_stride;
-                clear_here = std::min<irr::u32>(clear_here, clear[cell]);
-                run_here = std::min<irr::u32>(run_here, run[cell]);
-                const irr::u32 end = first_of_cell[cell + 1];
-                for (irr::u32 j = first_of_cell[cell]; j < end; ++j)
-                {
-                    const irr::u32 i = triangles_of_cells[j];
-                    if (stamps[i] == stamp)
-                        continue;
-                    stamps[i] = stamp;
-                    visit(i);
-                }
+                const irr::u32 i = triangles_of_cells[j];
+                if (stamps[i] == stamp)
+                    continue;
+                stamps[i] = stamp;
+                visit(i);
             }
-            // Empty space: the column j further on spans rows at most j away
-            // from these (|slope| <= 1), or j + 1 with rounding, so its cells
-            // lie within j + 1 cells of one here. When every cell here is
-            // that clear of triangles, such columns need no visit.
-            if (clear_here >= 3)
-                step = clear_here - 1;
-            // Empty rows ahead: the next columns' rows lie within one of
-            // these for as long as the drift stays under a row.
-            step = std::max(step, 1 + std::min(run_here, steady));
         }
-        if (k == stop)
-            break;
-        step = std::min(step, forward ? stop - k : k - stop);
-        k = forward ? k + step : k - step;
-        // A triangle filed only in the columns from here on is hit, if at
-        // all, where the segment's u is past this column's near edge.
-        const irr::f64 near_edge =
-            forward ? u_origin + k * size - margin : u_origin + (k + 1) * size + margin;
-        if ((near_edge - a_u) * inverse_du > q.stop)
-            break;
+        // Empty space: the column j further on spans rows at most j away
+        // from these (|slope| <= 1), or j + 1 with rounding, so its cells
+        // lie within j + 1 cells of one here. When every cell here is
+        // that clear of triangles, such columns need no visit.
+        if (clear_here >= 3)
+            step = clear_here - 1;
+        // Empty rows ahead: the next columns' rows lie within one of
+        // these for as long as the drift stays under a row.
+        step = std::max(step, 1 + std::min(run_here, ws.steady));
+    }
+    if (k == ws.last)
+        return false;
+    step = std::min(step, ws.forward ? ws.last - k : k - ws.last);
+    ws.k = ws.forward ? k + step : k - step;
+    // A triangle filed only in the columns from here on is hit, if at
+    // all, where the segment's u is past this column's near edge.
+    const irr::f64 near_edge = ws.forward ? ws.u_origin + ws.k * ws.size - ws.margin
+                                          : ws.u_origin + (ws.k + 1) * ws.size + ws.margin;
+    return !((near_edge - ws.a_u) * ws.inverse_du > q.stop);
+}
+
+template <class Visit>
+void Cgrid_triangle_index::walk(ray_query& q, Visit&& visit) const
+{
+    walk_state w;
+    if (!walk_begin(q, w))
+        return;
+    while (walk_column(q, w, visit))
+    {
     }
 }
 

@@ -13,11 +13,13 @@ using irr::core::vector3df;
 
 namespace
 {
-// The grid walk's marks, one set per thread: a cast's result never depends
-// on them, only its speed (each triangle is looked at once).
-Cgrid_triangle_index::query_marks& thread_marks()
+// The grid walk's marks, a few sets per thread (one per ray cast at once):
+// a cast's result never depends on them, only its speed (each triangle is
+// looked at once).
+constexpr std::size_t mark_sets = 4;
+Cgrid_triangle_index::query_marks* thread_marks()
 {
-    thread_local Cgrid_triangle_index::query_marks marks;
+    thread_local Cgrid_triangle_index::query_marks marks[mark_sets];
     return marks;
 }
 }  // namespace
@@ -42,7 +44,7 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
         return false;
     vector3df hit;
     bool found;
-    switch (grid.nearest_hit(ray, placed, true, thread_marks(), hit, nullptr))
+    switch (grid.nearest_hit(ray, placed, true, thread_marks()[0], hit, nullptr))
     {
     case Cgrid_triangle_index::ray_answer::hit:
         found = true;
@@ -59,6 +61,49 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
         return false;
     point = hit;
     return true;
+}
+
+void Cray_target::nearest_hits(const line3df* rays, std::size_t count, bool* hits, vector3df* points) const
+{
+    const Cgrid_triangle_index::frame& placed = grid.placement();
+    for (std::size_t from = 0; from < count; from += mark_sets)
+    {
+        const std::size_t n = std::min(mark_sets, count - from);
+        // The box test of each, then the walks of those it lets through
+        // together.
+        line3df through[mark_sets];
+        std::size_t of[mark_sets];
+        std::size_t walking = 0;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            hits[from + j] = false;
+            const line3df& ray = rays[from + j];
+            if (!placed.invertible)
+                continue;
+            line3df line(ray);
+            placed.inverse.transformVect(line.start);
+            placed.inverse.transformVect(line.end);
+            if (!well_inside(line) && !node_box.intersectsWithLine(line))
+                continue;
+            through[walking] = ray;
+            of[walking++] = from + j;
+        }
+        Cgrid_triangle_index::ray_answer answers[mark_sets];
+        vector3df found[mark_sets];
+        grid.nearest_hits(through, walking, placed, true, thread_marks(), answers, found);
+        for (std::size_t j = 0; j < walking; ++j)
+        {
+            bool hit = answers[j] == Cgrid_triangle_index::ray_answer::hit;
+            if (answers[j] == Cgrid_triangle_index::ray_answer::ask_engine)
+                hit = every_triangle(through[j], found[j]);
+            // The manager keeps a hit only nearer than FLT_MAX (squared, in float).
+            if (hit && (found[j] - through[j].start).getLengthSQ() < FLT_MAX)
+            {
+                hits[of[j]] = true;
+                points[of[j]] = found[j];
+            }
+        }
+    }
 }
 
 bool Cray_target::well_inside(const line3df& line) const

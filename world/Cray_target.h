@@ -31,6 +31,11 @@ public:
     // hit, world mm (untouched on a miss).
     bool nearest_hit(const irr::core::line3df& ray, irr::core::vector3df& point) const;
 
+    // nearest_hit for count rays at once (hits[i], points[i] for rays[i]),
+    // the same answers in less time: their walks through the grid overlap.
+    void nearest_hits(const irr::core::line3df* rays, std::size_t count, bool* hits,
+                      irr::core::vector3df* points) const;
+
     const Cgrid_triangle_index& index() const { return grid; }
     // The node's absolute transformation and bounding box.
     const irr::core::matrix4& transformation() const { return grid.placement().absolute; }
