@@ -11,6 +11,7 @@ build/pip-setuptools, not into the source tree.
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +24,15 @@ SOURCE = os.path.dirname(os.path.abspath(__file__))
 SETUPTOOLS_FILES = os.path.join("build", "pip-setuptools")
 
 
+def project_version():
+    """The VERSION of project() in CMakeLists.txt, the one place it is written."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(redeze VERSION ([0-9][0-9.]*)[ )]", f.read(), re.M)
+    if not found:
+        raise SystemExit("setup.py: CMakeLists.txt has no 'project(redeze VERSION ...)' line")
+    return found.group(1)
+
+
 class cmake_build_py(build_py):
     """Builds the module with CMake and copies the package from the build."""
 
@@ -33,7 +43,7 @@ class cmake_build_py(build_py):
             subprocess.run(["cmake", "-S", SOURCE, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                             "-DREDEZE_TESTS=OFF", "-DREDEZE_BENCH=OFF", f"-DPython_EXECUTABLE={sys.executable}"],
                            check=True)
-        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1)
         subprocess.run(["cmake", "--build", build, "--target", "redeze_python", "-j", jobs], check=True)
 
         package = os.path.join(self.build_lib, "redeze")
@@ -64,6 +74,7 @@ class binary_distribution(Distribution):
 
 
 setup(
+    version=project_version(),
     cmdclass={"build_py": cmake_build_py, "egg_info": egg_info_outside},
     distclass=binary_distribution,
     options={"build": {"build_base": SETUPTOOLS_FILES}, "bdist_wheel": {"bdist_dir": os.path.join(SETUPTOOLS_FILES, "wheel")}},

@@ -143,6 +143,10 @@ int main(int argc, char** argv)
     case window_parse::help:
         std::cout << window_usage(program_name);
         return window_exit_closed;
+    case window_parse::version:
+        // REDEZE_VERSION: project()'s VERSION, given by CMake.
+        std::cout << program_name << " " REDEZE_VERSION "\n";
+        return window_exit_closed;
     case window_parse::list_tracks:
         for (const std::string& name : track_names_in(track_folders_for(argv0)))
             std::cout << name << "\n";

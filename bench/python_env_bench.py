@@ -9,7 +9,7 @@ Under `taskset -c 0,1` it measures what two cores give (the script says how
 many CPUs it was allowed).
 
 All measures drive the same run: the basic autopilot's law on the default
-track, seed 1, N frames, no sinks.
+track, seed 1, N frames as one episode (no max_episode_steps), no sinks.
 
   C++ session loop   redeze.Session(...).run(): Csession::step in a C++ loop
                      with the built-in autopilot (what redeze-headless does,
@@ -73,6 +73,7 @@ import sys
 import time
 
 import numpy as np
+from tqdm import tqdm
 
 import redeze
 
@@ -110,7 +111,7 @@ def cxx_in_turn(args, cars):
 def process_per_car(connection, track, frame_ms):
     """A worker of the baseline: one Env, stepped over its pipe, as Gymnasium's
     AsyncVectorEnv's workers (actions in, the step's tuple out, pickled)."""
-    env = redeze.Env(track, frame_ms=frame_ms, on_contact="continue")
+    env = redeze.Env(track, frame_ms=frame_ms, on_contact="continue", max_episode_steps=None)
     connection.send(env.reset())
     while True:
         action = connection.recv()
@@ -165,7 +166,7 @@ def resident_kb(args, cars):
 
 
 def record_actions(args):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", max_episode_steps=None)
     obs, _ = env.reset()
     actions = []
     for _ in range(args.frames):
@@ -186,7 +187,8 @@ def session_replay(args, actions):
 
 
 def env_replay(args, actions, render_mode=None):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode=render_mode)
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode=render_mode,
+                     max_episode_steps=None)
     env.reset()
     step = env.step
     start = clock()
@@ -198,7 +200,8 @@ def env_replay(args, actions, render_mode=None):
 
 
 def rgb_array_renders(args, actions, pictures=500):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode="rgb_array")
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", render_mode="rgb_array",
+                     max_episode_steps=None)
     env.reset()
     for action in actions:
         env.step(action)
@@ -213,7 +216,7 @@ def rgb_array_renders(args, actions, pictures=500):
 
 
 def env_with_law(args):
-    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue")
+    env = redeze.Env(args.track, frame_ms=args.frame_ms, on_contact="continue", max_episode_steps=None)
     obs, _ = env.reset()
     law = redeze.basic_law
     start = clock()
@@ -226,7 +229,7 @@ def env_with_law(args):
 
 def vector_replay(args, actions, cars, threads=1, timer=clock):
     env = redeze.VectorEnv(cars, args.track, frame_ms=args.frame_ms, seed=[1] * cars, on_contact="continue",
-                           num_threads=threads)
+                           num_threads=threads, max_episode_steps=None)
     env.reset()
     batches = [np.tile(np.array(a, dtype=np.float32), (cars, 1)) for a in actions[: args.vector_frames]]
     step = env.step
@@ -289,9 +292,13 @@ def main():
         "two busy processes": lambda: busy_processes(2),
     }
     best = {name: 0.0 for name in measures}
-    for _ in range(args.rounds):
-        for name, measure in measures.items():
-            best[name] = max(best[name], measure())
+    # The measures take minutes: a bar on a terminal's standard error.
+    with tqdm(total=args.rounds * len(measures), unit="measure", file=sys.stderr, disable=None) as bar:
+        for _ in range(args.rounds):
+            for name, measure in measures.items():
+                bar.set_postfix_str(name)
+                best[name] = max(best[name], measure())
+                bar.update(1)
     # Once: each starts its own processes, and memory is no race.
     best[f"{args.cars} processes over pipes"] = processes_per_car(args, actions, args.cars)
     memory_one, memory_many = resident_kb(args, 1), resident_kb(args, args.memory_cars)

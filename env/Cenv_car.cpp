@@ -47,6 +47,7 @@ bool Cenv_car::reset(irr::u32 seed)
     last_reward = 0;
     has_terminated = false;
     has_truncated = false;
+    cut_short = false;
     if (tracks)
     {
         std::string archive;
@@ -71,10 +72,12 @@ bool Cenv_car::step(irr::f32 steering, irr::f32 throttle)
 {
     if (ended())
     {
-        failure = has_terminated
-                      ? "the episode has ended (terminated: the car touched a wall); call reset() first"
-                      : "the episode has ended (truncated: the lap took longer than the lap timeout); "
-                        "call reset() first";
+        failure =
+            has_terminated ? "the episode has ended (terminated: the car touched a wall); call reset() first"
+            : cut_short    ? "the episode has ended (truncated: it has made its max_episode_steps steps); "
+                             "call reset() first"
+                           : "the episode has ended (truncated: the lap took longer than the lap timeout); "
+                             "call reset() first";
         return false;
     }
     const double before_mm = session.state().distance_mm;
@@ -92,13 +95,16 @@ bool Cenv_car::step(irr::f32 steering, irr::f32 throttle)
 void Cenv_car::judge_episode()
 {
     // The run rule every program shares: a contact ends the episode (when
-    // asked) before a lap timeout does, so one frame is never both.
+    // asked) before a lap timeout does, and that before the episode's
+    // length, so one frame is never both terminated and truncated.
     run_limits limits;
     limits.lap_timeout_s = options.lap_timeout_s;
     limits.stop_on_contact = options.end_on_contact;
+    limits.episode_frames = options.max_episode_steps;
     const std::optional<run_end> end = run_rule(session.state(), limits, session.options().frame_ms);
     has_terminated = end == run_end::contact;
-    has_truncated = end == run_end::lap_timeout;
+    cut_short = end == run_end::time;
+    has_truncated = end == run_end::lap_timeout || cut_short;
 }
 
 bool Cenv_car::snapshot(session_snapshot& out)

@@ -82,6 +82,8 @@ private:
     double last_reward = 0;
     bool has_terminated = false;
     bool has_truncated = false;
+    // Truncated by the episode's length (options.max_episode_steps).
+    bool cut_short = false;
     std::string failure;
 };
 

@@ -19,6 +19,7 @@ Crace_env::Crace_env(const env_options& options, race_options race, std::size_t 
     limits.time_limit_ms = time_limit_s * 1000.0;
     limits.lap_timeout_s = options.lap_timeout_s;
     limits.stop_on_contact = options.end_on_contact;
+    limits.episode_frames = options.max_episode_steps;
 }
 
 bool Crace_env::start()

@@ -24,8 +24,9 @@ class Crace_env
 public:
     // race.cars[i] for i < agents is set to session_driver::caller. The race
     // ends as race_rule says with race.laps, the time allowed (time_limit_s,
-    // simulated s), the lap timeout and, when options.end_on_contact, a wall
-    // contact; options.contact_penalty scores the agents' steps.
+    // simulated s), the lap timeout, options.max_episode_steps (truncated,
+    // as the time allowed) and, when options.end_on_contact, a wall contact;
+    // options.contact_penalty scores the agents' steps.
     Crace_env(const env_options& options, race_options race, std::size_t agents, double time_limit_s);
 
     // Starts the race; false with error().

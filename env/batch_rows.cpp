@@ -4,6 +4,12 @@
 
 #include "env/Cenv_car.h"
 #include "env/Cenv_fleet.h"
+#include "sim/heading.h"
+
+void write_direction(char* data, std::size_t row, const frame_record& record)
+{
+    reinterpret_cast<double*>(data)[row] = direction_degrees(record.heading_degrees);
+}
 
 void fill_batch_row(const batch_rows& rows, std::size_t row, const Cenv_car& car, std::size_t car_id)
 {

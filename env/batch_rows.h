@@ -58,6 +58,10 @@ void write_frame_field(char* data, std::size_t row, const frame_record& record)
     reinterpret_cast<frame_field_type<field>*>(data)[row] = record.*field;
 }
 
+// batch_column::write for the direction the car faces (sim/heading.h), a
+// double worked out from the record's heading.
+void write_direction(char* data, std::size_t row, const frame_record& record);
+
 // Row `row` from car `car_id`, which is not in flight.
 void fill_batch_row(const batch_rows& rows, std::size_t row, const Cenv_car& car, std::size_t car_id);
 // Row k from car ids[k] for every k, none of them in flight.

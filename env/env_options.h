@@ -30,6 +30,9 @@ struct env_options
     // a wall (in a race also for a car contact it began as the car behind),
     // in the reward's unit (metres of progress).
     double contact_penalty = 10;
+    // An episode (a race) is truncated after this many steps since its
+    // reset, as Gymnasium's TimeLimit does; 0 for no limit.
+    irr::u32 max_episode_steps = 0;
 };
 
 // A car's session on the environment's options: seeded seed, writing

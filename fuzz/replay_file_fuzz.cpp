@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     track.start_x = 8600.f;
     track.start_y = 25.f;
     track.start_z = -5000.f;
-    // The track of a replay file's header, without its centre line.
+    // The track the file names (a replay file's header, a trace's facts
+    // line), without its centre line.
     track.fingerprint = run.track;
     run.has_centre_line = false;
     Creplay replay;

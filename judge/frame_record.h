@@ -14,7 +14,8 @@ struct frame_record
     irr::f32 x = 0.f;      // body origin, world X, mm
     irr::f32 z = 0.f;      // body origin, world Z, mm
     // Body rotation about Y, degrees, as the motion model keeps it: 0 at the
-    // start (heading -X); it decreases as the car turns right. Not wrapped.
+    // start (heading -X); it decreases as the car turns right. Not wrapped
+    // (sim/heading.h states the conventions and gives the wrapped direction).
     irr::f32 heading_degrees = 0.f;
     irr::f32 speed = 0.f;         // forward, mm/s, never negative
     irr::f32 acceleration = 0.f;  // longitudinal, mm/s^2

@@ -24,6 +24,8 @@ std::optional<race_end> race_rule(const std::vector<race_rule_car>& cars, bool c
     if (limits.time_limit_ms > 0 && !cars.empty() &&
         static_cast<double>(cars.front().frame->time_ms) + frame_ms > limits.time_limit_ms)
         return race_end{limits.laps > 0 ? run_end::time : run_end::completed, race_end::whole};
+    if (limits.episode_frames > 0 && !cars.empty() && cars.front().frame->frames >= limits.episode_frames)
+        return race_end{run_end::time, race_end::whole};
     if (signal != 0)
         return race_end{run_end::signal, race_end::whole};
     return std::nullopt;

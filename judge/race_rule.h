@@ -45,7 +45,9 @@ struct race_rule_car
 //   5. completed    every car has finished (a race with laps);
 //   6. time         the next frame would end past time_limit_ms (completed
 //                   when the race has no laps: the time was its length);
-//   7. signal       a stop was requested, between frames that ended for no
+//   7. time         the race has made its episode_frames frames (car 1's
+//                   count; never completed: the episode was cut short);
+//   8. signal       a stop was requested, between frames that ended for no
 //                   other reason.
 std::optional<race_end> race_rule(const std::vector<race_rule_car>& cars, bool cars_touched,
                                   const run_limits& limits, irr::u32 frame_ms, int signal = 0);

@@ -35,6 +35,8 @@ std::optional<run_end> run_rule(const frame_record& frame, const run_limits& lim
         return run_end::completed;
     if (limits.time_limit_ms > 0 && static_cast<double>(frame.time_ms) + frame_ms > limits.time_limit_ms)
         return limits.laps > 0 ? run_end::time : run_end::completed;
+    if (limits.episode_frames > 0 && frame.frames >= limits.episode_frames)
+        return run_end::time;
     if (signal != 0)
         return run_end::signal;
     return std::nullopt;

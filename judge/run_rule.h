@@ -29,6 +29,9 @@ struct run_limits
     double time_limit_ms = 0;  // simulated ms: the run makes no frame that ends past this
     double lap_timeout_s = 0;  // s: a lap that has taken longer ends the run
     bool stop_on_contact = false;
+    // Frames since the start (or reset) after which the run ends: an
+    // episode's length (the learning environments' max_episode_steps).
+    irr::u32 episode_frames = 0;
 };
 
 // Whether a run ends after its latest frame (or before its first, with the
@@ -49,7 +52,10 @@ struct run_limits
 //   5. time         the next frame would end past time_limit_ms
 //                   (completed when no laps were asked for: the time was the
 //                   run's length);
-//   6. signal       a stop was requested: only between frames that ended
+//   6. time         the run has made its episode_frames frames (never
+//                   completed: the episode was cut short, whatever it asked
+//                   for);
+//   7. signal       a stop was requested: only between frames that ended
 //                   for no other reason, so a run that ended anyway says why.
 std::optional<run_end> run_rule(const frame_record& frame, const run_limits& limits, irr::u32 frame_ms,
                                 bool step_failed = false, int signal = 0);

@@ -53,6 +53,8 @@ command_line Coption_reader::read(int argc, const char* const* argv, std::string
         std::string value;
         if (name == "--help" || name == "-h")
             return command_line::help;
+        if (name == "--version")
+            return command_line::version;
         if (name == "--list-tracks")
             return command_line::list_tracks;
         if (name.compare(0, 2, "--") != 0)

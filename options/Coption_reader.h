@@ -6,11 +6,13 @@
 #include <vector>
 
 // What a command line asks for: a run with the options it gives, the help
-// text, the list of tracks, or nothing but a one-line error.
+// text, the program's version, the list of tracks, or nothing but a
+// one-line error.
 enum class command_line
 {
     run,
     help,
+    version,
     list_tracks,
     error,
 };
@@ -20,7 +22,7 @@ enum class command_line
 // in order: "--name value" or "--name=value" (the value may then be empty)
 // for an option, "--name" alone for a flag. The argument after an option's
 // name is its value whatever it looks like. An option given twice is read
-// twice: the last value stands. "--help" or "-h" and "--list-tracks" end the
+// twice: the last value stands. "--help" or "-h", "--version" and "--list-tracks" end the
 // reading where a name is expected, and reading stops at the first bad
 // argument with one line in error; arguments it echoes are shown by
 // printable() (options/option_values.h): a control character reads '?'.

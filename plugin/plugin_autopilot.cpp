@@ -46,10 +46,9 @@ Cautopilot* call_factory(const std::string& path, const char* name, Call call, s
     }
     return nullptr;
 }
-}  // namespace
 
-Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
-                                  plugin_state_hooks* state)
+// The library at path, opened; null with one line in error.
+void* open_plugin_library(const std::string& path, std::string& error)
 {
     // A bare name is looked up in the system's library folders only; a file
     // of that name in the working folder is what the user means.
@@ -60,10 +59,47 @@ Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& pa
     std::string reason;
     void* library = platform_open_library(where, reason);
     if (!library)
-    {
         error = "cannot load the autopilot library '" + path + "': " + reason;
+    return library;
+}
+
+// The factory of that name in the library; null with one line in error
+// when it is missing or exported as data.
+void* find_factory(void* library, const std::string& path, const char* name, std::string& error)
+{
+    std::string reason;
+    void* symbol = platform_find_symbol(library, name, reason);
+    if (!symbol)
+    {
+        error = "the autopilot library '" + path + "' does not export " + name + "(): " + reason;
         return nullptr;
     }
+    if (platform_symbol_kind_of(symbol) == platform_symbol_kind::data)
+    {
+        error = "the autopilot library '" + path + "' exports " + name + " as data, not as a function";
+        return nullptr;
+    }
+    return symbol;
+}
+
+const char* factory_name(bool with_parameters)
+{
+    return with_parameters ? REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME : REDEZE_AUTOPILOT_FACTORY_NAME;
+}
+}  // namespace
+
+bool find_plugin_factory(const std::string& path, bool with_parameters, std::string& error)
+{
+    void* library = open_plugin_library(path, error);
+    return library && find_factory(library, path, factory_name(with_parameters), error);
+}
+
+Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
+                                  plugin_state_hooks* state)
+{
+    void* library = open_plugin_library(path, error);
+    if (!library)
+        return nullptr;
 
     if (state)
     {
@@ -80,19 +116,10 @@ Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& pa
         else
             *state = plugin_state_hooks();
     }
-    const char* const name =
-        parameters.empty() ? REDEZE_AUTOPILOT_FACTORY_NAME : REDEZE_AUTOPILOT_PARAMETERS_FACTORY_NAME;
-    void* symbol = platform_find_symbol(library, name, reason);
+    const char* const name = factory_name(!parameters.empty());
+    void* symbol = find_factory(library, path, name, error);
     if (!symbol)
-    {
-        error = "the autopilot library '" + path + "' does not export " + name + "(): " + reason;
         return nullptr;
-    }
-    if (platform_symbol_kind_of(symbol) == platform_symbol_kind::data)
-    {
-        error = "the autopilot library '" + path + "' exports " + name + " as data, not as a function";
-        return nullptr;
-    }
 
     if (parameters.empty())
     {

@@ -23,4 +23,12 @@ struct plugin_state_hooks
 Cautopilot* load_plugin_autopilot(const std::string& path, const std::string& parameters, std::string& error,
                                   plugin_state_hooks* state = nullptr);
 
+// Loads the plug-in library at path and finds the factory a session would
+// call (the parameters factory when with_parameters, else the plain one),
+// without calling it: what a sweep asks of each plug-in before its first
+// run, since the parameters, which the factory may refuse, change from run
+// to run. False with load_plugin_autopilot's line in error when the file is
+// missing or not a library, or the factory is missing or not a function.
+bool find_plugin_factory(const std::string& path, bool with_parameters, std::string& error);
+
 #endif

@@ -48,7 +48,7 @@ std::string seconds_text(u32 ms)
 
 bool Creplay::build(recorded_run run, const replay_track& track, std::string& error)
 {
-    if (run.has_commands && run.track != track.fingerprint)
+    if (run.knows_track && run.track != track.fingerprint)
     {
         error = "it was recorded on another track ('" + run.label + "'): its walls are not this track's";
         return false;

@@ -79,10 +79,11 @@ public:
     };
 
     // Makes the replay of run on track; false with one line in error when
-    // the run does not fit the track: a replay file of other walls, or a run
-    // recorded with a centre line and played on a track without one, or the
-    // other way round, or whose positions along the centre line are not
-    // this track's (a trace of another track).
+    // the run does not fit the track: a replay file, or a trace with its
+    // facts line, of other walls, or a run recorded with a centre line and
+    // played on a track without one, or the other way round, or whose
+    // positions along the centre line are not this track's (an older trace,
+    // without the facts line, of another track).
     bool build(recorded_run run, const replay_track& track, std::string& error);
 
     irr::u32 frame_ms() const { return period; }

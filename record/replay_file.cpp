@@ -273,10 +273,61 @@ std::string_view without_cr(std::string_view line)
     return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
 }
 
+// Line `number` (from 1) of text, without its line feed and CR; false when
+// the file has fewer whole lines.
+bool whole_line(std::string_view text, std::size_t number, std::string_view& line)
+{
+    std::size_t start = 0;
+    for (std::size_t k = 1;; ++k)
+    {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            return false;
+        if (k == number)
+        {
+            line = without_cr(text.substr(start, end - start));
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+// The line number of a trace's header: 1, or 2 after a facts line; 0 when
+// the text starts as no trace does.
+std::size_t trace_header_line(std::string_view text)
+{
+    const std::string header = trace_header();
+    const std::string_view wanted(header.data(), header.size() - 1);
+    std::string_view line;
+    if (!whole_line(text, 1, line))
+        return 0;
+    if (line == wanted)
+        return 1;
+    std::string_view second;
+    return line.substr(0, 2) == "# " && whole_line(text, 2, second) && second == wanted ? 2 : 0;
+}
+
 bool parse_trace(std::string_view text, recorded_run& read, std::string& error, std::string& warning)
 {
-    std::size_t start = text.find('\n') + 1;
-    std::size_t line_number = 1;
+    const std::size_t header_line = trace_header_line(text);
+    if (header_line == 2)
+    {
+        std::string_view line;
+        whole_line(text, 1, line);
+        trace_facts facts;
+        if (!read_trace_facts(line.substr(2), facts, read.knows_track, error))
+        {
+            error = "line 1: " + error;
+            return false;
+        }
+        read.track = facts.walls;
+        read.label = shown(facts.track);
+        read.track_name = facts.track;
+    }
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < header_line; ++k)
+        start = text.find('\n', start) + 1;
+    std::size_t line_number = header_line;
     while (start < text.size())
     {
         ++line_number;
@@ -289,8 +340,8 @@ bool parse_trace(std::string_view text, recorded_run& read, std::string& error, 
             return true;
         }
         frame_record frame;
-        if (!read_trace_line(without_cr(text.substr(start, end - start)), line_number - 1, read, frame,
-                             error))
+        if (!read_trace_line(without_cr(text.substr(start, end - start)), line_number - header_line, read,
+                             frame, error))
         {
             error = "line " + std::to_string(line_number) + ": " + error;
             return false;
@@ -348,6 +399,12 @@ bool parse_replay(std::string_view bytes, recorded_run& read, std::string& error
         return false;
     }
     read.label = shown(bytes.substr(replay_fixed_header_bytes, label_bytes));
+    read.knows_track = true;
+    // The archive it was recorded on, by its name: a track of the build's
+    // or the user's ("sim.pk3" is the window's own archive, not a name).
+    const std::string_view archive = bytes.substr(replay_fixed_header_bytes, label_bytes);
+    if (archive != "sim.pk3" && archive.size() > 4 && archive.substr(archive.size() - 4) == ".pk3")
+        read.track_name = std::string(archive.substr(0, archive.size() - 4));
     const std::size_t records = (bytes.size() - header_bytes) / replay_record_bytes;
     read.frames.reserve(records);
     for (std::size_t k = 0; k < records; ++k)
@@ -388,16 +445,14 @@ bool parse_recorded_run(std::string_view text, recorded_run& run, std::string& e
     bool parsed;
     if (text.substr(0, replay_magic_bytes) == std::string_view(replay_magic, replay_magic_bytes))
         parsed = parse_replay(text, read, error, warning);
-    else if (text.substr(0, text.find('\n') + 1) == trace ||
-             (text.find('\n') != std::string_view::npos &&
-              text.substr(0, text.find('\n')) == trace.substr(0, trace.size() - 1) + "\r"))
+    else if (trace_header_line(text) != 0)
         parsed = parse_trace(text, read, error, warning);
     else
     {
         error =
             "neither a replay file (redeze-headless --record) nor a trace (--trace): it starts with neither "
             "\"redeze-replay 1\" nor the header " +
-            trace.substr(0, trace.size() - 1);
+            trace.substr(0, trace.size() - 1) + " (after its \"# track=...\" line)";
         return false;
     }
     if (!parsed)

@@ -29,11 +29,21 @@ struct recorded_run
     // A replay file: the commands, acceleration and yaw rate are recorded,
     // and the header's facts below.
     bool has_commands = false;
-    // Replay files only: the lidars' seed, the walls' fingerprint
-    // (Csession::track_fingerprint) and the archive's file name.
+    // Replay files, and traces with their facts line: the walls'
+    // fingerprint (Csession::track_fingerprint) is known.
+    bool knows_track = false;
+    // Replay files only: the lidars' seed.
     irr::u32 seed = 0;
+    // The walls' fingerprint (knows_track), and the track as the file
+    // names it in messages: a replay file's archive file name, a trace's
+    // track name.
     std::uint64_t track = 0;
     std::string label;
+    // The name of the track to play it on when none is given: a trace's
+    // track, a replay file's archive file name without ".pk3" (none for
+    // "sim.pk3", the archive the window mounts without options); empty
+    // when the file names none.
+    std::string track_name;
     // frames[k - 1] is frame k; frames is never empty.
     std::vector<frame_record> frames;
 };
@@ -43,7 +53,8 @@ constexpr std::size_t max_replay_bytes = std::size_t(1) << 30;
 
 // Reads a replay file or a trace from its bytes. False with one line in
 // error when it is neither (it starts with neither the replay file's first
-// line nor the trace's header), when its header is damaged or of another
+// line nor the trace's facts line or header; the facts line is followed by
+// the header), when its header or facts line is damaged or of another
 // version, when a whole frame is malformed ("line N: what" in a trace,
 // "frame N: what" in a replay file: a field that is not a number of its
 // column's kind, a value out of its range, the wrong number of fields, a time

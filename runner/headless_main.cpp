@@ -35,6 +35,10 @@ int main(int argc, char** argv)
     case headless_parse::help:
         std::cout << headless_usage(program_name);
         return headless_exit_done;
+    case headless_parse::version:
+        // REDEZE_VERSION: project()'s VERSION, given by CMake.
+        std::cout << program_name << " " REDEZE_VERSION "\n";
+        return headless_exit_done;
     case headless_parse::list_tracks:
         for (const std::string& name : track_names_in(track_folders_for(argc > 0 ? argv[0] : "")))
             std::cout << name << "\n";

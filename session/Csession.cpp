@@ -187,6 +187,19 @@ bool Csession::start()
     else if (member.status == centre_line_member::state::absent)
         line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
 
+    // The trace was opened first (a trace that cannot be written stops the
+    // start before anything is made); its first lines name the track, which
+    // is known from here.
+    if (trace.is_open())
+    {
+        const std::string first = trace_first_lines();
+        if (!trace.write(first.data(), first.size()))
+        {
+            failure = trace.error();
+            stopped = true;
+            return false;
+        }
+    }
     start_car();
     start_judging();
     if (!open_replay())
@@ -686,10 +699,26 @@ void Csession::keep_frames(bool keep)
         kept = std::vector<unsigned char>();
 }
 
+trace_facts Csession::trace_facts_of_run() const
+{
+    trace_facts facts;
+    facts.track = line && !line->name().empty() ? line->name()
+                                                : std::filesystem::path(settings.archive).stem().string();
+    facts.walls = fingerprint;
+    // The built-in car is the only one: trace_facts' own default.
+    return facts;
+}
+
+std::string Csession::trace_first_lines() const
+{
+    return trace_facts_line(trace_facts_of_run()) + trace_header();
+}
+
 bool Csession::open_sinks()
 {
     kept.clear();
-    if (!settings.trace.empty() && !trace.open(settings.trace, trace_header()))
+    // Before the track is loaded (at start) the first lines wait for it.
+    if (!settings.trace.empty() && !trace.open(settings.trace, track_ ? trace_first_lines() : std::string()))
     {
         failure = trace.error();
         return false;

@@ -15,6 +15,7 @@
 #include "judge/Clap_judge.h"
 #include "judge/frame_record.h"
 #include "record/Cline_file.h"
+#include "record/trace_line.h"
 #include "session/session_options.h"
 #include "session/session_snapshot.h"
 #include "sim/lidar_obstacle.h"
@@ -181,6 +182,10 @@ public:
     // together are the replay file of the episode.
     const std::vector<unsigned char>& kept_records() const { return kept; }
     std::string replay_header_bytes() const;
+    // What the trace records about the run on its first line
+    // (record/trace_line.h): the track's name (its centre line's, else the
+    // archive's file name), the walls' fingerprint and the vehicle.
+    trace_facts trace_facts_of_run() const;
     // Starts or stops keeping the frames (session_options::keep_frames)
     // from the next frame on; stopping drops those kept.
     void keep_frames(bool keep);
@@ -225,6 +230,8 @@ private:
     // The files written frame by frame, and the kept frames (session_options).
     bool open_sinks();
     bool open_telemetry();
+    // The trace's facts line and header.
+    std::string trace_first_lines() const;
     bool open_replay();
     bool write_sinks();
     void switch_autopilot_on();

@@ -16,6 +16,10 @@ int main(int argc, char** argv)
     case track_parse::help:
         std::cout << track_usage(program);
         return track_exit_done;
+    case track_parse::version:
+        // REDEZE_VERSION: project()'s VERSION, given by CMake.
+        std::cout << "redeze-track " REDEZE_VERSION "\n";
+        return track_exit_done;
     case track_parse::error:
         std::cerr << "redeze-track: " << error << '\n';
         return track_exit_bad_arguments;

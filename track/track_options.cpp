@@ -32,6 +32,8 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help")
         return track_parse::help;
+    if (command == "--version")
+        return track_parse::version;
     if (command == "build")
         options.what = track_options::command::build;
     else if (command == "check")
@@ -98,6 +100,8 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
         break;
     case command_line::help:
         return track_parse::help;
+    case command_line::version:
+        return track_parse::version;
     case command_line::list_tracks:
         error = "unknown option '--list-tracks' (see --help)";
         return track_parse::error;
@@ -171,6 +175,7 @@ std::string track_usage(const std::string& program)
            "  --difficulty LEVEL    random: easy, medium or hard (default easy).\n"
            "  --description FILE    random: also write the track's description.\n"
            "  -h, --help            this text.\n"
+           "  --version             the program's version, and exit.\n"
            "\n"
            "A description with a fault is refused with one line naming the piece and\n"
            "the fault, and nothing is written; warnings (a bend tighter than the basic\n"

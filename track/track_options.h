@@ -41,6 +41,7 @@ enum class track_parse
 {
     run,
     help,
+    version,
     error,
 };
 

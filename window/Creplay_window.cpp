@@ -17,6 +17,7 @@
 #include "text/decimal_text.h"
 #include "window/Cvideo_pipe.h"
 #include "window/fixed_step_loop.h"
+#include "window/video_progress.h"
 
 using namespace irr;
 
@@ -89,15 +90,14 @@ std::string Creplay_window::archive_for(const recorded_run& run, std::string& er
 {
     if (!options.archive.empty() || !options.track.empty())
         return named_archive(options.archive, options.track, program_path, error);
-    // A replay file names the archive it was recorded on: the build's
-    // track of that name, else the user's, else the first track, as without
-    // options.
-    if (run.label != "sim.pk3" && run.label.size() > 4 &&
-        run.label.compare(run.label.size() - 4, 4, ".pk3") == 0)
+    // A replay file names the archive it was recorded on, a trace its
+    // track: the build's track of that name, else the user's, else the
+    // first track, as without options.
+    if (!run.track_name.empty())
     {
         std::string no_such_track;
-        const std::string found = track_archive_in(track_folders_for(program_path),
-                                                   run.label.substr(0, run.label.size() - 4), no_such_track);
+        const std::string found =
+            track_archive_in(track_folders_for(program_path), run.track_name, no_such_track);
         if (!found.empty())
             return found;
     }
@@ -318,6 +318,8 @@ int Creplay_window::write_video()
             report_error(video.error());
             return window_exit_failed;
         }
+        if (const unsigned percent = video_progress_percent(j + 1, count))
+            std::cout << video_progress_line(percent, j + 1, count) << std::endl;
     }
     if (!video.finish())
     {

@@ -229,6 +229,7 @@ std::string window_usage(const std::string& program)
            "  --list-tracks     the names of the tracks, the build's then the user's,\n"
            "                    one per line, and exit.\n"
            "  --help            this text.\n"
+           "  --version         the program's version, and exit.\n"
            "\n"
            "Keys: F2 restarts the race, F3 starts the autopilot, F4 stops it (in a race:\n"
            "each of them on every car), F5 shows the lidar views, F6 moves the on-board\n"

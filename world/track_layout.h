@@ -41,7 +41,8 @@ constexpr float start_roll_degrees = 180.f;
 
 // A car's pose on the floor: its body origin, mm, and its heading, the
 // body's rotation about Y in degrees (0 faces -X; it decreases as the car
-// turns right, so a heading h faces (-cos h, -sin h) in (x, z)).
+// turns right, so a heading h faces (-cos h, -sin h) in (x, z); sim/heading.h
+// has the conventions of every angle the outputs give).
 struct car_pose
 {
     float x, z;

@@ -33,7 +33,7 @@ def main():
     parser.add_argument("--trials", type=int, default=20, help="harsh seeds per track in the evaluation")
     parser.add_argument("--generations", type=int, default=8)
     parser.add_argument("--seeds", type=int, default=4, help="seeds per gain set while tuning")
-    parser.add_argument("--jobs", type=int, help="worker processes of the evaluation (default: the cores)")
+    parser.add_argument("--jobs", type=int, help="worker processes of the evaluation (default: the CPUs this process may use)")
     args = parser.parse_args()
 
     import redeze

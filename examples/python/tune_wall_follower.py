@@ -50,8 +50,9 @@ def track_scores(redeze, track, gain_sets, seeds, seconds, vary, track_seeds=Non
     generated track; per_metre scores a valid lap by its time per metre
     driven, so that tracks of other lengths compare."""
     cars = len(gain_sets) * len(seeds)
+    # The loop below runs its own time: no episode is cut short before it.
     env = redeze.VectorEnv(cars, track, seed=[s for _ in gain_sets for s in seeds], on_contact="terminate",
-                           vary=vary)
+                           vary=vary, max_episode_steps=None)
     controllers = [WallFollower(frame_ms=env.frame_ms, **gains) for gains in gain_sets for _ in seeds]
     options = {"track_seed": [t for _ in gain_sets for t in track_seeds]} if track_seeds else None
     obs, _ = env.reset(options=options)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "python/_redeze/bind_infos.h"
+#include "sim/heading.h"
 
 namespace py = pybind11;
 
@@ -15,6 +16,7 @@ enum step_key
     x_mm,
     z_mm,
     heading_deg,
+    direction_deg,
     speed_mm_s,
     progress_mm,
     lateral_mm,
@@ -31,10 +33,9 @@ enum step_key
 };
 
 const char* const key_names[step_key_count] = {
-    "time_ms",         "x_mm",           "z_mm",       "heading_deg",
-    "speed_mm_s",      "progress_mm",    "lateral_mm", "distance_mm",
-    "lap_progress_mm", "lap_elapsed_ms", "laps",       "last_lap_s",
-    "last_lap_valid",  "best_lap_s",     "contact",    "contacts"};
+    "time_ms",     "x_mm",           "z_mm",        "heading_deg",     "direction_deg",  "speed_mm_s",
+    "progress_mm", "lateral_mm",     "distance_mm", "lap_progress_mm", "lap_elapsed_ms", "laps",
+    "last_lap_s",  "last_lap_valid", "best_lap_s",  "contact",         "contacts"};
 
 // The keys as Python strings, made once (their hashes cached with them) and
 // never destroyed: Python objects must not outlive the interpreter's end.
@@ -116,6 +117,7 @@ py::dict Cenv_info::of(const frame_record& s) const
     put(p, x_mm, real(s.x));
     put(p, z_mm, real(s.z));
     put(p, heading_deg, real(s.heading_degrees));
+    put(p, direction_deg, real(direction_degrees(s.heading_degrees)));
     put(p, speed_mm_s, real(s.speed));
     put(p, progress_mm, real(s.progress_mm));
     put(p, lateral_mm, real(s.lateral_mm));

@@ -32,6 +32,9 @@ Cvector_batch::Cvector_batch(std::size_t rows, bool copy)
     add_column<&frame_record::x>("x_mm");
     add_column<&frame_record::z>("z_mm");
     add_column<&frame_record::heading_degrees>("heading_deg");
+    columns.push_back(column{py::str("direction_deg"), py::str("_direction_deg"),
+                             make_slot(py::dtype::of<double>(), {static_cast<py::ssize_t>(rows)}),
+                             &write_direction, py::array(), 0});
     add_column<&frame_record::speed>("speed_mm_s");
     add_column<&frame_record::progress_mm>("progress_mm");
     add_column<&frame_record::lateral_mm>("lateral_mm");

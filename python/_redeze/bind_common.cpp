@@ -10,6 +10,8 @@ env_options env_options_of(const pybind11::handle& options)
     o.lap_timeout_s = options.attr("lap_timeout_s").cast<double>();
     o.end_on_contact = options.attr("end_on_contact").cast<bool>();
     o.contact_penalty = options.attr("contact_penalty").cast<double>();
+    o.max_episode_steps =
+        options.attr("max_episode_steps").is_none() ? 0 : options.attr("max_episode_steps").cast<irr::u32>();
     return o;
 }
 

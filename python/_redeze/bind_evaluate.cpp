@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "env/session_run.h"
+#include "plugin/plugin_autopilot.h"
 #include "python/_redeze/bind_common.h"
 #include "session/Csession.h"
 
@@ -48,4 +49,15 @@ void bind_evaluate(py::module_& m)
         py::arg("session"), py::arg("laps") = 0, py::arg("seconds") = 0.0, py::arg("lap_timeout_s") = 0.0,
         py::arg("stop_on_contact") = false,
         "Session.run(...), returning (end, [(time_ms, x_mm, z_mm) where each wall contact began]).");
+    m.def(
+        "find_plugin_factory",
+        [](const std::string& path, bool with_parameters)
+        {
+            std::string error;
+            find_plugin_factory(path, with_parameters, error);
+            return error;
+        },
+        py::arg("path"), py::arg("with_parameters"),
+        "Loads the plug-in library and finds the factory a run would call, without calling it "
+        "(plugin/plugin_autopilot.h): \"\" when it is there, else the line saying why not.");
 }

@@ -5,6 +5,7 @@
 
 #include "env/Cenv_car.h"
 #include "session/Csession.h"
+#include "sim/heading.h"
 
 namespace py = pybind11;
 
@@ -29,6 +30,7 @@ py::dict state_of(const Csession& session)
     d["x_mm"] = s.x;
     d["z_mm"] = s.z;
     d["heading_deg"] = s.heading_degrees;
+    d["direction_deg"] = direction_degrees(s.heading_degrees);
     d["speed_mm_s"] = s.speed;
     d["acceleration_mm_s2"] = s.acceleration;
     d["yaw_rate_rad_s"] = s.yaw_rate;

@@ -12,6 +12,7 @@
 #include "python/_redeze/bind_common.h"
 #include "python/_redeze/bind_infos.h"
 #include "python/_redeze/bind_vary.h"
+#include "sim/heading.h"
 
 namespace py = pybind11;
 using irr::u32;
@@ -64,6 +65,7 @@ py::dict car_info(const Crace_env& env, std::size_t i)
     d["x_mm"] = s.x;
     d["z_mm"] = s.z;
     d["heading_deg"] = s.heading_degrees;
+    d["direction_deg"] = direction_degrees(s.heading_degrees);
     d["speed_mm_s"] = s.speed;
     d["progress_mm"] = race.progress_mm(i);
     d["lateral_mm"] = s.lateral_mm;

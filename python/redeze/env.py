@@ -5,7 +5,7 @@ from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
 from redeze.env_common import EnvCommon
-from redeze.env_options import EnvOptions
+from redeze.env_options import DEFAULT_MAX_EPISODE_STEPS, EnvOptions
 
 try:
     from gymnasium import Env as _Base  # Gymnasium's wrappers check isinstance(env, gymnasium.Env)
@@ -50,10 +50,20 @@ class Env(EnvCommon, _Base):
     terminated: the car touched a wall during the step (on_contact="terminate";
     with "continue" the episode goes on and only the penalty applies).
     truncated: the current lap (or the time before the first passage through
-    the arch) has lasted longer than lap_timeout_s.
+    the arch) has lasted longer than lap_timeout_s, or the episode has made
+    max_episode_steps steps since its reset (as Gymnasium's TimeLimit does;
+    default: 3 minutes of simulated time, 11250 steps at 16 ms frames;
+    None for no limit), so that the usual loop `while not (terminated or
+    truncated)` ends for a driver that laps well too. A step never both
+    terminates and truncates: a contact wins.
 
     info: time_ms, x_mm, z_mm (body origin, world frame), heading_deg (body
-    rotation about Y, decreasing as the car turns right), speed_mm_s,
+    rotation about Y in degrees: 0 at the start, which faces -X, decreasing
+    as the car turns right, never wrapped: it counts the turns, about -1083
+    after three laps of the default track), direction_deg (where the car
+    faces, wrapped into (-180, 180], 0 towards +X and 90 towards +Z, as
+    track descriptions measure directions: heading_deg + 180, wrapped; both
+    are stated in sim/heading.h), speed_mm_s,
     progress_mm and lateral_mm (along the centre line from the start, and
     signed distance from it, > 0 right of it), distance_mm (progress since
     reset, unwrapped), lap_progress_mm, lap_elapsed_ms, laps (completed),
@@ -85,8 +95,9 @@ class Env(EnvCommon, _Base):
     save_replay(path) (a render mode keeps it too).
 
     The options every environment takes (redeze.EnvOptions: track, archive,
-    frame_ms, lap_timeout_s, on_contact, contact_penalty, render_mode, vary
-    and any other it declares) are kept, checked, as `options`.
+    frame_ms, lap_timeout_s, on_contact, contact_penalty, render_mode, vary,
+    max_episode_steps and any other it declares) are kept, checked, as
+    `options`.
     """
 
     metadata = {"render_modes": list(render.RENDER_MODES)}
@@ -105,6 +116,7 @@ class Env(EnvCommon, _Base):
         render_mode=None,
         vary=None,
         record=False,
+        max_episode_steps=DEFAULT_MAX_EPISODE_STEPS,
         **more,
     ):
         first_seed = checks.seed(seed)
@@ -119,6 +131,7 @@ class Env(EnvCommon, _Base):
                 contact_penalty=contact_penalty,
                 render_mode=render_mode,
                 vary=vary,
+                max_episode_steps=max_episode_steps,
             ),
             more,
         )

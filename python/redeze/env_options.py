@@ -2,6 +2,7 @@
 redeze.VectorEnv, redeze.RaceEnv), declared once and checked once."""
 
 import dataclasses
+import math
 
 from redeze import random_tracks, render, tracks
 from redeze import options as checks
@@ -13,6 +14,24 @@ def _option(default, check=None):
     given into the value kept (a ValueError naming the option for a bad one);
     None for one checked with the derived fields."""
     return dataclasses.field(default=default, metadata={"check": check})
+
+
+# The episodes' length when max_episode_steps is not given: simulated s.
+DEFAULT_EPISODE_S = 180.0
+
+
+class _WorkedOut:
+    """A default worked out from the other options; its repr says how."""
+
+    def __init__(self, how):
+        self.how = how
+
+    def __repr__(self):
+        return self.how
+
+
+# max_episode_steps's default: DEFAULT_EPISODE_S in steps of the frame period.
+DEFAULT_MAX_EPISODE_STEPS = _WorkedOut("180 s of simulated time in steps of frame_ms")
 
 
 def _derived():
@@ -34,6 +53,10 @@ class EnvOptions:
         contact_penalty  m of progress less for a step touching a wall
         render_mode      None, "rgb_array" or "human"
         vary             the cars' variation (redeze.vary)
+        max_episode_steps  steps after which an episode (a race) is truncated,
+                         as Gymnasium's TimeLimit does; None for no limit;
+                         default: 3 minutes of simulated time, 180 000 /
+                         frame_ms steps rounded up (11250 at 16 ms)
 
     Each value is checked once, here, with a ValueError naming the option and
     what it accepts. Each environment makes its EnvOptions from its keyword
@@ -59,6 +82,7 @@ class EnvOptions:
     contact_penalty: float = _option(10.0, checks.penalty)
     render_mode: object = _option(None, render.check_mode)
     vary: object = _option(None, variations.request)
+    max_episode_steps: object = _option(DEFAULT_MAX_EPISODE_STEPS)
 
     end_on_contact: bool = _derived()
     track_difficulty: object = _derived()
@@ -68,6 +92,11 @@ class EnvOptions:
         for field in dataclasses.fields(self):
             if field.init and field.metadata["check"] is not None:
                 object.__setattr__(self, field.name, field.metadata["check"](getattr(self, field.name)))
+        # The episodes' length: by default from the frame period.
+        steps = self.max_episode_steps
+        if steps is DEFAULT_MAX_EPISODE_STEPS:
+            steps = math.ceil(DEFAULT_EPISODE_S * 1000.0 / self.frame_ms)
+        object.__setattr__(self, "max_episode_steps", checks.episode_steps(steps))
         # track and archive together: the archive mounted.
         difficulty = random_tracks.difficulty_of(self.track) if self.archive is None else None
         object.__setattr__(self, "end_on_contact", self.on_contact == "terminate")

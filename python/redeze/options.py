@@ -30,6 +30,16 @@ def positive_seconds(value, name):
     return float(value)
 
 
+def episode_steps(value):
+    """max_episode_steps: None (no limit) or a whole number of steps from 1 to 2**32 - 1."""
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 1 <= value <= SEED_MAX:
+        raise ValueError(f"max_episode_steps must be None (no limit) or a whole number of steps from 1 to "
+                         f"{SEED_MAX}, not {value!r}")
+    return int(value)
+
+
 def penalty(value):
     """The contact penalty: a finite number >= 0."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value < 0:

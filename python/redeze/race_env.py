@@ -72,7 +72,10 @@ class RaceEnv(render.Rendering):
     still racing is on a lap longer than `lap_timeout_s` (truncations); with
     on_contact="terminate" a wall contact ends it, with car_contact="stop" a
     car contact. All agents end together, when the race ends; a car that has
-    finished drives on until then (its reward is 0).
+    finished drives on until then (its reward is 0). max_episode_steps (as
+    redeze.Env's) truncates the race after that many steps since its reset,
+    as the time allowed does (end "time"); by default a race has none: its
+    time allowed ends it already.
 
     Parallel API: `possible_agents` and `agents` (every agent until the race
     ends, then none), observation_space(agent) and action_space(agent) (as
@@ -85,7 +88,8 @@ class RaceEnv(render.Rendering):
     throttle), clipped to [-1, 1]. Reward: the car's progress along the
     centre line during the step, in m, less `contact_penalty` for a step
     touching a wall and for a car contact it began as the car behind.
-    Info: car, time_ms, x_mm, z_mm, heading_deg, speed_mm_s, progress_mm
+    Info: car, time_ms, x_mm, z_mm, heading_deg, direction_deg (as
+    redeze.Env's), speed_mm_s, progress_mm
     (along the centre line from car 1's start), lateral_mm, lap_elapsed_ms,
     laps, valid_laps, last_lap_s, last_lap_valid, contact, contacts,
     car_contact, car_contacts, car_contacts_behind, position, gap_s,
@@ -129,6 +133,7 @@ class RaceEnv(render.Rendering):
         archive=None,
         render_mode=None,
         vary=None,
+        max_episode_steps=None,
         **more,
     ):
         if isinstance(cars, bool) or not isinstance(cars, numbers.Integral) or not 1 <= cars <= MAX_CARS:
@@ -158,6 +163,7 @@ class RaceEnv(render.Rendering):
                 contact_penalty=contact_penalty,
                 render_mode=render_mode,
                 vary=vary,
+                max_episode_steps=max_episode_steps,
             ),
             more,
         )

@@ -8,18 +8,7 @@ from redeze import options as checks
 from redeze import vary as variations
 
 
-def Session(
-    track="default",
-    frame_ms=16,
-    seed=1,
-    autopilot=None,
-    autopilot_parameters="",
-    caller=False,
-    telemetry=None,
-    trace=None,
-    archive=None,
-    vary=None,
-):
+class Session(_redeze.Session):
     """A started session on a track of the build (or an archive).
 
     The driver: the basic autopilot; the plug-in library `autopilot` (a path;
@@ -30,7 +19,8 @@ def Session(
     lap_timeout_s=0, stop_on_contact=False) steps in C++ until a limit and
     returns how it ended ("laps", "time", "lap_timeout", "contact" or "error",
     with .error saying why); reset(seed=None); finish() writes out the sinks;
-    .state (a dict: frames, time_ms, pose, speed, lidars, commands, laps,
+    .state (a dict: frames, time_ms, pose (x_mm, z_mm, heading_deg and
+    direction_deg, as redeze.Env's info), speed, lidars, commands, laps,
     contact, progress...), .laps (the judged laps), .has_centre_line,
     .centre_line_length_mm.
 
@@ -41,23 +31,67 @@ def Session(
     ValueError for a bad option; RuntimeError when the session cannot start
     (the plug-in cannot be loaded, a sink cannot be written).
     """
-    if autopilot is not None and caller:
-        raise ValueError("give either autopilot or caller=True, not both")
-    if autopilot_parameters and autopilot is None:
-        raise ValueError("autopilot_parameters need an autopilot")
-    driver = "caller" if caller else "plugin" if autopilot is not None else "basic"
-    request = variations.request(vary)
-    session = _redeze.Session(
-        tracks.archive_of(track, archive),
-        checks.frame_ms(frame_ms),
-        checks.seed(seed),
-        driver,
-        os.fspath(autopilot) if autopilot is not None else "",
-        str(autopilot_parameters),
-        checks.sink(telemetry, "telemetry"),
-        checks.sink(trace, "trace"),
-    )
-    if request is not None:
-        session.set_variation(request)
-        session.reset()
-    return session
+
+    def __init__(
+        self,
+        track="default",
+        frame_ms=16,
+        seed=1,
+        autopilot=None,
+        autopilot_parameters="",
+        caller=False,
+        telemetry=None,
+        trace=None,
+        archive=None,
+        vary=None,
+    ):
+        if autopilot is not None and caller:
+            raise ValueError("give either autopilot or caller=True, not both")
+        if autopilot_parameters and autopilot is None:
+            raise ValueError("autopilot_parameters need an autopilot")
+        driver = "caller" if caller else "plugin" if autopilot is not None else "basic"
+        request = variations.request(vary)
+        super().__init__(
+            tracks.archive_of(track, archive),
+            checks.frame_ms(frame_ms),
+            checks.seed(seed),
+            driver,
+            os.fspath(autopilot) if autopilot is not None else "",
+            str(autopilot_parameters),
+            checks.sink(telemetry, "telemetry"),
+            checks.sink(trace, "trace"),
+        )
+        if request is not None:
+            self.set_variation(request)
+            self.reset()
+
+    def step(self, steering=0.0, throttle=0.0):
+        """One frame. With caller=True the car gets (steering, throttle), each
+        clipped to [-1, 1] (steering > 0 turns right, throttle < 0 brakes);
+        with an autopilot they are ignored and the autopilot drives.
+        RuntimeError when the frame fails (a plug-in threw, a sink cannot be
+        written): .error says why."""
+        return super().step(steering, throttle)
+
+    def run(self, laps=0, seconds=0.0, lap_timeout_s=0.0, stop_on_contact=False):
+        """Steps in C++ (without the GIL) until the first limit: `laps`
+        completed laps, `seconds` of simulated time, a lap (or the time before
+        the first passage through the arch) longer than `lap_timeout_s`, or,
+        with stop_on_contact, a wall contact; 0 for a limit that does not
+        apply. Returns how it ended: "laps", "time", "lap_timeout", "contact",
+        or "error" (a frame failed; .error says why)."""
+        return super().run(laps, seconds, lap_timeout_s, stop_on_contact)
+
+    def reset(self, seed=None):
+        """Back to time 0, the car at rest at its start pose; seed: the lidars'
+        noise seed from now on (None keeps the current one; ValueError for one
+        outside 0 to 2**32 - 1). The telemetry and trace files start anew."""
+        return super().reset(seed)
+
+    def finish(self):
+        """Writes out the telemetry and trace files; RuntimeError when one
+        cannot be written."""
+        return super().finish()
+
+    def __repr__(self):
+        return f"<redeze.Session frames={self.state['frames']}>"

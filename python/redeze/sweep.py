@@ -37,6 +37,8 @@ import pathlib
 import random
 from concurrent.futures.process import BrokenProcessPool
 
+from redeze.cpus import usable_cpus
+
 RESULT_COLUMNS = [
     "track",
     "seed",
@@ -232,8 +234,10 @@ def _run_controller(job):
 
     driver = job["driver"]
     controller = _load_controller_factory(driver["file"], driver["name"])(**job["params"])
+    # The run's own limits (laps, seconds, lap timeout) end it: no step limit.
     env = redeze.Env(job["track"], frame_ms=job["frame_ms"], seed=job["seed"], lap_timeout_s=job["lap_timeout_s"],
-                     on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"))
+                     on_contact="terminate" if job["stop_on_contact"] else "continue", vary=job.get("vary"),
+                     max_episode_steps=None)
     try:
         obs, info = env.reset()
         if hasattr(controller, "reset"):
@@ -260,6 +264,48 @@ def _run_controller(job):
                        variation=info.get("vary"))
     finally:
         env.close()
+
+
+# --- the drivers, tried before the first run ------------------------------------------------
+
+
+def driver_error(driver, with_parameters):
+    """Why `driver` cannot drive a run, or "" when it can start one: a
+    plug-in library is loaded and the factory a run would call found (the
+    one taking parameters when with_parameters), a controller file is loaded
+    and its factory found; neither factory is called, since the parameters
+    they may refuse change from run to run. Tried in this process."""
+    from redeze import _redeze
+
+    if driver["kind"] == "plugin":
+        return _redeze.find_plugin_factory(driver["path"], with_parameters)
+    if driver["kind"] == "python":
+        try:
+            _load_controller_factory(driver["file"], driver["name"])
+        except Exception as error:  # whatever loading the file raised is its fault
+            return _one_line(error)
+    return ""
+
+
+def driver_errors(entries):
+    """Each driver of entries, [(name, driver, with_parameters)], tried as
+    driver_error tries it, each in a process of its own (a library that
+    crashes while it loads takes only that process down). Returns [(name,
+    error)] of those that cannot drive, in the order given: a sweep asks it
+    before its first run, so that a driver that would fail every run stops
+    it at once."""
+    failed = []
+    for name, driver, with_parameters in entries:
+        if driver["kind"] == "basic":
+            continue
+        with concurrent.futures.ProcessPoolExecutor(max_workers=1) as alone:
+            try:
+                error = alone.submit(driver_error, driver, with_parameters).result()
+            except BrokenProcessPool:
+                error = "its process died while it was loaded (a crash in the driver?)"
+        if error:
+            failed.append((name, error))
+    return failed
 
 
 # --- a run among opponents: a race -------------------------------------------------------
@@ -338,7 +384,10 @@ def _race_runner(job):
         car = race["cars"][0]
         places, touching = [], False
         with open(trace) as f:
-            header = f.readline().strip().split(",")
+            header = f.readline()
+            if header.startswith("# "):  # the trace's facts line comes before its header
+                header = f.readline()
+            header = header.strip().split(",")
             at = {name: header.index(name) for name in ("time_ms", "x_mm", "z_mm", "contact")}
             for line in f:
                 fields = line.split(",")
@@ -371,13 +420,13 @@ def run_job(job):
 
 def run_local(jobs, workers=None):
     """Runs the jobs in worker processes, at most
-    `workers` at once (default: the cores). Yields each result as it comes.
+    `workers` at once (default: the CPUs this process may use, redeze.usable_cpus()). Yields each result as it comes.
 
     A run whose process dies (a plug-in that crashes) takes the pool down with
     the runs beside it: those few (at most `workers`) are run again, each in a
     process of its own, the one that dies again gets the error "the run's
     process died", and the sweep goes on in a new pool."""
-    workers = max(1, workers or os.cpu_count() or 1)
+    workers = max(1, workers or usable_cpus())
     queue = collections.deque(jobs)
     while queue:
         suspects = []

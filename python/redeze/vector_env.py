@@ -2,13 +2,13 @@
 numpy arrays, as Gymnasium's vector environments."""
 
 import numbers
-import os
 
 from redeze import _redeze, random_tracks, render, spaces
 from redeze import options as checks
 from redeze import vary as variations
+from redeze.cpus import usable_cpus
 from redeze.env_common import EnvCommon
-from redeze.env_options import EnvOptions
+from redeze.env_options import DEFAULT_MAX_EPISODE_STEPS, EnvOptions
 
 try:
     from gymnasium.vector import AutoresetMode as _AutoresetMode
@@ -30,7 +30,8 @@ class VectorEnv(EnvCommon, _Base):
     per car, with the keys of redeze.Env's info and "env_id" (int32, the car
     of each row); each key K is paired with a mask "_K" (all true: every car
     reports every key), as Gymnasium's vector environments do. Rewards,
-    termination and truncation are redeze.Env's.
+    termination and truncation are redeze.Env's (max_episode_steps too:
+    each car's episode is truncated after that many steps since its reset).
 
     Autoreset, Gymnasium's "next step" mode (metadata["autoreset_mode"]):
     a car whose episode ended (terminated or truncated) at one step is reset
@@ -46,11 +47,12 @@ class VectorEnv(EnvCommon, _Base):
     ("preset", "file" for a vary file, each parameter), so
     infos["vary"]["drive_gain_mm_s2"] is every car's drive gain.
 
-    Threads: num_threads C++ threads (default: os.cpu_count(); at most one
-    per car) step the cars, without the GIL. Every car keeps its own time and
-    the cars on one track share only its immutable data (walls, ray grids,
-    centre line), so each car's trajectory is the same, bit for bit, whatever
-    the number of threads and the batch size.
+    Threads: num_threads C++ threads (default: the CPUs this process may
+    use, redeze.usable_cpus(); at most one per car) step the cars, without
+    the GIL. Every car keeps its own time and the cars on one track share
+    only its immutable data (walls, ray grids, centre line), so each car's
+    trajectory is the same, bit for bit, whatever the number of threads and
+    the batch size.
 
     Asynchronous stepping, as EnvPool: send(actions, env_ids) hands cars
     their actions and returns at once; recv() waits for the first batch_size
@@ -106,6 +108,7 @@ class VectorEnv(EnvCommon, _Base):
         copy=True,
         vary=None,
         record=False,
+        max_episode_steps=DEFAULT_MAX_EPISODE_STEPS,
         **more,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
@@ -123,6 +126,7 @@ class VectorEnv(EnvCommon, _Base):
                 contact_penalty=contact_penalty,
                 render_mode=render_mode,
                 vary=vary,
+                max_episode_steps=max_episode_steps,
             ),
             more,
         )
@@ -130,7 +134,7 @@ class VectorEnv(EnvCommon, _Base):
         telemetry = self._sinks(telemetry, "telemetry")
         trace = self._sinks(trace, "trace")
         if num_threads is None:
-            num_threads = os.cpu_count() or 1
+            num_threads = usable_cpus()
         self.num_threads = self._count(num_threads, "num_threads", 1024)
         if batch_size is None:
             batch_size = self.num_envs

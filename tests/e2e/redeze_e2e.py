@@ -271,6 +271,40 @@ class Program:
             thread.join(timeout=10)
 
 
+class Caption_spy:
+    """Counts the program's caption refreshes (every 60 drawn frames,
+    app/Capp_step.cpp): `xprop -spy` prints the caption at each change of its
+    property, and setting the same text again is a change too, so each line
+    after the first is one refresh. The frames' witness where no telemetry
+    file grows (a replay writes none)."""
+
+    def __init__(self, env, window):
+        self.process = subprocess.Popen(["xprop", "-spy", "-id", window, "WM_NAME"], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        self.lines = 0
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._count, daemon=True)
+        self._thread.start()
+        # The first line is the caption as it stands, not a refresh.
+        wait_until(lambda: self.count() >= 1 or self.process.poll() is not None, 30, "xprop's first caption line")
+
+    def _count(self):
+        for _ in self.process.stdout:
+            with self._lock:
+                self.lines += 1
+
+    def count(self):
+        with self._lock:
+            return self.lines
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._thread.join(timeout=10)
+
+
 # --------------------------------------------------------------------------
 # Pictures
 
@@ -403,6 +437,7 @@ class Session:
         self.workdir = None
         self.artifacts = os.path.join(args.build_dir, "e2e-artifacts", name)
         self.shots = []
+        self.caption_spy = None
 
     # -- set-up and tear-down
 
@@ -430,6 +465,8 @@ class Session:
 
     def __exit__(self, exc_type, exc, tb):
         try:
+            if self.caption_spy is not None:
+                self.caption_spy.stop()
             if self.program is not None:
                 self.program.kill()
         finally:
@@ -615,12 +652,20 @@ class Session:
         except OSError:
             return -1
 
+    def replaying(self):
+        """Whether the program plays a recorded run (--replay): it writes no telemetry."""
+        return any(a == "--replay" or a.startswith("--replay=") for a in self.arguments)
+
     def wait_frames(self, growths=2, timeout=60.0):
         """Returns once frames have surely run since the call: the telemetry
         file grows by whole stdio buffers (4 KiB on the usual file systems,
         about 40 frames of ~100 bytes), so two growths seen after the call
         mean that at least one buffer was filled by frames that started
-        after it, and input sent before the call has been handled."""
+        after it, and input sent before the call has been handled. A replay
+        writes no telemetry: there two caption refreshes (Caption_spy) say
+        the same of 60 drawn frames."""
+        if self.replaying():
+            return self.wait_caption_refreshes(growths, timeout)
         seen = [self.telemetry_size(), 0]
 
         def grown():
@@ -632,6 +677,23 @@ class Session:
                 seen[1] += 1
             return seen[1] >= growths
         wait_until(grown, timeout, "the telemetry file to grow (frames to pass)", interval=0.01)
+
+    def wait_caption_refreshes(self, refreshes=2, timeout=60.0):
+        """Returns once the caption was refreshed `refreshes` times after the
+        call (the first refresh may count frames drawn before it)."""
+        if self.window is None:
+            self.find_window()
+        if self.caption_spy is None:
+            self.caption_spy = Caption_spy(self.xvfb.env(), self.window)
+        wanted = self.caption_spy.count() + refreshes
+
+        def refreshed():
+            if not self.program.running():
+                raise TestFailure("program ended while waiting for frames")
+            if self.caption_spy.process.poll() is not None:
+                raise TestFailure("xprop -spy ended while waiting for the caption's refreshes")
+            return self.caption_spy.count() >= wanted
+        wait_until(refreshed, timeout, "%d refreshes of the caption (frames to pass)" % refreshes, interval=0.01)
 
     def telemetry_records(self):
         """The complete lines flushed so far, parsed (see parse_telemetry)."""

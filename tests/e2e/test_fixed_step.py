@@ -67,7 +67,7 @@ class Cpu_hogs:
     def __enter__(self):
         self.processes = [subprocess.Popen([sys.executable, "-c", "while True: pass"],
                                            preexec_fn=e2e._die_with_parent)
-                          for _ in range(os.cpu_count() or 2)]
+                          for _ in range(len(os.sched_getaffinity(0)))]
         return self
 
     def __exit__(self, *exc):
@@ -112,8 +112,9 @@ def compare_with_runner(args, checks, label, arguments, wanted=WANTED_LINES):
                  "%s: the window's telemetry is byte for byte the runner's first %d lines" % (label, lines),
                  first_difference(telemetry, reference))
     trace_lines = trace.count(b"\n")
-    checks.check(trace_lines == lines + 1 and reference_trace.startswith(trace),
-                 "%s: the window's trace is byte for byte the runner's header and first %d lines" % (label, lines),
+    checks.check(trace_lines == lines + 2 and reference_trace.startswith(trace),
+                 "%s: the window's trace is byte for byte the runner's facts line, header and first %d lines"
+                 % (label, lines),
                  "%d trace lines; %s" % (trace_lines, first_difference(trace, reference_trace)))
     checks.check(laps == reference_laps[:len(laps)],
                  "%s: the lap lines are the runner's first %d" % (label, len(laps)), "%r" % laps)

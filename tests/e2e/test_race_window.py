@@ -74,8 +74,9 @@ def watched_race(args, checks, cars):
         checks.check(lines >= WANTED_LINES - 20 and expected_telemetry.startswith(telemetry),
                      "car %d's telemetry is byte for byte the runner's first %d lines" % (car, lines),
                      first_difference(telemetry, expected_telemetry))
-        checks.check(trace.count(b"\n") == lines + 1 and expected_trace.startswith(trace),
-                     "car %d's trace is byte for byte the runner's header and first %d lines" % (car, lines),
+        checks.check(trace.count(b"\n") == lines + 2 and expected_trace.startswith(trace),
+                     "car %d's trace is byte for byte the runner's facts line, header and first %d lines"
+                     % (car, lines),
                      first_difference(trace, expected_trace))
 
 
@@ -96,7 +97,8 @@ def poses(s, car):
         blob = read(os.path.join(s.workdir, "trace%s.csv" % CAR_FILES[car]))
     except OSError:
         return []
-    lines = blob[:blob.rfind(b"\n") + 1].decode().splitlines()[1:]
+    # The frames' lines, after the facts line and the header.
+    lines = [line for line in blob[:blob.rfind(b"\n") + 1].decode().splitlines() if line[:1].isdigit()]
     return [tuple(line.split(",")[1:3]) for line in lines]
 
 

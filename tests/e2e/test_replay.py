@@ -37,7 +37,8 @@ def record(args, folder, name, archive, frame_ms, seconds):
                     "--telemetry", os.path.join(folder, name + "-telemetry.csv")],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=300)
     with open(trace) as f:
-        rows = [line.rstrip("\n").split(",") for line in f][1:]
+        # The frames' lines, after the facts line and the header.
+        rows = [line.rstrip("\n").split(",") for line in f if line[:1].isdigit()]
     return replay, trace, rows
 
 
@@ -134,7 +135,7 @@ def bad_files(args, checks, folder):
     with open(good, "rb") as f:
         blob = f.read()
     files = {"cut.replay": blob[:-30], "garbage.replay": b"\x00\x01hello\n", "empty.replay": b"",
-             "header.csv": open(trace, "rb").read().split(b"\n")[0] + b"\n"}
+             "header.csv": b"\n".join(open(trace, "rb").read().split(b"\n")[:2]) + b"\n"}
     for name, content in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(content)

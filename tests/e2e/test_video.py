@@ -7,6 +7,7 @@ pixel. A video that cannot be written, or ffmpeg missing, ends the program
 with one line and exit code 1, and leaves no video file behind."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -63,6 +64,9 @@ def scenario(args, checks):
                      "the video is H.264 of 1800 x 1000", repr(info))
         checks.check("video: %s, %d frames of 1800 x 1000 at %d fps" % (video, frames, FPS) in out,
                      "the program says what it wrote", out[-400:])
+        progress = [line for line in out.splitlines() if re.match(r"^video: \d+ % \(\d+ of \d+ frames\)$", line)]
+        checks.check([line.split()[1] for line in progress] == [str(p) for p in range(10, 100, 10)],
+                     "and how far it was at every tenth of the way, before", "\n".join(progress))
         checks.check(not os.path.exists(video + ".part"), "no part file is left")
 
         # Video frame 15 is at 1.5 s: recorded frame 75; frame 0 is the start.

@@ -53,4 +53,19 @@ TEST(RaceRule, TheTimeAllowed)
     frame.time_ms = 99984;
     EXPECT_FALSE(race_rule({{&frame}}, false, limits, 16));
 }
+
+TEST(RaceRule, TheEpisodesFramesCutTheRaceShort)
+{
+    // Car 1's frames count; a race of a time is then not completed.
+    frame_record first, second;
+    first.frames = 100;
+    second.frames = 99;
+    run_limits limits;
+    limits.episode_frames = 100;
+    EXPECT_EQ(race_rule({{&first}, {&second}}, false, limits, 16)->end, run_end::time);
+    EXPECT_FALSE(race_rule({{&second}, {&first}}, false, limits, 16));
+    limits.laps = 2;
+    EXPECT_EQ(race_rule({{&first, false, true}, {&second, false, true}}, false, limits, 16)->end,
+              run_end::completed);
+}
 }  // namespace

@@ -13,7 +13,7 @@ namespace
 struct rule_case
 {
     const char* name;
-    irr::u32 time_ms;
+    irr::u32 time_ms;  // frames: time_ms / 16
     irr::u32 laps;
     irr::u32 lap_elapsed_ms;
     bool contact;
@@ -23,13 +23,15 @@ struct rule_case
     std::optional<run_end> expected;
 };
 
-run_limits limits(irr::u32 laps, double time_limit_ms, double lap_timeout_s, bool stop_on_contact)
+run_limits limits(irr::u32 laps, double time_limit_ms, double lap_timeout_s, bool stop_on_contact,
+                  irr::u32 episode_frames = 0)
 {
     run_limits l;
     l.laps = laps;
     l.time_limit_ms = time_limit_ms;
     l.lap_timeout_s = lap_timeout_s;
     l.stop_on_contact = stop_on_contact;
+    l.episode_frames = episode_frames;
     return l;
 }
 
@@ -61,6 +63,20 @@ const rule_case cases[] = {
     {"laps done before time up", 59990, 3, 10, false, false, 0, limits(3, 60000, 60, false),
      run_end::completed},
     {"time up before a signal", 59990, 2, 10, false, false, 2, limits(3, 60000, 60, false), run_end::time},
+    {"the episode's frames made", 1600, 0, 1600, false, false, 0, limits(0, 0, 60, false, 100),
+     run_end::time},
+    {"the episode's frames not yet made", 1584, 0, 1584, false, false, 0, limits(0, 0, 60, false, 100),
+     std::nullopt},
+    {"the episode's frames with a lap target", 1600, 2, 10, false, false, 0, limits(3, 60000, 60, false, 100),
+     run_end::time},
+    {"lap timeout before the episode's frames", 70000, 0, 60001, false, false, 0,
+     limits(0, 0, 60, false, 100), run_end::lap_timeout},
+    {"laps done before the episode's frames", 9000, 3, 10, false, false, 0, limits(3, 0, 60, false, 100),
+     run_end::completed},
+    {"the time allowed before the episode's frames", 59990, 0, 10, false, false, 0,
+     limits(0, 60000, 60, false, 100), run_end::completed},
+    {"the episode's frames before a signal", 1600, 0, 10, false, false, 2, limits(0, 0, 60, false, 100),
+     run_end::time},
     {"laps done before a signal", 9000, 3, 10, false, false, 2, limits(3, 60000, 60, false),
      run_end::completed},
 };
@@ -74,6 +90,7 @@ TEST_P(RunRule, EndsAsTheOrderSays)
     const rule_case& c = GetParam();
     frame_record frame;
     frame.time_ms = c.time_ms;
+    frame.frames = c.time_ms / 16;
     frame.laps = c.laps;
     frame.lap_elapsed_ms = c.lap_elapsed_ms;
     frame.contact = c.contact;

@@ -62,9 +62,11 @@ TEST(OptionReader, ReadsTheTableInOrder)
         {{"--fast", "--count", "7"}, command_line::run, "fast count=7 "},
         // Given twice, read twice: the last value stands.
         {{"--count=1", "--count", "2", "--fast", "--fast"}, command_line::run, "count=1 count=2 fast fast "},
-        // Help and the track list end the reading where a name is expected.
+        // Help, the version and the track list end the reading where a name is expected.
         {{"--count", "1", "--help", "--bogus"}, command_line::help, "count=1 "},
         {{"-h"}, command_line::help, ""},
+        {{"--fast", "--version", "--bogus"}, command_line::version, "fast "},
+        {{"--file", "--version"}, command_line::run, "file=--version "},
         {{"--fast", "--list-tracks", "x"}, command_line::list_tracks, "fast "},
     };
     for (const auto& c : cases)

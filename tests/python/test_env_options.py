@@ -28,6 +28,10 @@ def test_every_option_is_a_keyword_of_every_environment_with_the_declared_defaul
         if environment is redeze.RaceEnv and field.name == "on_contact":
             assert parameters[field.name].default == "continue"
             continue
+        # A race's time allowed ends it: no step limit unless asked.
+        if environment is redeze.RaceEnv and field.name == "max_episode_steps":
+            assert parameters[field.name].default is None
+            continue
         assert parameters[field.name].default == field.default, (environment.__name__, field.name)
 
 
@@ -41,6 +45,9 @@ def test_every_option_is_a_keyword_of_every_environment_with_the_declared_defaul
     ({"contact_penalty": float("nan")}, "contact_penalty must be a finite number >= 0"),
     ({"render_mode": "ansi"}, "render_mode must be None, 'human' or 'rgb_array'"),
     ({"vary": 3}, "vary must be None, a preset's name"),
+    ({"max_episode_steps": 0}, r"max_episode_steps must be None \(no limit\) or a whole number of steps from 1"),
+    ({"max_episode_steps": 2.5}, "max_episode_steps must be None"),
+    ({"max_episode_steps": True}, "max_episode_steps must be None"),
 ])
 def test_a_bad_option_is_refused_alike_by_every_environment(name, options, message):
     with pytest.raises(ValueError, match=message):

@@ -143,6 +143,25 @@ def test_bad_arguments_exit_64_before_any_run(tmp_path, args, message):
     assert not (tmp_path / "evaluation.csv").exists()
 
 
+@pytest.mark.parametrize("args, message", [
+    (["--autopilot", "text.so"], "--autopilot 'text': cannot load the autopilot library"),
+    (["--autopilot", "no_factory"], "does not export redeze_create_autopilot()"),
+    (["--autopilot", "no_factory@speed=1"], "does not export redeze_create_autopilot_with()"),
+    (["--autopilot", "steady.py:Missing"], "has no callable 'Missing'"),
+    (["--autopilot", "basic", "--opponent", "text.so"], "--opponent '"),
+    (["--autopilot", "basic", "--opponent", "no_factory:speed=1"], "does not export redeze_create_autopilot_with()"),
+])
+def test_an_autopilot_or_opponent_that_cannot_drive_exits_64_before_any_run(tmp_path, build, args, message):
+    (tmp_path / "text.so").write_text("not a library")
+    (tmp_path / "steady.py").write_text("class Steady:\n    pass\n")
+    plugin = os.path.join(build, "tests", "plugins", "libfaulty_plugin_no_factory.so")
+    args = [a.replace("no_factory", plugin) if a.startswith("no_factory") else a for a in args]
+    result = run_evaluate("--track", "default", "--seeds", "1", "--laps", "1", "--vary", "none", *args, cwd=tmp_path)
+    assert result.returncode == 64, result.stderr
+    assert len(result.stderr.splitlines()) == 1 and message in result.stderr, result.stderr
+    assert " runs (" not in result.stderr and not (tmp_path / "evaluation.csv").exists()
+
+
 @pytest.mark.parametrize("args, path", [
     (["-o", "no/such/folder/e.csv"], "no/such/folder/e.csv"),
     (["-o", "a_folder"], "a_folder"),

@@ -5,6 +5,7 @@ The install reuses this build's folder (REDEZE_CMAKE_BUILD_DIR), so that it
 only brings it up to date."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -37,3 +38,12 @@ def test_pip_installs_a_package_that_drives_outside_the_tree(build, tmp_path):
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "['default', 'fast', 'narrows', 'technical'] True\n"
+
+    # One version: project()'s, in pip's metadata and in the package.
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        version = re.search(r"^project\(redeze VERSION ([0-9.]+) ", f.read(), re.M).group(1)
+    said = subprocess.run([python, "-c", "import importlib.metadata, redeze; "
+                           "print(importlib.metadata.version('redeze'), redeze.__version__)"],
+                          cwd=tmp_path, env=clean, capture_output=True, text=True)
+    assert said.returncode == 0, said.stderr
+    assert said.stdout == f"{version} {version}\n"

@@ -46,7 +46,8 @@ def test_env_restored_at_k_goes_on_as_the_run_that_never_stopped(tmp_path, k):
     assert other.laps == whole_laps
     other.close()
     assert lines(tmp_path / "other.csv", 0) == lines(tmp_path / "whole.csv", k)
-    assert lines(tmp_path / "other_trace.csv", 1) == lines(tmp_path / "whole_trace.csv", 1 + k)
+    # After the trace's facts line and header.
+    assert lines(tmp_path / "other_trace.csv", 2) == lines(tmp_path / "whole_trace.csv", 2 + k)
 
     # The same environment, taken back after it drove on.
     again = redeze.Env("default", seed=4)

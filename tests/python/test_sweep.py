@@ -186,6 +186,38 @@ def test_bad_arguments_exit_64_with_one_line(tmp_path, args, message):
     assert not (tmp_path / "sweep.csv").exists()
 
 
+@pytest.mark.parametrize("args, message", [
+    (["--autopilot", "typo.so"], "--autopilot 'typo.so': cannot load the autopilot library"),
+    (["--autopilot", "text.so", "--param", "a=1"], "cannot load the autopilot library"),
+    (["--autopilot", "no_factory"], "does not export redeze_create_autopilot()"),
+    (["--autopilot", "no_factory", "--param", "speed=1,2"], "does not export redeze_create_autopilot_with()"),
+    (["--controller", "steady.py:Missing"], "--controller 'steady.py:Missing': the controller file"),
+    (["--controller", "raises.py:Steady"], "--controller 'raises.py:Steady': broken on import"),
+])
+def test_a_driver_that_cannot_drive_exits_64_before_the_first_row(tmp_path, build, args, message):
+    (tmp_path / "text.so").write_text("not a library")
+    (tmp_path / "steady.py").write_text("class Steady:\n    pass\n")
+    (tmp_path / "raises.py").write_text("raise ImportError('broken on import')\n")
+    plugin = os.path.join(build, "tests", "plugins", "libfaulty_plugin_no_factory.so")
+    result = run_sweep(*[plugin if a == "no_factory" else a for a in args], "--laps", "1", cwd=tmp_path)
+    assert result.returncode == 64, result.stderr
+    assert len(result.stderr.splitlines()) == 1 and message in result.stderr, result.stderr
+    assert " runs (" not in result.stderr and not (tmp_path / "sweep.csv").exists()
+
+
+def test_drivers_are_tried_without_calling_their_factories(example_plugin, tmp_path):
+    # A plug-in that refuses some parameters and a factory that raises are
+    # still drivers: their runs say so, row by row.
+    (tmp_path / "raising.py").write_text("def Raising(**kwargs):\n    raise ValueError('no')\n")
+    entries = [("plugin", {"kind": "plugin", "path": example_plugin}, True),
+               ("controller", {"kind": "python", "file": str(tmp_path / "raising.py"), "name": "Raising"}, True),
+               ("basic", {"kind": "basic"}, False),
+               ("missing", {"kind": "plugin", "path": str(tmp_path / "missing.so")}, False)]
+    failed = sweep.driver_errors(entries)
+    assert [name for name, _ in failed] == ["missing"]
+    assert "cannot load the autopilot library" in failed[0][1]
+
+
 @pytest.mark.parametrize("output", ["no/such/folder/s.csv", "a_folder"])
 def test_an_output_that_cannot_be_written_exits_1_before_any_run(tmp_path, output):
     (tmp_path / "a_folder").mkdir()

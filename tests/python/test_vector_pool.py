@@ -230,8 +230,8 @@ def test_close_waits_for_the_cars_in_flight(tmp_path):
     env.reset()
     env.send(np.tile([0.0, 0.8], (6, 1)))
     env.close()
-    # Header and the one frame of each car, written out.
-    assert [len(open(t).read().splitlines()) for t in trace] == [2] * 6
+    # The facts line, the header and the one frame of each car, written out.
+    assert [len(open(t).read().splitlines()) for t in trace] == [3] * 6
     with pytest.raises(RuntimeError, match="closed"):
         env.recv()
     env.close()

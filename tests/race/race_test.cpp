@@ -82,7 +82,7 @@ TEST(Race, OneCarRaceIsTheGoldenRun)
     EXPECT_EQ(sha256_hex(read_file_bytes(options.cars[0].telemetry)),
               "f640e7ac9d4c62f5d4b8b6ea28008d485f0251ba48596b3a52a29a9a4387f4a9");
     EXPECT_EQ(sha256_hex(read_file_bytes(options.cars[0].trace)),
-              "8699fac62ea97a1d75ce87ec0b85c2db467c63d8dcc2d4d4caed58a9561de258");
+              "c1df25050d058798226831b3b894e0d865857d7f2386f7fcc89240a41b847995");
 }
 
 // Car 1 at the start pose facing -X; its front lidar sits 160 mm ahead of

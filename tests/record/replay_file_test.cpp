@@ -87,6 +87,39 @@ TEST(ReplayFile, ATraceReadsBack)
     EXPECT_EQ(run.frames[0].top, 8.5f);
 }
 
+TEST(ReplayFile, ATracesFactsLineNamesItsTrack)
+{
+    const std::string facts = "# track=narrows walls=0123456789abcdef vehicle=model-car\n";
+    recorded_run run;
+    std::string error, warning;
+    ASSERT_TRUE(parse_recorded_run(facts + trace + frame1 + "\n" + frame2 + "\n", run, error, warning))
+        << error;
+    EXPECT_TRUE(run.knows_track);
+    EXPECT_EQ(run.track, 0x0123456789abcdefull);
+    EXPECT_EQ(run.label, "narrows");
+    EXPECT_EQ(run.track_name, "narrows");
+    ASSERT_EQ(run.frames.size(), 2u);
+    EXPECT_EQ(run.frames[1].time_ms, 32u);
+
+    // Keys it does not know are left alone; CR LF as in the rest of the file.
+    ASSERT_TRUE(parse_recorded_run("# walls=00000000000000ff later=1 track=x\r\n" +
+                                       trace.substr(0, trace.size() - 1) + "\r\n" + frame1 + "\r\n",
+                                   run, error, warning))
+        << error;
+    EXPECT_EQ(run.track, 0xffu);
+    EXPECT_EQ(run.track_name, "x");
+
+    // A trace without the line, as before it had one, names no track.
+    ASSERT_TRUE(parse_recorded_run(trace + frame1 + "\n", run, error, warning)) << error;
+    EXPECT_FALSE(run.knows_track);
+    EXPECT_EQ(run.track_name, "");
+
+    // Its cut-off last line is counted from the file's first line.
+    ASSERT_TRUE(
+        parse_recorded_run(facts + trace + frame1 + "\n" + frame2.substr(0, 20), run, error, warning));
+    EXPECT_EQ(warning.substr(0, 37), "the file ends in the middle of line 4") << warning;
+}
+
 TEST(ReplayFile, AReplayFileReadsBackExactly)
 {
     const std::vector<frame_record> frames = {a_frame(1), a_frame(2), a_frame(3)};
@@ -99,7 +132,9 @@ TEST(ReplayFile, AReplayFileReadsBackExactly)
     EXPECT_EQ(run.frame_ms, 16u);
     EXPECT_EQ(run.seed, 7u);
     EXPECT_EQ(run.track, 0x0123456789abcdefull);
+    EXPECT_TRUE(run.knows_track);
     EXPECT_EQ(run.label, "technical.pk3");
+    EXPECT_EQ(run.track_name, "technical");
     ASSERT_EQ(run.frames.size(), 3u);
     for (std::size_t k = 0; k < frames.size(); ++k)
     {
@@ -180,6 +215,15 @@ TEST(ReplayFile, WhatIsNotARecordedRunIsRefusedWithItsPlace)
         {trace + "16,1,-5000,0,18,0,0,0,0,,,2,0\n", "line 2: the lap count goes from 0 to 2"},
         {trace + "16,1,-5000,0,18,0,0,0,0,,,-1,0\n", "line 2: lap '-1' is not a whole number"},
         {trace + "16,1,-5000,0,18,0,0,0,0,,,0,2\n", "line 2: contact '2' is neither 0 nor 1"},
+        {"# track=x walls=12\n" + trace + frame1 + "\n",
+         "line 1: the facts line's walls '12' are not 16 hex digits"},
+        {"# track=x walls=0123456789ABCDEF\n" + trace + frame1 + "\n", "line 1: the facts line's walls"},
+        {"# track x\n" + trace + frame1 + "\n", "line 1: the facts line's word 'track' is not KEY=VALUE"},
+        {"# track=x\n" + frame1 + "\n", "neither a replay file"},
+        {"# track=x\n", "neither a replay file"},
+        {"# track=x\n" + trace, "no frame"},
+        {"# track=x\n" + trace + "0" + frame1.substr(2) + "\n",
+         "line 3: the first frame's time, 0 ms, is not a frame period"},
         {good.substr(0, 40), "its header is cut short (40 bytes)"},
         {patched(good, 20, 64), "a replay file of another version (records of 64 bytes, flags 1)"},
         {patched(good, 40, 6), "a replay file of another version (records of 80 bytes, flags 6)"},

@@ -177,10 +177,26 @@ TEST(ReplayScene, ARunFitsItsOwnTrackAndNoOther)
     Creplay own;
     EXPECT_TRUE(own.build(recorded, Creplay_scene(*technical.app).track(), error)) << error;
 
+    // The trace names its walls: another track's are refused at once.
     Cheadless_app first_track;
     ASSERT_TRUE(first_track.start_quietly());
     Creplay other;
+    EXPECT_TRUE(recorded.knows_track);
+    EXPECT_EQ(recorded.track_name, "technical");
     EXPECT_FALSE(other.build(recorded, Creplay_scene(*first_track.app).track(), error));
+    EXPECT_NE(error.find("it was recorded on another track ('technical'): its walls are not this track's"),
+              std::string::npos)
+        << error;
+
+    // A trace written before traces had their facts line: found out by its
+    // positions along the centre line.
+    const std::string text = read_file_bytes(options.trace);
+    ASSERT_EQ(text.substr(0, 2), "# ");
+    recorded_run older;
+    ASSERT_TRUE(parse_recorded_run(text.substr(text.find('\n') + 1), older, error, warning)) << error;
+    EXPECT_FALSE(older.knows_track);
+    EXPECT_TRUE(own.build(older, Creplay_scene(*technical.app).track(), error)) << error;
+    EXPECT_FALSE(other.build(older, Creplay_scene(*first_track.app).track(), error));
     EXPECT_NE(error.find("it does not fit this track: at frame "), std::string::npos) << error;
 }
 }  // namespace

@@ -32,4 +32,31 @@ TEST(TraceLine, HeaderFixedDecimalsAndTheJudgement)
     EXPECT_EQ(trace_line(s, false),
               "4294967295,8600.000,-5000.250,-90.5000,6500.000,969.500,-12.000,0.000,480.125,,,0,0\n");
 }
+TEST(TraceLine, TheFactsLineNamesTheTrackItsWallsAndTheCar)
+{
+    trace_facts facts;
+    facts.track = "narrows";
+    facts.walls = 0x00f6e32c74fae346ull;
+    EXPECT_EQ(trace_facts_line(facts), "# track=narrows walls=00f6e32c74fae346 vehicle=model-car\n");
+    // A name is one word whatever the archive was called.
+    facts.track = "my track=2";
+    facts.vehicle = "";
+    EXPECT_EQ(trace_facts_line(facts), "# track=my_track_2 walls=00f6e32c74fae346 vehicle=_\n");
+
+    // And reads back, the keys in any order.
+    trace_facts read;
+    bool has_walls = false;
+    std::string error;
+    ASSERT_TRUE(
+        read_trace_facts("vehicle=other walls=00f6e32c74fae346 track=narrows", read, has_walls, error))
+        << error;
+    EXPECT_TRUE(has_walls);
+    EXPECT_EQ(read.walls, 0x00f6e32c74fae346ull);
+    EXPECT_EQ(read.track, "narrows");
+    EXPECT_EQ(read.vehicle, "other");
+    trace_facts without;
+    ASSERT_TRUE(read_trace_facts("track=a", without, has_walls, error));
+    EXPECT_FALSE(has_walls);
+    EXPECT_EQ(without.vehicle, model_car_name);
+}
 }  // namespace

@@ -426,13 +426,15 @@ TEST(HeadlessRunner, BasicAutopilotCompletesThreeLapsWithOneLinePerFrame)
         lines_of(read_file_bytes(folder.path() + "/telemetry_file.csv"));
     const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
     ASSERT_EQ(telemetry.size(), frames);
-    ASSERT_EQ(trace.size(), frames + 1);
-    EXPECT_EQ(trace[0] + "\n", trace_header());
+    // The facts line and the header, then one line per frame.
+    ASSERT_EQ(trace.size(), frames + 2);
+    EXPECT_EQ(trace[0].substr(0, 22), "# track=default walls=") << trace[0];
+    EXPECT_EQ(trace[1] + "\n", trace_header());
     for (std::size_t i = 0; i < frames; ++i)
     {
         // Frame k at k * 16 ms, in both files.
         const std::string time = std::to_string((i + 1) * 16);
-        ASSERT_EQ(trace[i + 1].substr(0, time.size() + 1), time + ",") << i;
+        ASSERT_EQ(trace[i + 2].substr(0, time.size() + 1), time + ",") << i;
         ASSERT_EQ(telemetry[i].substr(telemetry[i].find(';') + 1, time.size() + 1), time + ";") << i;
     }
     EXPECT_EQ(telemetry.back().substr(0, 2), "3;");
@@ -540,8 +542,8 @@ TEST(HeadlessRunner, ExampleAutopilotCompletesLapsInsideTheWalls)
 
     const Ctrack_design track;
     const std::vector<std::string> trace = lines_of(read_file_bytes(folder.path() + "/trace.csv"));
-    ASSERT_GT(trace.size(), 1u);
-    for (std::size_t i = 1; i < trace.size(); ++i)
+    ASSERT_GT(trace.size(), 2u);
+    for (std::size_t i = 2; i < trace.size(); ++i)  // after the facts line and the header
     {
         double x = 0, z = 0;
         ASSERT_EQ(std::sscanf(trace[i].c_str(), "%*u,%lf,%lf", &x, &z), 2) << trace[i];
@@ -703,7 +705,8 @@ TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
         EXPECT_EQ(complete_telemetry_lines(read_file_bytes(folder.path() + "/telemetry_file.csv")), frames);
         const std::string trace = read_file_bytes(folder.path() + "/trace.csv");
         EXPECT_EQ(trace.back(), '\n');
-        EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), frames + 1);
+        // The facts line and the header, then one line per frame.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), frames + 2);
         EXPECT_NE(read_file_bytes(folder.path() + "/stderr.txt").find("stopped by signal"),
                   std::string::npos);
     }

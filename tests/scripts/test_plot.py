@@ -178,6 +178,111 @@ def test_one_trace_with_its_telemetry_and_a_time_window(build, tmp_path):
     assert is_png(tmp_path / "t.png")
 
 
+def facts_line(track, walls, vehicle="model-car"):
+    return f"# track={track} walls={walls} vehicle={vehicle}\n"
+
+
+def square_walls(build):
+    archive = plot.Archive(str(build / "tracks" / "square.pk3"))
+    return plot.walls_fingerprint(archive, LAYOUT)
+
+
+def test_the_facts_line_is_read_and_skipped(build, tmp_path):
+    path = tmp_path / "t.csv"
+    path.write_text(facts_line("square", "00000000000000ff") + trace_text(NEW_HEADER, 3))
+    assert plot.trace_facts(str(path)) == {"track": "square", "walls": "00000000000000ff", "vehicle": "model-car"}
+    assert plot.read_trace(str(path))["z_mm"] == [100.0, 120.0, 140.0]
+    (tmp_path / "old.csv").write_text(trace_text(NEW_HEADER, 3))
+    assert plot.trace_facts(str(tmp_path / "old.csv")) == {}
+    (tmp_path / "bad.csv").write_text(facts_line("square", "0") + trace_text(OLD_HEADER, 2) + "1,2\n")
+    with pytest.raises(plot.InputError, match="line 5: 2 fields"):
+        plot.read_trace(str(tmp_path / "bad.csv"))
+
+
+def test_the_walls_fingerprint_hashes_the_loaded_vertices_in_their_order(tmp_path):
+    # One triangle: the loader takes STL vertices 2, 1, 3 and negates z.
+    layout = dict(LAYOUT, nodes=dict(LAYOUT["nodes"], border=node("w.STL")))
+    a, b, c = (1.0, 2.0, 3.0), (4.0, 5.0, 0.0), (7.0, 8.0, 9.0)
+    data = b"\0" * 80 + struct.pack("<I", 1) + struct.pack("<3f", 0, 0, 0) + struct.pack("<9f", *a, *b, *c) + b"\0\0"
+    archive = plot.Archive(write_archive(tmp_path / "w.pk3", members={"w.STL": data}))
+    h = 14695981039346656037
+    for byte in struct.pack("<9f", b[0], b[1], -b[2], a[0], a[1], -a[2], c[0], c[1], -c[2]):
+        h = ((h ^ byte) * 1099511628211) % 2**64
+    assert plot.walls_fingerprint(archive, layout) == f"{h:016x}"
+    assert struct.pack("<f", -b[2]) == b"\0\0\0\x80"  # -0.0, as the C++ loader's negation gives
+
+
+def test_a_trace_is_drawn_on_the_track_it_names(build, tmp_path):
+    (tmp_path / "t.csv").write_text(facts_line("square", square_walls(build)) + trace_text(NEW_HEADER, 20))
+    r = run(["t.csv"], build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert r.stderr == ""  # found by its name, not "no track archive found"
+    assert is_png(tmp_path / "t.png")
+    r = run(["t.csv", "--track", "square", "-o", "named.png"], build, tmp_path)
+    assert r.returncode == 0, r.stderr
+
+
+@pytest.mark.parametrize("traces, args, message", [
+    ([("square", "0123456789abcdef")], ["--track", "square"],
+     "was driven on the track 'square' (walls 0123456789abcdef), not on square.pk3's"),
+    ([("moon", "0123456789abcdef")], [], "no track 'moon' in"),
+    ([("square", None), ("moon", "0123456789abcdef")], [], "driven on different tracks (moon, square)"),
+])
+def test_a_trace_of_other_walls_is_refused(build, tmp_path, traces, args, message):
+    names = []
+    for k, (track, walls) in enumerate(traces):
+        names.append(f"t{k}.csv")
+        (tmp_path / names[-1]).write_text(facts_line(track, walls or square_walls(build)) + trace_text(NEW_HEADER, 5))
+    r = run(names + args, build, tmp_path)
+    assert r.returncode == 2, r.stderr
+    assert len(r.stderr.splitlines()) == 1 and message in r.stderr, r.stderr
+    assert not any(name.endswith(".png") for name in os.listdir(tmp_path))
+
+
+def telemetry_text(frames, start_ms=61000):
+    """A telemetry file as the window writes it: its engine clock, a lap
+    completed half way, CR LF."""
+    return "".join(f"{0 if i < frames // 2 else 1};{start_ms + 16 * i};1.5;0.2;-0.1;0.5;-0.1;70.0;69.0;200.0;0.0;\r\n"
+                   for i in range(frames))
+
+
+def test_a_telemetry_file_alone_is_drawn_over_time(build, tmp_path):
+    (tmp_path / "telemetry_file.csv").write_text(telemetry_text(40))
+    r = run(["telemetry_file.csv"], build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "telemetry_file.png"
+    assert is_png(tmp_path / "telemetry_file.png")
+    assert plot.is_telemetry(str(tmp_path / "telemetry_file.csv"))
+
+
+def test_several_telemetry_files_with_labels_and_a_time_window(build, tmp_path):
+    (tmp_path / "a.csv").write_text(telemetry_text(40))
+    (tmp_path / "b.csv").write_text(telemetry_text(30, start_ms=16))
+    r = run(["a.csv", "b.csv", "--labels", "window,headless", "--from", "0", "--to", "61.3", "-o", "two.png"],
+            build, tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert is_png(tmp_path / "two.png")
+
+
+@pytest.mark.parametrize("args, message", [
+    (["t.csv", "tel.csv"], "tel.csv is a telemetry file among traces"),
+    (["tel.csv", "--telemetry", "tel.csv"], "--telemetry adds a trace's own telemetry"),
+    (["tel.csv", "--track", "square"], "a telemetry file holds no positions"),
+    (["tel.csv", "--labels", "a,b"], "--labels names 2 runs for 1 traces"),
+    (["bad-tel.csv"], "bad-tel.csv line 2: not a telemetry line"),
+    (["blank-tel.csv"], "is neither a trace of redeze-headless"),
+])
+def test_telemetry_files_refused_with_one_line(build, tmp_path, args, message):
+    (tmp_path / "t.csv").write_text(trace_text(NEW_HEADER, 5))
+    (tmp_path / "tel.csv").write_text(telemetry_text(5))
+    (tmp_path / "bad-tel.csv").write_text(telemetry_text(1) + "1;2;3;\r\n")
+    (tmp_path / "blank-tel.csv").write_text("\r\n" + telemetry_text(1))
+    r = run(args, build, tmp_path)
+    assert r.returncode == 2, r.stderr
+    assert len(r.stderr.splitlines()) == 1 and message in r.stderr, r.stderr
+    assert not any(name.endswith(".png") for name in os.listdir(tmp_path))
+
+
 def test_a_track_alone(build, tmp_path):
     r = run(["--track", "square", "-o", "square.png"], build, tmp_path)
     assert r.returncode == 0, r.stderr
@@ -222,6 +327,32 @@ def test_a_description_is_built_with_redeze_track_and_drawn(tmp_path):
     assert r.returncode == 2
     assert r.stderr == "plot: bad.json: line 1: width_mm 5 is out of range (200 to 10000)\n"
     assert not (tmp_path / "bad.png").exists()
+
+
+@pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")
+def test_a_runners_trace_is_drawn_on_its_track_and_refused_on_another(tmp_path):
+    build = os.environ["REDEZE_BUILD_DIR"]
+    ran = subprocess.run([os.path.join(build, "redeze-headless"), "--track", "narrows", "--seconds", "3", "--trace",
+                          "t.csv", "--telemetry", "tel.csv"], cwd=tmp_path, capture_output=True, text=True,
+                         timeout=120)
+    assert ran.returncode == 0, ran.stderr
+    facts = plot.trace_facts(str(tmp_path / "t.csv"))
+    assert facts["track"] == "narrows" and facts["vehicle"] == "model-car"
+    # The script's fingerprint of each built track is the simulator's.
+    layout = plot.read_layout(os.path.join(build, "track_layout.json"))
+    walls = {t: plot.walls_fingerprint(plot.Archive(os.path.join(build, "tracks", t + ".pk3")), layout)
+             for t in built_tracks()}
+    assert facts["walls"] == walls["narrows"]
+    assert len(set(walls.values())) == len(walls)
+
+    r = run(["t.csv", "-o", "own.png"], build, tmp_path)
+    assert r.returncode == 0 and r.stderr == "", r.stderr
+    r = run(["t.csv", "--track", "default", "-o", "other.png"], build, tmp_path)
+    assert r.returncode == 2
+    assert r.stderr == (f"plot: t.csv was driven on the track 'narrows' (walls {walls['narrows']}), not on "
+                        f"default.pk3's (walls {walls['default']}): draw it with --track narrows or the --archive "
+                        "it was driven on\n")
+    assert not (tmp_path / "other.png").exists()
 
 
 @pytest.mark.skipif(not built_tracks(), reason="REDEZE_BUILD_DIR has no track archives")

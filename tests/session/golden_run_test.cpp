@@ -15,7 +15,7 @@ namespace
 {
 const char* const golden_telemetry_sha256 =
     "f640e7ac9d4c62f5d4b8b6ea28008d485f0251ba48596b3a52a29a9a4387f4a9";
-const char* const golden_trace_sha256 = "8699fac62ea97a1d75ce87ec0b85c2db467c63d8dcc2d4d4caed58a9561de258";
+const char* const golden_trace_sha256 = "c1df25050d058798226831b3b894e0d865857d7f2386f7fcc89240a41b847995";
 const irr::u32 golden_frames = 1498;
 
 // Without a variation, and with the preset "none" (the model car drawn

@@ -110,7 +110,8 @@ TEST_P(SessionSnapshot, ARunRestoredAtFrameKWritesTheBytesOfTheRunThatNeverStopp
         ASSERT_TRUE(step_frame(other)) << other.error();
     ASSERT_TRUE(other.finish());
     EXPECT_EQ(read_file_bytes(other_options.telemetry), lines_from(telemetry, c.frame));
-    EXPECT_EQ(lines_from(read_file_bytes(other_options.trace), 1), lines_from(trace, 1 + c.frame));
+    // After the trace's facts line and header.
+    EXPECT_EQ(lines_from(read_file_bytes(other_options.trace), 2), lines_from(trace, 2 + c.frame));
     ASSERT_EQ(other.laps().size(), whole.laps().size());
     for (std::size_t i = 0; i < whole.laps().size(); ++i)
     {

@@ -1,6 +1,7 @@
 #include "tests/support/Creference_session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
@@ -16,6 +17,7 @@
 #include "sim/car_transformations.h"
 #include "sim/lidar_seed.h"
 #include "world/Ctrack.h"
+#include "world/track_fingerprint.h"
 #include "world/wall_contact_from_engine.h"
 
 using namespace irr;
@@ -49,11 +51,6 @@ bool Creference_session::start()
         basic_autopilot.reset(new Cbasic_autopilot());
         driver = basic_autopilot.get();
     }
-    if (!settings.trace.empty() && !trace.open(settings.trace, trace_header()))
-    {
-        failure = trace.error();
-        return false;
-    }
     std::ostream& console = settings.console ? std::cout : *silent;
     Capp_options app_options = null_application_options(settings.archive);
     app_options.telemetry = settings.telemetry.c_str();
@@ -84,6 +81,17 @@ bool Creference_session::start()
     app_->set_autopilot(driver);
     walls = Ctrack::walls_of(app_->options.track);
     line = Ctrack::centre_line_of(app_->options.track);
+    // The trace's first lines as a session writes them: the track's facts.
+    trace_facts facts;
+    facts.track = line && !line->name().empty() ? line->name()
+                                                : std::filesystem::path(settings.archive).stem().string();
+    facts.walls = walls_fingerprint(app_->border_node);
+    first_lines = trace_facts_line(facts) + trace_header();
+    if (!settings.trace.empty() && !trace.open(settings.trace, first_lines))
+    {
+        failure = trace.error();
+        return false;
+    }
     start_judging();
     switch_autopilot_on();
     read_state();
@@ -122,7 +130,7 @@ bool Creference_session::reset()
         failure = app.telemetry_error;
         return false;
     }
-    if (!settings.trace.empty() && !trace.open(settings.trace, trace_header()))
+    if (!settings.trace.empty() && !trace.open(settings.trace, first_lines))
     {
         failure = trace.error();
         return false;

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<Capp> app_;
     std::unique_ptr<Cbasic_autopilot> basic_autopilot;
     Cline_file trace{"trace"};
+    std::string first_lines;  // the trace's facts line and header
     frame_record current;
     std::optional<car_variation> drawn;
     std::shared_ptr<const Cwall_contact> walls;

@@ -45,6 +45,8 @@ TEST(TrackArguments, EachCommandWithItsOptionsInAnyOrder)
 
     EXPECT_EQ(parse({"--help"}, o, error), track_parse::help);
     EXPECT_EQ(parse({"build", "x.json", "--help"}, o, error), track_parse::help);
+    EXPECT_EQ(parse({"--version"}, o, error), track_parse::version);
+    EXPECT_EQ(parse({"random", "3", "--version"}, o, error), track_parse::version);
 }
 
 TEST(TrackArguments, BadArgumentsAreRefusedInOneLine)
