@@ -14,11 +14,18 @@
 #   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
 #                  name the beam length of sim/
-#   3  input/      settings, keys, joystick
-#   4  display/    cameras, lidar views, gauges, the panel
-#   5  app/        the application Capp: Capp.cpp includes input/ and world/,
+#   3  sensor/     the sensors beyond the rangefinders (scans, IMU,
+#                  odometry, their descriptions and timing): plain values
+#                  read off the car's pose and motion and the track's
+#                  geometry of world/; the other cars' boxes of sim/, the
+#                  JSON reader of text/
+#   4  camera/     the on-board cameras' CPU renderer: the track of world/
+#                  drawn for a camera that sensor/ describes
+#   5  input/      settings, keys, joystick
+#   6  display/    cameras, lidar views, gauges, the panel
+#   7  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   6  judge/ plugin/ car/
+#   8  judge/ plugin/ car/
 #                  what decides laps, validity and the end of a run and of a
 #                  race, on the lap events of app/; the autopilot plug-ins,
 #                  on the interface of sim/, above app/ so that the
@@ -29,31 +36,31 @@
 #                  the track's shared triangles of world/, which the session
 #                  steps and the window only draws; side by side, none
 #                  includes another
-#   7  record/     the trace, the replay files and their playing back in a
+#   9  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
-#   8  session/ design/
+#  10  session/ design/
 #                  the car stepped by its caller, which judges, records and
 #                  drives plug-ins; and the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
 #                  the track facts of world/, which the programs share and
 #                  the simulator's own layers never need; side by side,
 #                  neither includes the other
-#   9  race/       sessions in lockstep: the race, its grid, its options
-#  10  options/    the option reader and every value parser the programs
+#  11  race/       sessions in lockstep: the race, its grid, its options
+#  12  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
-#  11  env/        the Python environments' C++, with no Python in it: cars,
+#  13  env/        the Python environments' C++, with no Python in it: cars,
 #                  fleets, the step pool, the race environment, generated
 #                  tracks (design/), pictures and the live window
-#  12  runner/ window/ python/ track/
+#  14  runner/ window/ python/ track/
 #                  the programs (redeze-headless, redeze, the Python module,
 #                  redeze-track), side by side: none includes another's
 #                  headers
-#  13  assets/ examples/
+#  15  assets/ examples/
 #                  the archive generator (the track facts of world/, the
 #                  designs of design/) and the example plug-in (the
 #                  interface of sim/)
-#  14  tests/      may include everything below, assets and examples too
-#  15  bench/ fuzz/
+#  16  tests/      may include everything below, assets and examples too
+#  17  bench/ fuzz/
 #                  may include the tests' support files as well
 #
 # What the code needs of world/, input/ and display/ is only that they are
@@ -91,8 +98,8 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim" "world" "input" "display" "app" "judge|plugin|car" "record"
-  "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
+  "text|process|archive" "sim" "world" "sensor" "camera" "input" "display" "app" "judge|plugin|car"
+  "record" "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -20,6 +20,8 @@ function(clean_tree root)
   fixture_file(${root} sim/a.h "#include <irrlicht.h>" "#include \"text/t.h\"")
   fixture_file(${root} sim/b.cpp "#include \"sim/a.h\"" "#include \"a.h\"" "// #include \"app/Capp.h\"")
   fixture_file(${root} world/w.h "#include \"sim/a.h\"")
+  fixture_file(${root} sensor/s.h "#include \"world/w.h\"" "#include \"text/t.h\"")
+  fixture_file(${root} camera/c.h "#include \"sensor/s.h\"")
   fixture_file(${root} input/i.h "#include \"world/w.h\"")
   fixture_file(${root} display/d.h "#include \"input/i.h\"" "#include \"world/w.h\"")
   fixture_file(${root} app/Capp.h "#include \"display/d.h\"" "#include \"archive/z.h\"")
@@ -76,6 +78,8 @@ set(cases
   "text/x.cpp|#include \"sim/a.h\"|reaches up from text/ (layer 0) to sim/ (layer 1)"
   "archive/x.cpp|#include \"text/t.h\"|reaches across from archive/ to text/ (both on layer 0)"
   "sim/x.cpp|#include \"world/w.h\"|reaches up from sim/ (layer 1) to world/ (layer 2)"
+  "sensor/x.cpp|#include \"camera/c.h\"|reaches up from sensor/ (layer 3) to camera/ (layer 4)"
+  "camera/x.cpp|#include \"input/i.h\"|reaches up from camera/ (layer 4) to input/ (layer 5)"
   "sim/x.h|#include <app/Capp.h>|reaches up from sim/"
   "sim/x.cpp|#include \"../world/w.h\"|reaches up from sim/"
   "sim/x.cpp|#include \"w.h\"|is not named from the source root"
@@ -95,7 +99,7 @@ set(cases
   "env/x.cpp|#include \"python/m.h\"|reaches up from env/"
   "session/x.cpp|#include \"runner/r.h\"|reaches up from session/"
   "session/x.cpp|#include \"design/g.h\"|reaches across from session/ to design/"
-  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 2) to design/ (layer 8)"
+  "world/x.cpp|#include \"design/g.h\"|reaches up from world/ (layer 2) to design/ (layer 10)"
   "design/x.cpp|#include \"track/k.h\"|reaches up from design/"
   "track/x.cpp|#include \"python/m.h\"|reaches across from track/ to python/"
   "runner/x.cpp|#include \"window/o.h\"|reaches across from runner/ to window/"
@@ -178,8 +182,8 @@ if(NOT passed)
   list(APPEND failures "the made-up project did not build:\n${output}")
 endif()
 foreach(case IN ITEMS
-    "up|fixture_sim (sim/, layer 1) links fixture_core (app/, layer 5)"
-    "across|fixture_runner (runner/, layer 12) links fixture_window (window/, layer 12)")
+    "up|fixture_sim (sim/, layer 1) links fixture_core (app/, layer 7)"
+    "across|fixture_runner (runner/, layer 14) links fixture_window (window/, layer 14)")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 link)
   list(GET fields 1 reason)

@@ -42,6 +42,8 @@ inline constexpr piece all[] = {
     {"ligne.STL", true, track_layout::line_id, track_layout::red_line, "red.bmp", false, "ligne rouge.STL"},
 };
 constexpr std::size_t count = sizeof(all) / sizeof(all[0]);
+// The floor's texture, once on each of its tiles (build_track).
+constexpr const char* floor_texture = "beton cire 2.bmp";
 // The walls the car must not touch: the border's mesh.
 constexpr std::size_t walls = 0;
 // The pieces by name, for the assets' writers.
