@@ -27,6 +27,19 @@ Cgrid_triangle_index::query_marks* thread_marks()
 Cray_target::Cray_target(const Cgrid_triangle_index& index, const irr::core::aabbox3df& box)
     : grid(index), node_box(box)
 {
+    // A segment with both ends inside the box by a millimetre (or 1e-4 of
+    // the coordinates' magnitude, were that more) lies inside it, its
+    // middle is within the box's extent less that much on every axis, and
+    // each of the engine's six comparisons in intersectsWithLine then passes
+    // by that margin times quantities that bound the float rounding's share
+    // of it (some 1e-7 of the same quantities): the engine surely says yes.
+    // The lidars' rays against the border, which holds the whole track, are
+    // such. (A margin that leaves nothing inside leaves the box empty.)
+    const f32 size = std::max({std::fabs(box.MinEdge.X), std::fabs(box.MinEdge.Y), std::fabs(box.MinEdge.Z),
+                               std::fabs(box.MaxEdge.X), std::fabs(box.MaxEdge.Y), std::fabs(box.MaxEdge.Z)});
+    const f32 margin = std::max(1.f, 1e-4f * size);
+    inner.MinEdge = box.MinEdge + vector3df(margin, margin, margin);
+    inner.MaxEdge = box.MaxEdge - vector3df(margin, margin, margin);
 }
 
 bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
@@ -108,22 +121,10 @@ void Cray_target::nearest_hits(const line3df* rays, std::size_t count, bool* hit
 
 bool Cray_target::well_inside(const line3df& line) const
 {
-    // Both ends inside the box by a millimetre (or 1e-4 of the coordinates'
-    // magnitude, were that more): the segment lies inside it, its middle
-    // is within the box's extent less that much on every axis, and each of
-    // the engine's six comparisons then passes by that margin times
-    // quantities that bound the float rounding's share of it (some 1e-7 of
-    // the same quantities); so intersectsWithLine answers true. The lidars'
-    // rays against the border, which holds the whole track, are such.
-    const f32 size = std::max({std::fabs(node_box.MinEdge.X), std::fabs(node_box.MinEdge.Y),
-                               std::fabs(node_box.MinEdge.Z), std::fabs(node_box.MaxEdge.X),
-                               std::fabs(node_box.MaxEdge.Y), std::fabs(node_box.MaxEdge.Z)});
-    const f32 margin = std::max(1.f, 1e-4f * size);
-    auto inside = [&](const vector3df& p)
+    auto inside = [this](const vector3df& p)
     {
-        return p.X >= node_box.MinEdge.X + margin && p.X <= node_box.MaxEdge.X - margin &&
-               p.Y >= node_box.MinEdge.Y + margin && p.Y <= node_box.MaxEdge.Y - margin &&
-               p.Z >= node_box.MinEdge.Z + margin && p.Z <= node_box.MaxEdge.Z - margin;
+        return p.X >= inner.MinEdge.X && p.X <= inner.MaxEdge.X && p.Y >= inner.MinEdge.Y &&
+               p.Y <= inner.MaxEdge.Y && p.Z >= inner.MinEdge.Z && p.Z <= inner.MaxEdge.Z;
     };
     return inside(line.start) && inside(line.end);
 }

@@ -51,6 +51,7 @@ private:
 
     const Cgrid_triangle_index& grid;
     irr::core::aabbox3df node_box;
+    irr::core::aabbox3df inner;  // node_box shrunk by well_inside's margin (object frame, mm)
 };
 
 #endif
