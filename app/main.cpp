@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/Capp.h"
+#include "files/run_files.h"
 #include "input/key_event.h"
+#include "options/option_files.h"
 #include "options/option_values.h"
 #include "options/track_lookup.h"
 #include "plugin/Cguarded_autopilot.h"
@@ -157,9 +159,30 @@ int main(int argc, char** argv)
     case window_parse::run:
         break;
     }
-    install_stop_handlers();
+    // SIGINT and SIGTERM close the window; with options SIGHUP too, and a
+    // standard output nobody reads is no reason to stop. Without options
+    // the interactive program's signals are what they always were.
+    if (argc > 1)
+        install_run_signals();
+    else
+        install_stop_handlers();
     if (!options.replays.empty())
+    {
+        // The files to play and the video, checked before any is opened
+        // (files/run_files.h): the video may be none of the replays.
+        std::vector<run_file> files;
+        for (std::size_t car = 0; car < options.replays.size(); ++car)
+            files.push_back({options.replays.size() == 1 ? std::string("--replay")
+                                                         : "car " + std::to_string(car + 1) + "'s --replay",
+                             options.replays[car], file_use::input});
+        files.push_back({"--video", options.video, file_use::whole_output});
+        if (!check_run_files(files, error))
+        {
+            report_error(error);
+            return window_exit_bad_arguments;
+        }
         return Creplay_window(options, argv0).run();
+    }
 
     const std::string archive = window_archive_path(options, argv0, error);
     if (archive.empty())
@@ -171,6 +194,14 @@ int main(int argc, char** argv)
     if (!options.archive.empty() && !std::filesystem::is_regular_file(archive, unreadable))
     {
         report_error("--archive: no file '" + archive + "'");
+        return window_exit_bad_arguments;
+    }
+    // Every file of the run, every car's in a race, checked before any is
+    // opened (files/run_files.h). Not without arguments: the interactive
+    // program opens its archive and telemetry file as it always has.
+    if (argc > 1 && !check_run_files(option_files(options, options.race, archive), error))
+    {
+        report_error(error);
         return window_exit_bad_arguments;
     }
 

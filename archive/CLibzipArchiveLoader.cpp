@@ -1,12 +1,14 @@
 #include "archive/CLibzipArchiveLoader.h"
 
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "archive/CLibzipFileArchive.h"
+#include "archive/folder_members.h"
+#include "files/input_file.h"
 
-namespace fs = std::filesystem;
 using namespace irr;
 
 namespace
@@ -119,40 +121,51 @@ bool CLibzipArchiveLoader::check_before_mount(
         return true;
     }
 
-    const fs::path file_path(filename.c_str());
-    std::error_code status_error;
-    const fs::file_status status = fs::status(file_path, status_error);
-    if (!fs::exists(status) || fs::is_directory(status))
-        return true;
-
     const std::string prefix = std::string("archive '") + filename.c_str() + "': ";
-    std::ifstream in(file_path, std::ios::binary);
-    if (!in)
+    // A folder's files are read as members and judged as an archive's,
+    // never listed by the engine's own folder mount (recursively, past
+    // every check and cap, and without end through a link to itself).
+    std::error_code not_a_folder;
+    if (std::filesystem::is_directory(filename.c_str(), not_a_folder))
     {
-        error = prefix + "cannot be read";
-        return false;
+        std::string fault;
+        const std::shared_ptr<const Carchive_contents> members =
+            folder_members(filename.c_str(), ignore_case, ignore_paths, fault);
+        if (!members)
+        {
+            error = prefix + fault;
+            return false;
+        }
+        checked_path = file_system->getAbsolutePath(filename);
+        checked = CLibzipFileArchive::mount(file_system, checked_path, members, io::EFAT_FOLDER);
+        checked_ignore_case = ignore_case;
+        checked_ignore_paths = ignore_paths;
+        return true;
     }
-    // In blocks, and never past the cap: the path may name a device that
-    // never ends.
-    std::vector<char> bytes;
-    const std::size_t block = 1 << 16;
-    while (in && bytes.size() <= CLibzipFileArchive::archive_cap)
-    {
-        const std::size_t done = bytes.size();
-        bytes.resize(done + block);
-        in.read(bytes.data() + done, static_cast<std::streamsize>(block));
-        bytes.resize(done + static_cast<std::size_t>(in.gcount()));
-    }
-    if (bytes.size() > CLibzipFileArchive::archive_cap)
+    // Opened without waiting and judged on what was opened: a FIFO nobody
+    // writes is refused, not waited on.
+    std::string read, detail;
+    const input_fault input =
+        read_input_file(filename.c_str(), CLibzipFileArchive::archive_cap, read, detail);
+    if (input == input_fault::missing)
+        return true;
+    if (input == input_fault::too_large)
     {
         error = prefix + over_cap;
         return false;
     }
-    if (in.bad())
+    if (input == input_fault::cannot_open || input == input_fault::cannot_read)
     {
         error = prefix + "cannot be read";
         return false;
     }
+    if (input != input_fault::none)
+    {
+        error = prefix + input_fault_text(input, detail, CLibzipFileArchive::archive_cap);
+        return false;
+    }
+    const std::vector<char> bytes(read.begin(), read.end());
+    read.clear();
 
     std::string fault;
     CLibzipFileArchive* archive = CLibzipFileArchive::open(

@@ -46,10 +46,13 @@ public:
     // archive already mounted) before IFileSystem::addFileArchive is called
     // with the same path and flags, and keeps it for that call. False with
     // one line in error, e.g. "archive 'sim.pk3': member 'arche.STL': CRC
-    // mismatch", when the file is there and refused. True when it is
-    // accepted, and also when there is no file at that path or it is a
-    // folder: those go to the engine as before (nothing mounts, or the
-    // folder does).
+    // mismatch", when the file is there and refused, and also when it is a
+    // FIFO or a device ("archive 'p': is a FIFO, not a file"). True when it
+    // is accepted, and also when there is no file at that path: that goes
+    // to the engine as before (nothing mounts). A folder's files are read
+    // as the archive's members and judged so (archive/folder_members.h),
+    // and the mount serves them (of type EFAT_FOLDER): the engine's own
+    // folder mount never sees the folder.
     //
     // checked_contents, when given and checked for the same flags: the
     // members of the file at filename as another read of it checked them

@@ -14,7 +14,8 @@ CLibzipFileArchive* CLibzipFileArchive::open(io::IFileSystem* file_system, const
 }
 
 CLibzipFileArchive* CLibzipFileArchive::mount(io::IFileSystem* file_system, const io::path& path,
-                                              const std::shared_ptr<const Carchive_contents>& contents)
+                                              const std::shared_ptr<const Carchive_contents>& contents,
+                                              io::E_FILE_ARCHIVE_TYPE type)
 {
     const std::vector<Carchive_contents::member>& members = contents->members();
     io::IFileList* files =
@@ -23,12 +24,13 @@ CLibzipFileArchive* CLibzipFileArchive::mount(io::IFileSystem* file_system, cons
         files->addItem(members[i].name.c_str(), 0, static_cast<u32>(members[i].bytes.size()),
                        members[i].folder, static_cast<u32>(i));
     files->sort();
-    return new CLibzipFileArchive(file_system, files, contents);
+    return new CLibzipFileArchive(file_system, files, contents, type);
 }
 
 CLibzipFileArchive::CLibzipFileArchive(io::IFileSystem* file_system, io::IFileList* files,
-                                       const std::shared_ptr<const Carchive_contents>& contents)
-    : file_system(file_system), files(files), contents_(contents)
+                                       const std::shared_ptr<const Carchive_contents>& contents,
+                                       io::E_FILE_ARCHIVE_TYPE type)
+    : file_system(file_system), files(files), contents_(contents), type(type)
 {
 }
 
@@ -66,5 +68,5 @@ const io::IFileList* CLibzipFileArchive::getFileList() const
 
 io::E_FILE_ARCHIVE_TYPE CLibzipFileArchive::getType() const
 {
-    return io::EFAT_ZIP;
+    return type;
 }

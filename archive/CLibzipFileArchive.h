@@ -37,8 +37,11 @@ public:
     // An archive of file_system serving contents, checked already, with the
     // file-list flags they were checked for; path as for open. The contents
     // are shared, not copied: every mount of them reads the same bytes.
+    // type is what getType() says: EFAT_FOLDER for a folder's files read as
+    // members (archive/folder_members.h).
     static CLibzipFileArchive* mount(irr::io::IFileSystem* file_system, const irr::io::path& path,
-                                     const std::shared_ptr<const Carchive_contents>& contents);
+                                     const std::shared_ptr<const Carchive_contents>& contents,
+                                     irr::io::E_FILE_ARCHIVE_TYPE type = irr::io::EFAT_ZIP);
 
     ~CLibzipFileArchive() override;
 
@@ -57,7 +60,8 @@ public:
 
 private:
     CLibzipFileArchive(irr::io::IFileSystem* file_system, irr::io::IFileList* files,
-                       const std::shared_ptr<const Carchive_contents>& contents);
+                       const std::shared_ptr<const Carchive_contents>& contents,
+                       irr::io::E_FILE_ARCHIVE_TYPE type);
     CLibzipFileArchive(const CLibzipFileArchive&) = delete;
     CLibzipFileArchive& operator=(const CLibzipFileArchive&) = delete;
 
@@ -66,6 +70,7 @@ private:
     // This device's list; its IDs index contents_->members().
     irr::io::IFileList* files;
     const std::shared_ptr<const Carchive_contents> contents_;
+    const irr::io::E_FILE_ARCHIVE_TYPE type;
 };
 
 #endif

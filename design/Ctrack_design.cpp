@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace
@@ -58,25 +59,102 @@ double segment_distance(const Ctrack_design::point& p, const Ctrack_design::poin
     return std::hypot(p.x - (a.x + t * ex), p.z - (a.z + t * ez));
 }
 
-double ring_distance(const std::vector<Ctrack_design::point>& ring, const Ctrack_design::point& p)
+// The box of points, larger by margin_mm to every side.
+Cbox_tree::box box_around(std::initializer_list<Ctrack_design::point> points, double margin_mm)
+{
+    Cbox_tree::box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const Ctrack_design::point& p : points)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(margin_mm))
+        {
+            // Nothing can be said of where such an item lies: its box is the
+            // whole floor, so that every query looks at it.
+            const double inf = std::numeric_limits<double>::infinity();
+            return {-inf, -inf, inf, inf};
+        }
+        b = {std::min(b.min_x, p.x), std::min(b.min_z, p.z), std::max(b.max_x, p.x), std::max(b.max_z, p.z)};
+    }
+    return {b.min_x - margin_mm, b.min_z - margin_mm, b.max_x + margin_mm, b.max_z + margin_mm};
+}
+
+// What rounding may move a computed point off the exact one, mm: far more
+// than the few units in the last place that the arithmetic loses.
+double rounding_margin(double magnitude_mm)
+{
+    return 1e-9 * (1 + std::fabs(magnitude_mm));
+}
+
+// The boxes of a closed polyline's segments: segment i runs from ring[i] to
+// ring[i + 1] (the last one back to ring[0]).
+Cbox_tree ring_tree(const std::vector<Ctrack_design::point>& ring)
+{
+    std::vector<Cbox_tree::box> boxes;
+    boxes.reserve(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i)
+    {
+        const Ctrack_design::point& a = ring[i];
+        const Ctrack_design::point& b = ring[(i + 1) % ring.size()];
+        const double size = std::max({std::fabs(a.x), std::fabs(a.z), std::fabs(b.x), std::fabs(b.z)});
+        boxes.push_back(box_around({a, b}, rounding_margin(size)));
+    }
+    return Cbox_tree(boxes);
+}
+
+// The distance from p to the nearest segment of the ring: the least of
+// segment_distance over every segment, looking only at the near ones.
+double ring_distance(const std::vector<Ctrack_design::point>& ring, const Cbox_tree& tree,
+                     const Ctrack_design::point& p)
 {
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        best = std::min(best, segment_distance(p, ring[i], ring[(i + 1) % ring.size()]));
+    tree.nearest([&](const Cbox_tree::box& b) { return Cbox_tree::distance(b, p.x, p.z); },
+                 [&](std::size_t i)
+                 { best = std::min(best, segment_distance(p, ring[i], ring[(i + 1) % ring.size()])); },
+                 best);
     return best;
 }
 
 // Even-odd rule; points on an edge are settled by the caller's distance test.
-bool inside_ring(const std::vector<Ctrack_design::point>& ring, const Ctrack_design::point& p)
+// A segment counts when it straddles the line z = p.z and meets it to the
+// right of p. Runs of segments wholly to the left of p count for nothing;
+// a run wholly to the right counts once for every straddle, and a chain
+// of segments straddles an odd number of times exactly when its two ends
+// lie on the two sides of the line: the run's parity without its segments.
+bool inside_ring(const std::vector<Ctrack_design::point>& ring, const Cbox_tree& tree,
+                 const Ctrack_design::point& p)
 {
     bool inside = false;
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+    const std::size_t n = ring.size();
+    const auto above = [&](std::size_t i)
     {
-        const Ctrack_design::point& a = ring[i];
-        const Ctrack_design::point& b = ring[j];
-        if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / (b.z - a.z) + a.x)
-            inside = !inside;
-    }
+        return ring[i % n].z > p.z;
+    };
+    tree.walk(
+        [&](const Cbox_tree::box& b, std::size_t, std::size_t)
+        {
+            // The boxes are larger than their segments by more than the
+            // rounding of the meeting point's x, so a box to one side of p
+            // holds no segment that meets the line on the other.
+            if (b.max_z < p.z || b.min_z > p.z || b.max_x < p.x)
+                return Cbox_tree::choice::skip;
+            if (b.min_x > p.x)
+                return Cbox_tree::choice::whole;
+            return Cbox_tree::choice::descend;
+        },
+        [&](std::size_t lo, std::size_t hi)
+        {
+            if (above(lo) != above(hi))
+                inside = !inside;
+        },
+        [&](std::size_t i)
+        {
+            // The segment from ring[i] to ring[i + 1], taken from its later
+            // end as the walk over the ring's edges takes it.
+            const Ctrack_design::point& a = ring[(i + 1) % n];
+            const Ctrack_design::point& b = ring[i];
+            if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / (b.z - a.z) + a.x)
+                inside = !inside;
+        });
     return inside;
 }
 
@@ -257,6 +335,98 @@ void Ctrack_design::close_loop(const layout& l)
     length_ = 0;
     for (const piece& p : pieces_)
         length_ += p.length_mm;
+    index_pieces();
+}
+
+namespace
+{
+// The largest arc length s for which the walk along the pieces stops on a
+// piece that starts at done_mm and is length_mm long: fl(s - done) <=
+// length. fl(s - done) never falls as s grows, so the arc lengths that stop
+// there are those up to this one. False when it cannot be found so (a
+// value that is not finite).
+bool reach_of(double done_mm, double length_mm, double& reach)
+{
+    if (!std::isfinite(done_mm) || !std::isfinite(length_mm) || !std::isfinite(done_mm + length_mm))
+        return false;
+    const auto stops = [&](double s)
+    {
+        return s - done_mm <= length_mm;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    // The sum is within a unit or two in the last place of the answer.
+    double s = done_mm + length_mm;
+    for (int k = 0; k < 64 && !stops(s); ++k)
+        s = std::nextafter(s, -inf);
+    for (int k = 0; k < 64 && stops(std::nextafter(s, inf)); ++k)
+        s = std::nextafter(s, inf);
+    if (!stops(s) || stops(std::nextafter(s, inf)))
+        return false;
+    reach = s;
+    return true;
+}
+}  // namespace
+
+void Ctrack_design::index_pieces()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    starts_.clear();
+    at_reach_.clear();
+    piece_reach_.clear();
+    starts_.reserve(pieces_.size() + 1);
+    point position = origin_;
+    double heading = origin_heading_;
+    double width = half_width_;
+    double done = 0;
+    double at_reach = -inf, piece_reach = -inf;
+    std::vector<Cbox_tree::box> boxes;
+    boxes.reserve(pieces_.size());
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+    {
+        const piece& p = pieces_[i];
+        starts_.push_back({position, heading, width, done});
+        // The last piece takes whatever is left, as the walk's last step does.
+        // A value that is not finite (no description gives one) stops the
+        // walk for every finite arc length or for none.
+        double reach = inf;
+        if (i + 1 < pieces_.size() && !reach_of(done, p.length_mm, reach))
+            reach = 0 - done <= p.length_mm ? inf : -inf;
+        at_reach = std::max(at_reach, reach);
+        at_reach_.push_back(at_reach);
+
+        const point from = position;
+        advance(position, heading, p, p.length_mm);
+        if (p.end_half_width_mm > 0)
+            width = p.end_half_width_mm;
+        done += p.length_mm;
+        piece_reach = std::max(piece_reach, done - 1e-9);
+        piece_reach_.push_back(piece_reach);
+
+        // The piece's box: its ends, and on an arc the sagitta to every side
+        // (an arc of at most half a turn stays that close to its chord), or
+        // the whole circle.
+        double size = std::max({std::fabs(from.x), std::fabs(from.z), std::fabs(position.x),
+                                std::fabs(position.z), std::fabs(p.radius_mm), std::fabs(p.length_mm)});
+        if (p.turn_degrees == 0)
+            boxes.push_back(box_around({from, position}, rounding_margin(size)));
+        else if (std::fabs(p.turn_degrees) <= 180)
+        {
+            const double half = radians(std::fabs(p.turn_degrees)) / 2;
+            const double sagitta = p.radius_mm * (1 - std::cos(half));
+            boxes.push_back(box_around({from, position}, sagitta + rounding_margin(size)));
+        }
+        else
+        {
+            const double side = p.turn_degrees > 0 ? 1 : -1;
+            double rx, rz;
+            right_of(std::cos(starts_[i].heading), std::sin(starts_[i].heading), rx, rz);
+            const point centre{from.x + side * p.radius_mm * rx, from.z + side * p.radius_mm * rz};
+            size = std::max({size, std::fabs(centre.x), std::fabs(centre.z)});
+            boxes.push_back(box_around({centre}, p.radius_mm + rounding_margin(size)));
+        }
+    }
+    starts_.push_back({position, heading, width, done});
+    piece_boxes_ = Cbox_tree(boxes);
 }
 
 void Ctrack_design::finish(const layout& l)
@@ -277,6 +447,8 @@ void Ctrack_design::finish(const layout& l)
     }
     inner_wall_ = wall_line(turn_sign_, 0);
     outer_wall_ = wall_line(-turn_sign_, 0);
+    inner_boxes_ = ring_tree(inner_wall_);
+    outer_boxes_ = ring_tree(outer_wall_);
 
     // The arch's boxes across the centre line: along it arch_depth deep,
     // across it reaching past both walls.
@@ -395,41 +567,33 @@ Ctrack_design::sample Ctrack_design::at(double progress_mm) const
     double s = std::fmod(progress_mm, length_);
     if (s < 0)
         s += length_;
-    point position = origin_;
-    double heading = origin_heading_;
-    double width = half_width_;
-    double done = 0;
-    for (std::size_t i = 0; i < pieces_.size(); ++i)
-    {
-        const piece& p = pieces_[i];
-        const double end_width = p.end_half_width_mm > 0 ? p.end_half_width_mm : width;
-        if (s - done <= p.length_mm || i + 1 == pieces_.size())
-        {
-            const double along = std::clamp(s - done, 0.0, p.length_mm);
-            advance(position, heading, p, along);
-            if (end_width != width && p.length_mm > 0)
-                width += (end_width - width) * along / p.length_mm;
-            break;
-        }
-        advance(position, heading, p, p.length_mm);
-        width = end_width;
-        done += p.length_mm;
-    }
+    if (pieces_.empty())
+        return {origin_,        std::cos(origin_heading_), std::sin(origin_heading_), s, half_width_,
+                origin_heading_};
+    // The first piece whose reach is not below s, else (for a NaN) the last,
+    // as the walk along the pieces ends.
+    std::size_t i = pieces_.size() - 1;
+    if (!std::isnan(s))
+        i = std::min<std::size_t>(
+            i, std::lower_bound(at_reach_.begin(), at_reach_.end(), s) - at_reach_.begin());
+    const piece& p = pieces_[i];
+    const piece_start& start = starts_[i];
+    point position = start.position;
+    double heading = start.heading;
+    double width = start.half_width_mm;
+    const double end_width = p.end_half_width_mm > 0 ? p.end_half_width_mm : width;
+    const double along = std::clamp(s - start.progress_mm, 0.0, p.length_mm);
+    advance(position, heading, p, along);
+    if (end_width != width && p.length_mm > 0)
+        width += (end_width - width) * along / p.length_mm;
     return {position, std::cos(heading), std::sin(heading), s, width, heading};
 }
 
 Ctrack_design::sample Ctrack_design::loop_end() const
 {
-    point position = origin_;
-    double heading = origin_heading_;
-    double width = half_width_;
-    for (const piece& p : pieces_)
-    {
-        advance(position, heading, p, p.length_mm);
-        if (p.end_half_width_mm > 0)
-            width = p.end_half_width_mm;
-    }
-    return {position, std::cos(heading), std::sin(heading), length_, width, heading};
+    const piece_start& end = starts_.back();
+    return {end.position, std::cos(end.heading), std::sin(end.heading),
+            length_,      end.half_width_mm,     end.heading};
 }
 
 std::size_t Ctrack_design::piece_at(double progress_mm) const
@@ -438,15 +602,13 @@ std::size_t Ctrack_design::piece_at(double progress_mm) const
     if (s < 0)
         s += length_;
     // A piece's start is its own, not the end of the piece before (as the
-    // checks walk the pieces; the tolerance is their rounding).
-    double done = 0;
-    for (std::size_t i = 0; i < pieces_.size(); ++i)
-    {
-        done += pieces_[i].length_mm;
-        if (s < done - 1e-9)
-            return i;
-    }
-    return pieces_.empty() ? 0 : pieces_.size() - 1;
+    // checks walk the pieces; the tolerance is their rounding): the first
+    // piece whose reach lies beyond s.
+    if (pieces_.empty())
+        return 0;
+    const std::size_t i =
+        std::upper_bound(piece_reach_.begin(), piece_reach_.end(), s) - piece_reach_.begin();
+    return std::min(i, pieces_.size() - 1);
 }
 
 std::vector<Ctrack_design::point> Ctrack_design::offset_line(double offset_mm) const
@@ -479,64 +641,68 @@ std::vector<Ctrack_design::point> Ctrack_design::wall_line(double side, double b
 bool Ctrack_design::inside_corridor(double x, double z) const
 {
     const point p{x, z};
-    return inside_ring(outer_wall_, p) && !inside_ring(inner_wall_, p) && wall_clearance(x, z) > 0;
+    return inside_ring(outer_wall_, outer_boxes_, p) && !inside_ring(inner_wall_, inner_boxes_, p) &&
+           wall_clearance(x, z) > 0;
 }
 
 double Ctrack_design::wall_clearance(double x, double z) const
 {
     const point p{x, z};
-    return std::min(ring_distance(inner_wall_, p), ring_distance(outer_wall_, p));
+    return std::min(ring_distance(inner_wall_, inner_boxes_, p), ring_distance(outer_wall_, outer_boxes_, p));
 }
 
 Ctrack_design::projection Ctrack_design::project(double x, double z) const
 {
     projection best{0, 0};
     double best_distance = std::numeric_limits<double>::infinity();
-    point position = origin_;
-    double heading = origin_heading_;
-    double done = 0;
-    for (const piece& p : pieces_)
-    {
-        const double dx = std::cos(heading);
-        const double dz = std::sin(heading);
-        double along;
-        if (p.turn_degrees == 0)
+    std::size_t best_piece = pieces_.size();
+    piece_boxes_.nearest(
+        [&](const Cbox_tree::box& b) { return Cbox_tree::distance(b, x, z); },
+        [&](std::size_t i)
         {
-            along = std::clamp((x - position.x) * dx + (z - position.z) * dz, 0.0, p.length_mm);
-        }
-        else
-        {
-            // Angle swept from the arc's start to the point's direction seen
-            // from the centre, counted in the direction of travel.
-            const double side = p.turn_degrees > 0 ? 1 : -1;
-            double rx, rz;
-            right_of(dx, dz, rx, rz);
-            const double cx = position.x + side * p.radius_mm * rx;
-            const double cz = position.z + side * p.radius_mm * rz;
-            const double start_angle = std::atan2(position.z - cz, position.x - cx);
-            double swept = std::fmod(-side * (std::atan2(z - cz, x - cx) - start_angle), 2 * pi);
-            if (swept < 0)
-                swept += 2 * pi;
-            const double arc = radians(std::fabs(p.turn_degrees));
-            if (swept > arc)
-                // Beyond the arc: the nearer of its two ends.
-                swept = (swept - arc < 2 * pi - swept) ? arc : 0;
-            along = swept * p.radius_mm;
-        }
-        point q = position;
-        double h = heading;
-        advance(q, h, p, along);
-        const double distance = std::hypot(x - q.x, z - q.z);
-        if (distance < best_distance)
-        {
-            double rx, rz;
-            right_of(std::cos(h), std::sin(h), rx, rz);
-            best_distance = distance;
-            best = {std::fmod(done + along, length_), (x - q.x) * rx + (z - q.z) * rz};
-        }
-        advance(position, heading, p, p.length_mm);
-        done += p.length_mm;
-    }
+            const piece& p = pieces_[i];
+            const point position = starts_[i].position;
+            const double heading = starts_[i].heading;
+            const double dx = std::cos(heading);
+            const double dz = std::sin(heading);
+            double along;
+            if (p.turn_degrees == 0)
+            {
+                along = std::clamp((x - position.x) * dx + (z - position.z) * dz, 0.0, p.length_mm);
+            }
+            else
+            {
+                // Angle swept from the arc's start to the point's direction seen
+                // from the centre, counted in the direction of travel.
+                const double side = p.turn_degrees > 0 ? 1 : -1;
+                double rx, rz;
+                right_of(dx, dz, rx, rz);
+                const double cx = position.x + side * p.radius_mm * rx;
+                const double cz = position.z + side * p.radius_mm * rz;
+                const double start_angle = std::atan2(position.z - cz, position.x - cx);
+                double swept = std::fmod(-side * (std::atan2(z - cz, x - cx) - start_angle), 2 * pi);
+                if (swept < 0)
+                    swept += 2 * pi;
+                const double arc = radians(std::fabs(p.turn_degrees));
+                if (swept > arc)
+                    // Beyond the arc: the nearer of its two ends.
+                    swept = (swept - arc < 2 * pi - swept) ? arc : 0;
+                along = swept * p.radius_mm;
+            }
+            point q = position;
+            double h = heading;
+            advance(q, h, p, along);
+            const double distance = std::hypot(x - q.x, z - q.z);
+            if (distance < best_distance || (distance == best_distance && i < best_piece))
+            {
+                double rx, rz;
+                right_of(std::cos(h), std::sin(h), rx, rz);
+                best_distance = distance;
+                best_piece = i;
+                best = {std::fmod(starts_[i].progress_mm + along, length_), (x - q.x) * rx + (z - q.z) * rz};
+            }
+        },
+        best_distance);
     return best;
 }
 

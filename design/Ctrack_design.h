@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "design/Cbox_tree.h"
 #include "world/track_layout.h"
 
 // A race track as designed, in world coordinates: millimetres on the floor
@@ -152,7 +153,10 @@ public:
     // Smallest arc radius of the centre line, mm.
     double min_radius() const;
 
-    // Position and direction at arc length s (taken modulo the length).
+    // Position and direction at arc length s (taken modulo the length): the
+    // piece s lies on is found by bisection and s reached from where that
+    // piece starts, which gives the bits of a walk along every piece from
+    // the origin (the walk's state at each piece's start is kept).
     sample at(double progress_mm) const;
     // Where the last piece ends (progress is the loop's length): the origin
     // again, heading as it started, when the loop closes.
@@ -179,7 +183,9 @@ public:
 
     // Strictly between the two walls' corridor faces (as polylines, exactly as meshed).
     bool inside_corridor(double x, double z) const;
-    // Nearest point of the exact centre line (arcs as arcs, not chords).
+    // Nearest point of the exact centre line (arcs as arcs, not chords); of
+    // two pieces equally near, the earlier. Looks only at the pieces whose
+    // boxes are near (design/Cbox_tree.h).
     projection project(double x, double z) const;
     double lateral_offset(double x, double z) const { return project(x, z).offset_mm; }
     double progress(double x, double z) const { return project(x, z).progress_mm; }
@@ -233,6 +239,9 @@ private:
     oriented_box across_track(point at, double half_along, double across0, double across1, double y0,
                               double y1) const;
     void add_piece(const piece& p);
+    // The state of the walk from the origin at each piece's start, and the
+    // bounds that say which piece an arc length lies on.
+    void index_pieces();
     // Gives the closing straights of l their lengths, and the loop its length.
     void close_loop(const layout& l);
     void finish(const layout& l);
@@ -245,6 +254,27 @@ private:
     double wall_thickness_;
     double length_;
     std::vector<piece> pieces_;
+    // Where each piece starts, as the walk along the pieces from the origin
+    // reaches it: position, heading (radians), half width, arc length.
+    struct piece_start
+    {
+        point position;
+        double heading;
+        double half_width_mm;
+        double progress_mm;
+    };
+    std::vector<piece_start> starts_;
+    // at_reach_[i]: the largest arc length that the walk puts on one of the
+    // pieces 0 .. i (it stops at the first piece whose end is not behind
+    // the arc length, as rounded in its own subtraction); non-decreasing,
+    // so bisection finds the piece. piece_reach_ likewise for piece_at().
+    std::vector<double> at_reach_;
+    std::vector<double> piece_reach_;
+    // The pieces' boxes for project(), the walls' segments' for the
+    // corridor's queries.
+    Cbox_tree piece_boxes_;
+    Cbox_tree inner_boxes_;
+    Cbox_tree outer_boxes_;
     std::vector<sample> samples_;
     std::vector<point> inner_wall_;
     std::vector<point> outer_wall_;

@@ -1,21 +1,8 @@
 #include "design/archive_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <zip.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "files/Coutput_set.h"
 
 namespace
 {
@@ -103,75 +90,6 @@ bool archive_bytes(const std::vector<archive_member>& members, std::string& byte
     return read;
 }
 
-bool write_temporary(const std::string& path, const std::string& bytes, std::string& temporary,
-                     std::string& error)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code fault;
-    if (fs::is_directory(target, fault))
-    {
-        error = "cannot write '" + path + "': it is a folder";
-        return false;
-    }
-    // A name of our own beside the target, so that the rename stays on one
-    // file system and never replaces anyone else's file.
-    temporary = path + ".tmp-XXXXXX";
-#ifdef _WIN32
-    if (_mktemp_s(&temporary[0], temporary.size() + 1) != 0)
-    {
-        error = "cannot write '" + path + "': no temporary name beside it";
-        return false;
-    }
-    std::FILE* out = std::fopen(temporary.c_str(), "wbx");
-#else
-    const int descriptor = mkstemp(&temporary[0]);
-    std::FILE* out = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
-    if (!out && descriptor >= 0)
-        close(descriptor);
-#endif
-    if (!out)
-    {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(out) == 0;
-    const int close_errno = errno;
-    if (!written || !closed)
-    {
-        std::remove(temporary.c_str());
-        error = "cannot write '" + path + "': " + std::strerror(!written ? write_errno : close_errno);
-        return false;
-    }
-#ifndef _WIN32
-    // mkstemp makes the file 0600; an archive is for everyone to read, as a
-    // file the program would have created (0666 less the umask).
-    const mode_t mask = umask(0);
-    umask(mask);
-    fs::permissions(temporary, static_cast<fs::perms>(0666 & ~mask), fault);
-#endif
-    return true;
-}
-
-bool commit_temporary(const std::string& temporary, const std::string& path, std::string& error)
-{
-    std::error_code fault;
-    std::filesystem::rename(temporary, path, fault);
-    if (!fault)
-        return true;
-    std::remove(temporary.c_str());
-    error = "cannot write '" + path + "': " + fault.message();
-    return false;
-}
-
-bool write_file_atomically(const std::string& path, const std::string& bytes, std::string& error)
-{
-    std::string temporary;
-    return write_temporary(path, bytes, temporary, error) && commit_temporary(temporary, path, error);
-}
-
 bool write_archive(const std::string& path, const std::vector<archive_member>& members, std::string& error)
 {
     std::string bytes;
@@ -180,5 +98,5 @@ bool write_archive(const std::string& path, const std::vector<archive_member>& m
         error = "cannot write '" + path + "': " + error;
         return false;
     }
-    return write_file_atomically(path, bytes, error);
+    return write_whole_file(path, bytes, error);
 }

@@ -272,6 +272,12 @@ private:
     {
         if (!report.faults.empty())
             return;  // a loop that does not close or crosses itself has walls to match
+        // Nor is a loop whose walls leave the floor probed (floor() names
+        // it): on the floor a track spans at most 60 m, which bounds the
+        // probes' work; a loop of 10000 straights of 100 m would be probed
+        // every 50 mm for a thousand kilometres.
+        if (off_floor())
+            return;
         const std::vector<Ctrack_design::sample>& s = d.samples();
         std::vector<segment> faces = ring_segments(d.inner_wall(), s);
         const std::vector<segment> outer = ring_segments(d.outer_wall(), s);
@@ -367,19 +373,32 @@ private:
         return true;
     }
 
-    void floor()
+    // The first point of a wall's back face (the right wall's first) that
+    // lies off the floor; false when none does.
+    bool off_floor(point* where = nullptr) const
     {
         for (const double side : {1.0, -1.0})
             for (const point& p : d.wall_line(side, d.wall_thickness()))
                 if (std::fabs(p.x) > limits::floor_half_side_mm ||
                     std::fabs(p.z) > limits::floor_half_side_mm)
                 {
-                    fault(name_at(d.progress(p.x, p.z)) + ": the walls leave the floor, " +
-                          mm(2 * limits::floor_half_side_mm / 1000) + " x " +
-                          mm(2 * limits::floor_half_side_mm / 1000) +
-                          " m around the world's origin (the track spans too far from its start)");
-                    return;
+                    if (where)
+                        *where = p;
+                    return true;
                 }
+        return false;
+    }
+
+    void floor()
+    {
+        point p;
+        if (off_floor(&p))
+        {
+            fault(name_at(d.progress(p.x, p.z)) + ": the walls leave the floor, " +
+                  mm(2 * limits::floor_half_side_mm / 1000) + " x " +
+                  mm(2 * limits::floor_half_side_mm / 1000) +
+                  " m around the world's origin (the track spans too far from its start)");
+        }
     }
 
     void start()

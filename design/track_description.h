@@ -109,6 +109,12 @@ constexpr double max_heading_deg = 360;
 constexpr std::size_t max_pieces = 10000;
 constexpr std::size_t min_points = 3;
 constexpr std::size_t max_points = 10000;
+// The pieces of a loop (a track of points: its smoothed arcs) turn at most
+// this much in all, left and right together: 100 full turns. With the
+// pieces' cap it bounds the centre line's samples (one per 3 degrees of
+// turn, design/Ctrack_design.h), and so the work of every check; a loop
+// turns 360 degrees net, and a drivable one seldom turns a tenth of this.
+constexpr double max_total_turn_deg = 36000;
 constexpr std::size_t max_description_chars = 200;
 constexpr std::size_t max_name_chars = 64;
 }  // namespace description_limits

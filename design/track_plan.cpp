@@ -79,6 +79,28 @@ Ctrack_design::piece arc_between(vec a, vec ta, vec b, vec& tb, double end_half_
     return {0, radius, -degrees(2 * phi), end_half_width};
 }
 
+// False with one line in error when the pieces turn more than the cap in
+// all; line(k) is the file's line that made piece k.
+template <class Line>
+bool turn_within_cap(const std::vector<Ctrack_design::piece>& pieces, const std::vector<std::string>& names,
+                     const Line& line, std::string& error)
+{
+    double turned = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+    {
+        turned += std::fabs(pieces[k].turn_degrees);
+        if (turned > description_limits::max_total_turn_deg)
+        {
+            error = "line " + std::to_string(line(k)) + ": " + names[k] + ": the pieces up to here turn " +
+                    std::to_string(std::lround(turned)) +
+                    " degrees in all, left and right together; a track turns at most " +
+                    std::to_string(std::lround(description_limits::max_total_turn_deg)) + " (100 full turns)";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool points_chain(const track_description& d, Ctrack_design::layout& out, std::vector<std::string>& names,
                   std::string& error)
 {
@@ -173,7 +195,8 @@ bool points_chain(const track_description& d, Ctrack_design::layout& out, std::v
             return false;
         }
     }
-    return true;
+    return turn_within_cap(
+        out.pieces, names, [&](std::size_t k) { return p[from_point[k]].line; }, error);
 }
 
 // A floor point moved by the plan's motion.
@@ -212,7 +235,8 @@ bool description_chain(const track_description& d, Ctrack_design::layout& out,
             out.pieces.push_back({p.closing ? Ctrack_design::closing : p.straight_mm, 0, 0, end_half_width});
         names.push_back("piece " + std::to_string(i + 1));
     }
-    return true;
+    return turn_within_cap(
+        out.pieces, names, [&](std::size_t k) { return d.pieces[k].line; }, error);
 }
 
 bool plan_track(const track_description& d, track_plan& out, std::string& error)

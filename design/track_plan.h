@@ -39,6 +39,7 @@ struct track_plan
 
 // Places a description in the world. False with one line in error for a
 // description that makes no loop to check: two points in one place,
+// pieces that turn more than description_limits::max_total_turn_deg in all,
 // closing straights other than none or two, two that are parallel, or one
 // that would have to be of negative length.
 // Everything else about the track (does it close, cross itself, fit the
@@ -47,7 +48,9 @@ bool plan_track(const track_description& description, track_plan& out, std::stri
 
 // The description's pieces (or smoothed points) as design pieces in its own
 // frame, from its origin (or first point): what plan_track moves into the
-// world. Fills origin, heading_degrees, half_width_mm and pieces of out.
+// world. Fills origin, heading_degrees, half_width_mm and pieces of out;
+// false with one line in error for points that cannot be smoothed or
+// pieces that turn more than description_limits::max_total_turn_deg.
 bool description_chain(const track_description& description, Ctrack_design::layout& out,
                        std::vector<std::string>& piece_names, std::string& error);
 

@@ -22,6 +22,10 @@ Cenv_car::Cenv_car(const env_options& options, irr::u32 seed, const std::string&
 
 bool Cenv_car::start()
 {
+    // Its files checked before any is opened (files/run_files.h).
+    if (!check_run_files(env_files({session.options()}, [](std::size_t, const char* file) { return file; }),
+                         failure))
+        return false;
     if (!session.start())
     {
         failure = session.error();

@@ -24,6 +24,15 @@ Cenv_fleet::~Cenv_fleet()
 
 bool Cenv_fleet::start()
 {
+    // Every car's files checked before any is opened (files/run_files.h):
+    // no two cars write one file.
+    std::vector<session_options> sessions;
+    for (const std::unique_ptr<Cenv_car>& car : cars)
+        sessions.push_back(car->session.options());
+    if (!check_run_files(env_files(sessions, [](std::size_t i, const char* file)
+                                   { return std::string(file) + "[" + std::to_string(i) + "]"; }),
+                         failure))
+        return false;
     for (std::size_t i = 0; i < cars.size(); ++i)
         if (!cars[i]->start())
             return failed(i, "start");

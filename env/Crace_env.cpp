@@ -24,6 +24,11 @@ Crace_env::Crace_env(const env_options& options, race_options race, std::size_t 
 
 bool Crace_env::start()
 {
+    // Every car's files checked before any is opened (files/run_files.h).
+    if (!check_run_files(env_files(cars.options().cars, [](std::size_t i, const char* file)
+                                   { return "car " + std::to_string(i + 1) + "'s " + file; }),
+                         failure))
+        return false;
     if (!cars.start())
     {
         failure = cars.error();

@@ -1,10 +1,13 @@
 #ifndef REDEZE_ENV_ENV_OPTIONS_H
 #define REDEZE_ENV_ENV_OPTIONS_H
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <irrTypes.h>
 
+#include "files/run_files.h"
 #include "session/session_options.h"
 
 // The options every car of a learning environment shares (redeze.Env, every
@@ -40,5 +43,13 @@ struct env_options
 // left to the caller.
 session_options car_session_options(const env_options& options, irr::u32 seed, const std::string& telemetry,
                                     const std::string& trace);
+
+// The files of an environment's cars for the rule of files/run_files.h,
+// checked when the environment starts, before any is opened: the archive
+// they mount, then each car's plug-in, telemetry and trace, car i's named
+// role(i, "telemetry") as Python names them ("telemetry", "telemetry[1]",
+// "car 2's telemetry").
+std::vector<run_file> env_files(const std::vector<session_options>& cars,
+                                const std::function<std::string(std::size_t, const char*)>& role);
 
 #endif

@@ -1,13 +1,12 @@
 #include "env/generated_archive.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "archive/Carchive_contents.h"
 #include "design/track_members.h"
+#include "files/input_file.h"
 #include "session/Ctrack_cache.h"
 
 namespace
@@ -22,15 +21,14 @@ std::shared_ptr<const Carchive_contents> template_members(const std::string& pat
     const auto found = read.find(path);
     if (found != read.end())
         return found->second;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || bytes.size() > Carchive_contents::archive_cap)
+    // Opened without waiting (files/input_file.h): a FIFO is refused.
+    std::string text, detail;
+    if (read_input_file(path, Carchive_contents::archive_cap, text, detail) != input_fault::none)
     {
         error = "the template archive '" + path + "' cannot be read";
         return nullptr;
     }
+    const std::vector<char> bytes(text.begin(), text.end());
     std::string fault;
     std::shared_ptr<const Carchive_contents> contents = Carchive_contents::check(bytes, true, true, fault);
     if (!contents)

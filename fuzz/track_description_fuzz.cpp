@@ -3,7 +3,8 @@
 // crash, hang or read out of bounds, and the result must be what the reader
 // promises: a sound track whose archive members are whole (a centre line
 // that the simulator's own reader takes, meshes of whole triangles) and
-// whose description reads back as itself, or one line of error.
+// whose description reads back as itself, or one line of error; within a
+// second either way.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,11 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Copied so that the sanitizer sees a read one past the input's end.
     const std::string text(reinterpret_cast<const char*>(data), size);
+    const fuzz_deadline deadline;
     track_description description;
     std::string error;
     if (!read_track_description(text, description, error))
     {
         check(!error.empty() && error.find('\n') == std::string::npos);
+        deadline.check_met();
         return 0;
     }
     // What a description prints as reads back as the same text.
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         check(!error.empty() && error.find('\n') == std::string::npos);
         check(track.members.empty());
+        deadline.check_met();
         return 0;
     }
     for (const std::string& warning : track.report.warnings)
@@ -53,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 count |= static_cast<std::uint32_t>(static_cast<unsigned char>(m.bytes[80 + k])) << (8 * k);
             check(m.bytes.size() == 84 + 50 * static_cast<std::size_t>(count) && count > 0);
         }
+    deadline.check_met();
     return 0;
 }

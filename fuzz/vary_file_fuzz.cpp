@@ -1,17 +1,20 @@
 // The vary file's reader (options/vary_file.h): any bytes must be read into
 // ranges that keep within the parameters' bounds, or refused with a
-// one-line reason and the request left alone, never crash.
+// one-line reason and the request left alone, never crash, and within a
+// second.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "options/vary_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const fuzz_deadline deadline;
     vary_request request;
     request.preset = "untouched";
     std::string error;
@@ -33,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     else if (error.empty() || error.find('\n') != std::string::npos || request.preset != "untouched")
         __builtin_trap();
+    deadline.check_met();
     return 0;
 }

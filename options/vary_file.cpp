@@ -1,11 +1,10 @@
 #include "options/vary_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "files/input_file.h"
 #include "options/option_values.h"
 
 namespace
@@ -305,19 +304,23 @@ bool read_vary_text(std::string_view text, vary_request& request, std::string& e
 bool read_vary_file(const std::string& path, vary_request& request, std::string& error)
 {
     const std::string prefix = "vary file '" + printable(path) + "': ";
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    std::string text;
-    if (file)
+    // Opened without waiting (a FIFO nobody writes is refused, not waited
+    // on), and one byte past the limit is enough to refuse it.
+    std::string text, detail;
+    const input_fault fault = read_input_file(path, vary_file_max_bytes, text, detail);
+    if (fault == input_fault::not_a_file)
     {
-        // One byte past the limit is enough to refuse it.
-        text.resize(vary_file_max_bytes + 1);
-        file.read(&text[0], static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
+        error = prefix + "cannot be read: it is " + detail + ", not a file";
+        return false;
     }
-    if (!file && !file.eof())
+    if (fault == input_fault::too_large)
     {
-        error = prefix + "cannot be read" + (errno ? std::string(": ") + std::strerror(errno) : "");
+        error = prefix + "larger than " + std::to_string(vary_file_max_bytes / 1024) + " KiB";
+        return false;
+    }
+    if (fault != input_fault::none)
+    {
+        error = prefix + input_fault_text(fault, detail, vary_file_max_bytes);
         return false;
     }
     if (!read_vary_text(text, request, error))

@@ -47,9 +47,31 @@ platform_symbol_kind platform_symbol_kind_of(void*)
 #if defined(__GLIBC__)
 #include <link.h>
 #endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/run_files.h"
 
 void* platform_open_library(const std::string& path, std::string& error)
 {
+    // A file named by a path is looked at first, opened without waiting: the
+    // loader's own open() would wait for ever on a FIFO nobody writes (and a
+    // stop request could not end that wait). A bare name is the loader's to
+    // look for.
+    if (path.find('/') != std::string::npos)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat status;
+        const bool regular = fd < 0 || (fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+        if (fd >= 0)
+            close(fd);
+        if (!regular)
+        {
+            error = path + ": " + file_kind(path) + ", not a file";
+            return nullptr;
+        }
+    }
     // RTLD_LOCAL: two plug-ins may both define the same helper names.
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)

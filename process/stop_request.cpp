@@ -18,6 +18,17 @@ void install_stop_handlers()
     std::signal(SIGTERM, note_stop_request);
 }
 
+void install_run_signals()
+{
+    install_stop_handlers();
+#ifdef SIGHUP
+    std::signal(SIGHUP, note_stop_request);
+#endif
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 int stop_requested()
 {
     return requested;

@@ -1,13 +1,10 @@
 #include "record/replay_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "files/input_file.h"
 #include "record/replay_record.h"
 #include "record/trace_line.h"
 
@@ -470,35 +467,12 @@ bool parse_recorded_run(std::string_view text, recorded_run& run, std::string& e
 bool read_recorded_run(const std::string& path, recorded_run& run, std::string& error, std::string& warning)
 {
     const std::string name = "replay '" + path + "': ";
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    // Opened without waiting: a FIFO nobody writes is refused, not waited on.
+    std::string bytes, detail;
+    const input_fault fault = read_input_file(path, max_replay_bytes, bytes, detail);
+    if (fault != input_fault::none)
     {
-        error = name + "is a folder, not a file";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        error = name + "cannot be read: " + std::strerror(errno);
-        return false;
-    }
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0)
-    {
-        error = name + "cannot be read";
-        return false;
-    }
-    if (static_cast<unsigned long long>(size) > max_replay_bytes)
-    {
-        error = name + "larger than " + std::to_string(max_replay_bytes >> 20) + " MiB";
-        return false;
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    if (size > 0 && !file.read(&bytes[0], size))
-    {
-        error = name + "cannot be read: " + std::strerror(errno);
+        error = name + input_fault_text(fault, detail, max_replay_bytes);
         return false;
     }
     if (!parse_recorded_run(bytes, run, error, warning))

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "files/run_files.h"
 #include "judge/run_rule.h"
+#include "options/option_files.h"
 #include "options/track_lookup.h"
 #include "process/stop_request.h"
 #include "runner/headless_options.h"
@@ -27,6 +29,10 @@ void report_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP end the run between frames, with its
+    // summary; a standard output nobody reads is no reason to stop.
+    install_run_signals();
+
     // Arguments.
     headless_options options;
     std::string error;
@@ -58,6 +64,17 @@ int main(int argc, char** argv)
         return headless_exit_bad_arguments;
     }
 
+    // Every file of the run, every car's in a race, known and checked
+    // before any is opened: no two of them one file, no output that is not
+    // a file (files/run_files.h).
+    std::vector<run_file> files = option_files(options, options.race, archive);
+    files.push_back({"--results", options.results, file_use::output});
+    if (!check_run_files(files, error))
+    {
+        report_error(error);
+        return headless_exit_bad_arguments;
+    }
+
     // A variation's file is read before anything runs (every car of a race
     // gets the variation, each drawn from its own seed).
     if (!read_vary_option(options, error))
@@ -68,8 +85,6 @@ int main(int argc, char** argv)
     if (options.list_grid)
         return list_headless_grid(options, archive, program_name);
 
-    // Ctrl+C and SIGTERM end the run between frames, with its summary.
-    install_stop_handlers();
     if (!options.race.cars.empty())
         return run_headless_race(options, archive, program_name);
 

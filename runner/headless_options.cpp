@@ -245,7 +245,10 @@ std::string headless_usage(const std::string& program)
            "  3   the car touched a wall with --on-contact stop, or two cars of a\n"
            "      race touched with --car-contact stop\n"
            "  64  bad arguments (also an unknown --vary preset, or a --vary-file that\n"
-           "      cannot be read or is not a good one: nothing is run)\n"
-           "  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the summary is printed and\n"
-           "      the files are written out with whole lines first\n";
+           "      cannot be read or is not a good one; two options naming one file, or\n"
+           "      an output that is a FIFO, a socket or a device it would replace:\n"
+           "      nothing is run, nothing written)\n"
+           "  129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM: the summary\n"
+           "      is printed and the files are written out with whole lines first. A\n"
+           "      standard output that nobody reads (| head) does not stop the run.\n";
 }

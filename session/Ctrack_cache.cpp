@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <irrlicht.h>
 
 #include "archive/CLibzipFileArchive.h"
 #include "archive/Carchive_contents.h"
+#include "files/input_file.h"
 #include "world/CLargeBinarySTLMeshFileLoader.h"
 #include "world/Ctrack.h"
 
@@ -17,22 +17,16 @@ using namespace irr;
 
 namespace
 {
-// The archive file whole, never more than the archive cap (the path may
-// name a device that never ends); false when it cannot be read or is over.
+// The archive file whole, never more than the archive cap, opened without
+// waiting (files/input_file.h: a FIFO or a device is refused); false when
+// it cannot be read or is over.
 bool read_archive(const fs::path& path, std::vector<char>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string read, detail;
+    if (read_input_file(path.string(), CLibzipFileArchive::archive_cap, read, detail) != input_fault::none)
         return false;
-    const std::size_t block = 1 << 16;
-    while (in && bytes.size() <= CLibzipFileArchive::archive_cap)
-    {
-        const std::size_t done = bytes.size();
-        bytes.resize(done + block);
-        in.read(bytes.data() + done, static_cast<std::streamsize>(block));
-        bytes.resize(done + static_cast<std::size_t>(in.gcount()));
-    }
-    return !in.bad() && bytes.size() <= CLibzipFileArchive::archive_cap;
+    bytes.assign(read.begin(), read.end());
+    return true;
 }
 
 // The track on contents, loaded in a null device of its own (no window, no

@@ -2,15 +2,20 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ archive/
+#   0  text/ process/ files/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
-#                  signals), and the libzip archive reading the engine
-#                  mounts; low so that every layer above may use them
-#   1  sim/        the car: motion model, animators, lidars, autopilots,
+#                  signals), and the rule for the files a run reads and
+#                  writes with the writer of files whole (both or neither);
+#                  low so that every layer above may use them
+#   1  sim/ archive/
+#                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
-#                  includes only sim/ and the layer below
+#                  includes only sim/ and the layer below; and the libzip
+#                  archive reading the engine mounts, which opens its file
+#                  by the rule of files/; side by side, neither includes
+#                  the other
 #   2  world/      the track, the STL loader, the grid selector, wall contact,
 #                  the centre line, the walls' fingerprint; its track facts
 #                  name the beam length of sim/
@@ -98,7 +103,7 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|archive" "sim" "world" "sensor" "camera" "input" "display" "app" "judge|plugin|car"
+  "text|process|files" "sim|archive" "world" "sensor" "camera" "input" "display" "app" "judge|plugin|car"
   "record" "session|design" "race" "options" "env" "runner|window|python|track" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})

@@ -16,7 +16,8 @@ function(clean_tree root)
   file(REMOVE_RECURSE "${root}")
   fixture_file(${root} text/t.h "#include <irrTypes.h>")
   fixture_file(${root} process/p.h "#include <csignal>")
-  fixture_file(${root} archive/z.h "#include <irrlicht.h>")
+  fixture_file(${root} files/f.h "#include <string>")
+  fixture_file(${root} archive/z.h "#include <irrlicht.h>" "#include \"files/f.h\"")
   fixture_file(${root} sim/a.h "#include <irrlicht.h>" "#include \"text/t.h\"")
   fixture_file(${root} sim/b.cpp "#include \"sim/a.h\"" "#include \"a.h\"" "// #include \"app/Capp.h\"")
   fixture_file(${root} world/w.h "#include \"sim/a.h\"")
@@ -76,7 +77,8 @@ endif()
 # file | include line | what the message must say
 set(cases
   "text/x.cpp|#include \"sim/a.h\"|reaches up from text/ (layer 0) to sim/ (layer 1)"
-  "archive/x.cpp|#include \"text/t.h\"|reaches across from archive/ to text/ (both on layer 0)"
+  "process/x.cpp|#include \"text/t.h\"|reaches across from process/ to text/ (both on layer 0)"
+  "archive/x.cpp|#include \"sim/a.h\"|reaches across from archive/ to sim/ (both on layer 1)"
   "sim/x.cpp|#include \"world/w.h\"|reaches up from sim/ (layer 1) to world/ (layer 2)"
   "sensor/x.cpp|#include \"camera/c.h\"|reaches up from sensor/ (layer 3) to camera/ (layer 4)"
   "camera/x.cpp|#include \"input/i.h\"|reaches up from camera/ (layer 4) to input/ (layer 5)"

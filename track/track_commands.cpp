@@ -2,51 +2,46 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "archive/Carchive_contents.h"
 #include "design/archive_writer.h"
 #include "design/track_build.h"
 #include "design/track_generator.h"
+#include "files/Coutput_set.h"
+#include "files/input_file.h"
+#include "files/run_files.h"
 #include "text/json_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// A file whole, if it is a regular file no larger than limit bytes.
+// A file whole, if it is a regular file no larger than limit bytes (opened
+// without waiting: a FIFO is refused, not waited on).
 bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
 {
-    std::error_code fault;
-    if (!fs::exists(path, fault))
+    std::string detail;
+    switch (read_input_file(path, limit, bytes, detail))
     {
+    case input_fault::none:
+        return true;
+    case input_fault::missing:
         error = "no such file";
         return false;
-    }
-    if (!fs::is_regular_file(path, fault))
-    {
+    case input_fault::not_a_file:
         error = "not a file";
         return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, fault);
-    if (fault || size > limit)
-    {
-        error = fault ? "cannot be read: " + fault.message()
-                      : "larger than " + std::to_string(limit >> 20) + " MiB";
+    case input_fault::too_large:
+        error = "larger than " + std::to_string(limit >> 20) + " MiB";
+        return false;
+    case input_fault::cannot_open:
+    case input_fault::cannot_read:
+        error = "cannot be read: " + detail;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(&bytes[0], static_cast<std::streamsize>(size)) ||
-        in.gcount() != static_cast<std::streamsize>(size))
-    {
-        error = "cannot be read";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // The default template: sim.pk3 beside the program, else in the working folder.
@@ -159,10 +154,31 @@ int fail(std::ostream& err, const std::string& error)
 }
 }  // namespace
 
+namespace
+{
+// Every file the command reads and writes, for the rule of a run's files.
+std::vector<run_file> track_files(const track_options& options)
+{
+    std::vector<run_file> files;
+    if (options.what != track_options::command::random)
+        files.push_back({"the description", options.description, file_use::input});
+    files.push_back({"--template", options.template_archive, file_use::input});
+    if (options.what != track_options::command::check)
+        files.push_back({"-o", options.output, file_use::whole_output});
+    files.push_back({"--description", options.description_output, file_use::whole_output});
+    return files;
+}
+}  // namespace
+
 int run_track_command(const track_options& options, const std::string& program_path, std::ostream& out,
                       std::ostream& err)
 {
     std::string error;
+    if (!check_run_files(track_files(options), error))
+    {
+        err << "redeze-track: " << error << '\n';
+        return track_exit_bad_arguments;
+    }
     built_track track;
     switch (options.what)
     {
@@ -195,25 +211,13 @@ int run_track_command(const track_options& options, const std::string& program_p
         members.insert(members.end(), generated.track.members.begin(), generated.track.members.end());
         // The archive and the description both whole beside their places
         // first, so that a failure writes neither.
-        std::string bytes, archive_temporary, description_temporary;
-        if (!archive_bytes(members, bytes, error) ||
-            !write_temporary(options.output, bytes, archive_temporary, error))
-            return fail(err, error);
-        if (!options.description_output.empty() &&
-            !write_temporary(options.description_output, track_description_text(generated.description),
-                             description_temporary, error))
-        {
-            std::remove(archive_temporary.c_str());
-            return fail(err, error);
-        }
-        if (!commit_temporary(archive_temporary, options.output, error))
-        {
-            if (!description_temporary.empty())
-                std::remove(description_temporary.c_str());
-            return fail(err, error);
-        }
-        if (!description_temporary.empty() &&
-            !commit_temporary(description_temporary, options.description_output, error))
+        std::string bytes;
+        Coutput_set outputs;
+        if (!archive_bytes(members, bytes, error) || !outputs.write(options.output, bytes, error) ||
+            (!options.description_output.empty() &&
+             !outputs.write(options.description_output, track_description_text(generated.description),
+                            error)) ||
+            !outputs.commit(error))
             return fail(err, error);
         out << "wrote " << options.output << ": " << summary(generated.track) << '\n';
         return track_exit_done;

@@ -167,13 +167,15 @@ std::string track_usage(const std::string& program)
            "Options:\n"
            "  -o, --output FILE     the archive to write (build, random). It is written\n"
            "                        to a temporary file beside FILE first and renamed\n"
-           "                        when whole: a failed run leaves FILE as it was.\n"
+           "                        when whole: a failed run leaves FILE as it was. A\n"
+           "                        symbolic link writes the file it points to.\n"
            "  --template ARCHIVE    the archive whose settings, fonts and textures the\n"
            "                        new one takes (default: sim.pk3 beside this program,\n"
            "                        else in the working folder).\n"
            "  --common DIR          take them from the files in DIR instead.\n"
            "  --difficulty LEVEL    random: easy, medium or hard (default easy).\n"
-           "  --description FILE    random: also write the track's description.\n"
+           "  --description FILE    random: also write the track's description (both\n"
+           "                        files written, or neither).\n"
            "  -h, --help            this text.\n"
            "  --version             the program's version, and exit.\n"
            "\n"
@@ -182,5 +184,7 @@ std::string track_usage(const std::string& program)
            "autopilot follows) are printed and do not refuse it.\n"
            "\n"
            "Exit codes: 0 done; 1 a description refused, or a file that cannot be read\n"
-           "or written; 64 bad arguments.\n";
+           "or written; 64 bad arguments, also two of its files that are one file (the\n"
+           "description and -o, -o and --description) or an output that is a device or\n"
+           "a FIFO (it would be replaced): nothing is written.\n";
 }

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "app/Capp.h"
+#include "files/run_files.h"
 #include "options/option_values.h"
 #include "options/track_lookup.h"
 #include "process/stop_request.h"
@@ -74,6 +75,15 @@ int Creplay_window::run()
     {
         report_error(error);
         return window_exit_failed;
+    }
+    // The archive the replays are played on is known now: the video may not
+    // be it either (files/run_files.h).
+    if (!check_run_files({{"the replay's archive", archive, file_use::input},
+                          {"--video", options.video, file_use::whole_output}},
+                         error))
+    {
+        report_error(error);
+        return window_exit_bad_arguments;
     }
     if (!options.video.empty() &&
         (!Cvideo_pipe::ffmpeg_found(error) || !Cvideo_pipe::writable(options.video, error)))

@@ -53,28 +53,16 @@ bool Cvideo_pipe::ffmpeg_found(std::string& error)
 
 bool Cvideo_pipe::writable(const std::string& path, std::string& error)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-    {
-        error = "cannot write the video '" + path + "': it is a folder";
-        return false;
-    }
-    const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file)
-    {
-        error = "cannot write the video '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    std::remove(part.c_str());
-    return true;
+    Coutput_set trial("video");
+    std::string temporary;
+    return trial.begin(path, temporary, error);
 }
 
 bool Cvideo_pipe::start(const std::string& path, irr::u32 width, irr::u32 height, irr::u32 fps)
 {
     output = path;
-    part = path + ".part";
+    if (!outputs.begin(path, part, failure))
+        return false;
     frame_bytes = std::size_t(width) * height * 3;
     // A video that ffmpeg leaves must not end the program with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -160,17 +148,10 @@ bool Cvideo_pipe::finish()
         if (failure.empty())
             failure = "ffmpeg failed to write the video '" + output +
                       "' (its lines above say why); no video written";
-        std::remove(part.c_str());
+        outputs.abandon();
         return false;
     }
-    if (std::rename(part.c_str(), output.c_str()) != 0)
-    {
-        failure = "cannot write the video '" + output + "': " + std::strerror(errno);
-        std::remove(part.c_str());
-        return false;
-    }
-    part.clear();
-    return true;
+    return outputs.commit(failure);
 }
 
 void Cvideo_pipe::abandon()
@@ -180,8 +161,7 @@ void Cvideo_pipe::abandon()
         kill(static_cast<pid_t>(child), SIGTERM);
         end_stream();
     }
-    if (!part.empty())
-        std::remove(part.c_str());
+    outputs.abandon();
 }
 #else
 bool Cvideo_pipe::ffmpeg_found(std::string& error)

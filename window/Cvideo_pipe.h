@@ -6,12 +6,15 @@
 
 #include <irrTypes.h>
 
+#include "files/Coutput_set.h"
+
 // A video written by ffmpeg from the frames handed to it: raw RGB rows, top
 // row first, piped to "ffmpeg -f rawvideo ... -c:v libx264 -pix_fmt yuv420p"
-// at a constant frame rate. ffmpeg writes a file of its own beside the
-// output ("OUT.part"), which replaces the output only when every frame was
-// written and ffmpeg ended well: a failed or abandoned video leaves no file
-// that claims to be one (nor the part file).
+// at a constant frame rate. ffmpeg writes a temporary file of its own beside
+// the output (files/Coutput_set.h: "OUT.tmp-XXXXXX", never anyone else's
+// file; beside a symbolic link's target), which replaces the output only
+// when every frame was written and ffmpeg ended well: a failed or abandoned
+// video leaves no file that claims to be one (nor the temporary).
 class Cvideo_pipe
 {
 public:
@@ -23,7 +26,7 @@ public:
     // Whether ffmpeg can be started (an executable "ffmpeg" on PATH); else
     // error holds the line saying how to install it.
     static bool ffmpeg_found(std::string& error);
-    // Whether a file can be written at path: creates the part file and
+    // Whether a file can be written at path: makes the temporary file and
     // removes it again; false with one line in error.
     static bool writable(const std::string& path, std::string& error);
 
@@ -45,6 +48,7 @@ private:
     bool end_stream();
 
     std::string output;
+    Coutput_set outputs{"video"};
     std::string part;
     std::size_t frame_bytes = 0;
     std::size_t written = 0;

@@ -14,14 +14,16 @@
 // lookup), bind_race_env (RaceEnv), bind_tracks (the user's tracks folder,
 // generated tracks), bind_vary (car variations, first: the others'
 // signatures name them), bind_evaluate (runs that say where they touched
-// the walls), bind_render (the render modes and replays) and bind_common
-// (what they share). They are bound in the order their signatures were
+// the walls), bind_render (the render modes and replays), bind_files (the
+// rule for a run's files, files written whole) and bind_common (what they
+// share). They are bound in the order their signatures were
 // first written in.
 
 #include <pybind11/pybind11.h>
 
 #include "python/_redeze/bind_env.h"
 #include "python/_redeze/bind_evaluate.h"
+#include "python/_redeze/bind_files.h"
 #include "python/_redeze/bind_race_env.h"
 #include "python/_redeze/bind_render.h"
 #include "python/_redeze/bind_session.h"
@@ -41,4 +43,5 @@ PYBIND11_MODULE(_redeze, m)
     bind_tracks(m);
     bind_evaluate(m);
     bind_render(m);
+    bind_files(m);
 }

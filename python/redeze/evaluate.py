@@ -24,7 +24,7 @@ import io
 import os
 import statistics
 
-from redeze import sweep
+from redeze import files, sweep
 from redeze import vary as variations
 
 CSV_COLUMNS = [
@@ -222,21 +222,28 @@ def _variation_text(variation):
 
 
 def write_csv(path, rows, laps, scoring):
+    """The CSV (csv_text) written whole at path (redeze.files): OSError when it
+    cannot be, and nothing changed."""
+    files.write_whole([("-o", path, csv_text(rows, laps, scoring).encode())], "")
+
+
+def csv_text(rows, laps, scoring):
     """One line per trial in job order (CSV_COLUMNS). Nothing in it depends
     on the machine or the time: the same inputs give the same bytes."""
-    with open(path, "w", newline="") as f:
-        writer = csv.writer(f, lineterminator="\n")
-        writer.writerow(CSV_COLUMNS)
-        for row in rows:
-            writer.writerow([
-                row["entrant"], row["track"], row["vary"], row["seed"], row["laps"], row["valid_laps"],
-                _seconds(row["best_valid_lap_s"]),
-                " ".join(f"{t:.3f}" + ("" if ok else "*") for t, ok in row["lap_times"]),
-                row["contacts"],
-                " ".join(f"{x:.1f}:{z:.1f}" for _, x, z in row["contact_places"]),
-                row["end"], f"{trial_score(row, laps, scoring):.3f}", _variation_text(row["variation"]),
-                row["error"],
-            ])
+    f = io.StringIO()
+    writer = csv.writer(f, lineterminator="\n")
+    writer.writerow(CSV_COLUMNS)
+    for row in rows:
+        writer.writerow([
+            row["entrant"], row["track"], row["vary"], row["seed"], row["laps"], row["valid_laps"],
+            _seconds(row["best_valid_lap_s"]),
+            " ".join(f"{t:.3f}" + ("" if ok else "*") for t, ok in row["lap_times"]),
+            row["contacts"],
+            " ".join(f"{x:.1f}:{z:.1f}" for _, x, z in row["contact_places"]),
+            row["end"], f"{trial_score(row, laps, scoring):.3f}", _variation_text(row["variation"]),
+            row["error"],
+        ])
+    return f.getvalue()
 
 
 # --- the report --------------------------------------------------------------------
@@ -348,6 +355,13 @@ def _plot_module(repo):
 
 
 def write_report(path, rows, config, scoring, repo, elapsed_s=None, tau=None):
+    """The report (report_text) written whole at path (redeze.files): OSError
+    when it cannot be, and nothing changed."""
+    text = report_text(rows, config, scoring, repo, elapsed_s=elapsed_s, tau=tau)
+    files.write_whole([("--report", path, text.encode("utf-8"))], "")
+
+
+def report_text(rows, config, scoring, repo, elapsed_s=None, tau=None):
     """A self-contained HTML page (pictures embedded, nothing fetched): the
     ranking, the scores per track and variation, the stability of the
     ranking, lap-time box plots, valid-lap rates, the contact places on each
@@ -420,8 +434,7 @@ def write_report(path, rows, config, scoring, repo, elapsed_s=None, tau=None):
     else:
         out.append("<p>None: every autopilot ran every trial.</p>")
     out.append("</body></html>")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(out) + "\n")
+    return "\n".join(out) + "\n"
 
 
 def format_standings(table, keys):

@@ -9,7 +9,7 @@ the instance that asks for it, and the frames are kept in C++."""
 import numbers
 import os
 
-from redeze import _redeze
+from redeze import _redeze, files
 
 RENDER_MODES = ("human", "rgb_array")
 
@@ -129,20 +129,10 @@ class Rendering:
     # --- replays ---------------------------------------------------------------
 
     def _save_replay(self, path, car):
-        """Writes car's episode so far as a replay file at path, whole or not at all."""
+        """Writes car's episode so far as a replay file at path, whole or not at all
+        (redeze.files: beside it, then renamed; a device or a FIFO is refused)."""
         try:
             path = os.fspath(path)
         except TypeError:
             raise ValueError(f"path must be a file path, not {path!r}") from None
-        data = _redeze.replay_bytes(car)
-        part = path + ".part"
-        try:
-            with open(part, "wb") as f:
-                f.write(data)
-            os.replace(part, path)
-        except BaseException:
-            try:
-                os.remove(part)
-            except OSError:
-                pass
-            raise
+        files.write_whole([("path", path, _redeze.replay_bytes(car))], "replay")

@@ -29,6 +29,7 @@ import concurrent.futures
 import csv
 import errno
 import importlib.util
+import io
 import itertools
 import json
 import math
@@ -536,14 +537,18 @@ def unwritable(path):
 
 def write_csv(path, names, rows, vary=False):
     """The rows, in job order, one column per parameter then RESULT_COLUMNS
-    (with vary: "vary" after "track")."""
+    (with vary: "vary" after "track"), written whole at path (redeze.files):
+    OSError when it cannot be, and the file that was there stays."""
+    from redeze import files
+
     columns = RESULT_COLUMNS[:1] + ["vary"] + RESULT_COLUMNS[1:] if vary else RESULT_COLUMNS
-    with open(path, "w", newline="") as f:
-        writer = csv.writer(f)
-        writer.writerow(list(names) + columns)
-        for row in sorted(rows, key=lambda r: r["index"]):
-            writer.writerow([row["params"].get(n, "") for n in names] +
-                            ["" if row[c] is None else row[c] for c in columns])
+    f = io.StringIO(newline="")
+    writer = csv.writer(f)
+    writer.writerow(list(names) + columns)
+    for row in sorted(rows, key=lambda r: r["index"]):
+        writer.writerow([row["params"].get(n, "") for n in names] +
+                        ["" if row[c] is None else row[c] for c in columns])
+    files.write_whole([("-o", path, f.getvalue().encode())], "")
 
 
 def format_rows(names, rows):

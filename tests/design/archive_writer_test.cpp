@@ -75,29 +75,4 @@ TEST(ArchiveWriter, AnArchiveReplacesTheFileWholeAndLeavesNothingElse)
 #endif
 }
 
-TEST(ArchiveWriter, AFailedWriteSaysWhyInOneLineAndLeavesNoFile)
-{
-    Ctemp_dir folder;
-    folder.write("plain file", "x");
-    fs::create_directory(folder.path() + "/a folder");
-    struct row
-    {
-        std::string path;
-        std::string error;
-    } const rows[] = {
-        {folder.path() + "/plain file/track.pk3", "Not a directory"},
-        {folder.path() + "/missing/track.pk3", "No such file or directory"},
-        {folder.path() + "/a folder", "it is a folder"},
-    };
-    for (const row& r : rows)
-    {
-        std::string error;
-        EXPECT_FALSE(write_file_atomically(r.path, "bytes", error)) << r.path;
-        EXPECT_EQ(error, "cannot write '" + r.path + "': " + r.error);
-    }
-    std::vector<std::string> names = names_in(folder.path());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a folder", "plain file"}));
-    EXPECT_TRUE(fs::is_empty(folder.path() + "/a folder"));
-}
 }  // namespace

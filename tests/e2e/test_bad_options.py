@@ -35,11 +35,26 @@ BAD = [
     (["--replay", "run.replay", "--camera", "top"], "--camera wants overview or onboard"),
     (["--replay", "run.replay", "--video", "out.mp4", "--fps", "0"], "--fps wants"),
     (["--replay", ""], "option --replay needs a file name"),
+    # One file named twice, and outputs that are not files (files/run_files.h).
+    (["--step-ms", "16", "--telemetry", "t.csv", "--trace", "t.csv"],
+     "--telemetry and --trace both name 't.csv': each needs a file of its own"),
+    (["--step-ms", "16", "--record", "r.replay", "--trace", "./r.replay"],
+     "--trace './r.replay' and --record 'r.replay' are the same file"),
+    (["--car=", "--car=", "--trace", "telemetry_file.car2.csv"],
+     "car 1's --trace and car 2's --telemetry both name 'telemetry_file.car2.csv'"),
+    (["--replay", "kept.replay", "--video", "kept.replay"], "--replay and --video both name 'kept.replay'"),
+    (["--replay", "kept.replay", "--replay", "b.replay", "--video", "./b.replay"],
+     "car 2's --replay 'b.replay' and --video './b.replay' are the same file"),
+    (["--replay", "kept.replay", "--video", "/dev/null"], "--video '/dev/null' is a character device, not a file"),
+    (["--step-ms", "16", "--telemetry", "fifo"], "--telemetry 'fifo' is a FIFO, not a file"),
+    (["--vary-file", "fifo"], "vary file 'fifo': cannot be read: it is a FIFO, not a file"),
 ]
 
 FAILED_START = [
     (["--autopilot", "missing.so"], "cannot load the autopilot library 'missing.so'"),
     (["--step-ms", "16", "--autopilot", "missing.so"], "cannot load the autopilot library 'missing.so'"),
+    # A FIFO nobody writes is refused, not waited on.
+    (["--replay", "fifo"], "replay 'fifo': is a FIFO, not a file"),
 ]
 
 
@@ -56,6 +71,10 @@ def windows(s):
 
 def scenario(args, checks):
     with e2e.Session(args, "bad-options", start=False) as s:
+        kept = os.path.join(s.workdir, "kept.replay")
+        with open(kept, "wb") as f:
+            f.write(b"an earlier run's replay")
+        os.mkfifo(os.path.join(s.workdir, "fifo"))
         for arguments, reason, code in [(a, r, 64) for a, r in BAD] + [(a, r, 1) for a, r in FAILED_START]:
             label = " ".join(arguments)
             result = run(s, arguments)
@@ -67,6 +86,9 @@ def scenario(args, checks):
             checks.check(result.stdout == b"", "'%s': the engine never started (nothing on standard output)" % label,
                          repr(result.stdout[:200]))
         checks.check(not windows(s), "no window was ever opened")
+        with open(kept, "rb") as f:
+            checks.check(f.read() == b"an earlier run's replay", "the replay named twice is as it was")
+        checks.check(os.path.exists("/dev/null") and not os.path.isfile("/dev/null"), "/dev/null is still a device")
         checks.check(not os.path.exists(s.telemetry_path()), "no telemetry file was written")
 
         result = run(s, ["--help"])

@@ -38,6 +38,12 @@ def frame_of(path, n):
     return e2e.Image.from_ppm(ppm)
 
 
+def leftovers(video):
+    """The temporary files of a video beside it (files/Coutput_set.h names them VIDEO.tmp-XXXXXX)."""
+    folder, name = os.path.split(video)
+    return [f for f in os.listdir(folder or ".") if f.startswith(name + ".tmp-") or f == name + ".part"]
+
+
 def scenario(args, checks):
     folder = tempfile.mkdtemp(prefix="redeze-e2e-video-")
     try:
@@ -67,7 +73,7 @@ def scenario(args, checks):
         progress = [line for line in out.splitlines() if re.match(r"^video: \d+ % \(\d+ of \d+ frames\)$", line)]
         checks.check([line.split()[1] for line in progress] == [str(p) for p in range(10, 100, 10)],
                      "and how far it was at every tenth of the way, before", "\n".join(progress))
-        checks.check(not os.path.exists(video + ".part"), "no part file is left")
+        checks.check(not leftovers(video), "no temporary file is left", repr(leftovers(video)))
 
         # Video frame 15 is at 1.5 s: recorded frame 75; frame 0 is the start.
         n = 15
@@ -106,8 +112,20 @@ def scenario(args, checks):
                 checks.check(result.returncode == 1 and err.count("\n") == 1 and reason in err and not windows,
                              "--video %s: one line, exit 1, no window" % os.path.basename(path),
                              "exit %d, %r" % (result.returncode, err))
+            # Nor may the video be the archive the replay plays on.
+            with open(archive, "rb") as f:
+                archive_bytes = f.read()
+            result = subprocess.run([redeze, "--replay", replay, "--archive", archive, "--video", archive],
+                                    cwd=s.workdir, env=s.xvfb.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=120)
+            err = result.stderr.decode(errors="replace")
+            with open(archive, "rb") as f:
+                kept = f.read() == archive_bytes
+            checks.check(result.returncode == 64 and err.count("\n") == 1 and "both name" in err and kept,
+                         "--video naming the replay's archive: one line, exit 64, the archive as it was",
+                         "exit %d, %r" % (result.returncode, err))
             checks.check(not os.path.exists(os.path.join(folder, "other.mp4")) and
-                         not os.path.exists(os.path.join(folder, "other.mp4.part")),
+                         not leftovers(os.path.join(folder, "other.mp4")),
                          "no video file is left behind")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -135,6 +135,8 @@ def test_the_same_evaluation_writes_the_same_csv_bytes_and_records_failures(tmp_
     (["--laps", "0"], "must be > 0"),
     (["--contact-penalty", "-1"], ">= 0"),
     (["--car-contact", "ghost"], "--car-contact needs the race's opponents"),
+    (["-o", "e.html", "--report", "./e.html"], "-o 'e.html' and --report './e.html' are the same file"),
+    (["--report", "/dev/null"], "--report '/dev/null' is a character device, not a file"),
 ])
 def test_bad_arguments_exit_64_before_any_run(tmp_path, args, message):
     result = run_evaluate(*args, cwd=tmp_path)

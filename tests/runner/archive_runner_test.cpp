@@ -5,7 +5,10 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -52,5 +55,43 @@ TEST(ArchiveRunner, DamagedArchivesEndStartUpWithTheirLine)
     }
     EXPECT_EQ(run, rows.size());
 }
+
+#ifndef _WIN32
+// Archives that are not files: a folder is read as an archive's members and
+// judged so (archive/folder_members.h), a FIFO is refused without waiting
+// for a writer. Each ends start-up with its line (exit 1), within the
+// runner's test time: the folder with a link to itself once crashed the
+// runner (SIGSEGV, a recursive folder listing) and the FIFO blocked it.
+TEST(ArchiveRunner, ArchivesThatAreNotFilesEndStartUpWithTheirLine)
+{
+    Ctemp_dir folder;
+    std::filesystem::create_directory(folder.path() + "/loop");
+    std::filesystem::create_directory_symlink(".", folder.path() + "/loop/self");
+    ASSERT_EQ(mkfifo((folder.path() + "/fifo.pk3").c_str(), 0600), 0);
+    const struct
+    {
+        const char* archive;
+        const char* line;
+    } rows[] = {
+        {"loop",
+         "archive 'loop': member 'self': a symbolic link (a folder archive holds files and folders only)"},
+        {"fifo.pk3", "archive 'fifo.pk3': is a FIFO, not a file"},
+        {"/", "archive '/': "},
+    };
+    for (const auto& r : rows)
+    {
+        const std::string command = "cd \"" + folder.path() +
+                                    "\" && timeout 60 \"" REDEZE_HEADLESS_PROGRAM
+                                    "\" --seconds 1 --archive \"" +
+                                    r.archive + "\" > stdout.txt 2> stderr.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << r.archive;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << r.archive;
+        const std::string out = read_file_bytes(folder.path() + "/stdout.txt");
+        EXPECT_NE(out.find("\n" + std::string(r.line)), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << r.archive;
+    }
+}
+#endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -513,6 +515,53 @@ TEST(HeadlessRunner, ABadVariationIsOneLineAndNoRun)
     }
 }
 
+#ifndef _WIN32
+TEST(HeadlessRunner, OneFileNamedTwiceOrAFileThatIsNotOneIsRefusedBeforeAnythingIsWritten)
+{
+    Ctemp_dir folder;
+    folder.write("X", "kept");
+    folder.write("telemetry_file.car2.csv", "kept too");
+    ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
+    const struct
+    {
+        const char* arguments;
+        const char* line;
+    } cases[] = {
+        {"--telemetry X --results X",
+         "--telemetry and --results both name 'X': each needs a file of its own"},
+        {"--telemetry X --trace X", "--telemetry and --trace both name 'X'"},
+        {"--record X --trace ./X", "--trace './X' and --record 'X' are the same file"},
+        {"--results X --record X --telemetry t.csv", "--record and --results both name 'X'"},
+        {"--car= --car= --trace telemetry_file.car2.csv",
+         "car 1's --trace and car 2's --telemetry both name 'telemetry_file.car2.csv'"},
+        {"--telemetry fifo",
+         "--telemetry 'fifo' is a FIFO, not a file: writing to it would wait for a reader"},
+        {"--vary-file fifo", "vary file 'fifo': cannot be read: it is a FIFO, not a file"},
+        {"--autopilot X --telemetry X", "--autopilot and --telemetry both name 'X'"},
+    };
+    for (const auto& c : cases)
+    {
+        const run_result r = run_headless(folder, std::string("--seconds 1 ") + c.arguments);
+        EXPECT_EQ(r.exit_code, 64) << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("redeze-headless: ") + c.line, 0), 0u)
+            << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_EQ(read_file_bytes(folder.path() + "/X"), "kept") << c.arguments;
+        EXPECT_EQ(read_file_bytes(folder.path() + "/telemetry_file.car2.csv"), "kept too") << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/telemetry_file.csv")) << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/t.csv")) << c.arguments;
+    }
+    // A plug-in that is a FIFO is a library that cannot be loaded (exit 1),
+    // said at once: the loader's own open() waited for ever, past SIGTERM.
+    const run_result plugin = run_headless(folder, "--seconds 1 --autopilot ./fifo");
+    EXPECT_EQ(plugin.exit_code, 1) << plugin.err;
+    EXPECT_NE(plugin.err.find("cannot load the autopilot library './fifo': ./fifo: a FIFO, not a file"),
+              std::string::npos)
+        << plugin.err;
+}
+#endif
+
 TEST(HeadlessRunner, GivenSecondsRunExactlyThatLong)
 {
     Ctemp_dir folder;
@@ -672,14 +721,17 @@ TEST(HeadlessRunner, OutputsThatCannotBeWrittenAreFailures)
 
 TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
 {
-    for (const int signal_number : {SIGTERM, SIGINT})
+    // SIGHUP (the terminal gone) as SIGTERM: it killed the runner, no
+    // results and the last line cut.
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
     {
         Ctemp_dir folder;
         // Started in the background; its pid file tells whom to signal.
-        const std::string command = "cd \"" + folder.path() +
-                                    "\" && ( \"" REDEZE_HEADLESS_PROGRAM
-                                    "\" --seconds 100000 --trace trace.csv > stdout.txt 2> stderr.txt & "
-                                    "echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
+        const std::string command =
+            "cd \"" + folder.path() +
+            "\" && ( \"" REDEZE_HEADLESS_PROGRAM
+            "\" --seconds 100000 --trace trace.csv --results results.json > stdout.txt "
+            "2> stderr.txt & echo $! > pid.txt; wait $!; echo $? > status.txt ) &";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // Wait (deadline 60 s) until the run is under way: the trace grows.
         const auto trace_bytes = [&folder]
@@ -709,7 +761,42 @@ TEST(HeadlessRunner, SignalsEndTheRunWithItsSummaryAndWholeLines)
         EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), frames + 2);
         EXPECT_NE(read_file_bytes(folder.path() + "/stderr.txt").find("stopped by signal"),
                   std::string::npos);
+        EXPECT_EQ(json_values(folder.path() + "/results.json", "r['end'], r['frames']"),
+                  "signal " + std::to_string(frames) + "\n");
     }
+}
+
+TEST(HeadlessRunner, AStandardOutputThatNobodyReadsNeitherEndsTheRunNorCutsAFile)
+{
+    // Its standard output a pipe whose reading end is closed before it
+    // starts, as "| head -1" leaves it: every write to it fails. It died of
+    // SIGPIPE during start-up and left an empty trace.
+    Ctemp_dir folder;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (chdir(folder.path().c_str()) != 0)
+            _exit(100);
+        dup2(ends[1], 1);
+        execl(REDEZE_HEADLESS_PROGRAM, REDEZE_HEADLESS_PROGRAM, "--laps", "2", "--trace", "trace.csv",
+              "--results", "results.json", static_cast<char*>(nullptr));
+        _exit(101);
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string frames = json_values(folder.path() + "/results.json", "r['frames'], r['end']");
+    ASSERT_NE(frames.find(" completed"), std::string::npos) << frames;
+    const std::size_t count = std::stoul(frames);
+    const std::string trace = read_file_bytes(folder.path() + "/trace.csv");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), count + 2);
+    EXPECT_EQ(complete_telemetry_lines(read_file_bytes(folder.path() + "/telemetry_file.csv")), count);
 }
 #endif
 

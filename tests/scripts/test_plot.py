@@ -283,6 +283,22 @@ def test_telemetry_files_refused_with_one_line(build, tmp_path, args, message):
     assert not any(name.endswith(".png") for name in os.listdir(tmp_path))
 
 
+@pytest.mark.parametrize("module", ["the build's module", "no module"])
+def test_the_picture_is_never_written_over_an_input_nor_a_device(build, tmp_path, module):
+    # With the real build's module (the programs' rule), and with a build
+    # that has none (the rule's same-file and not-a-file parts in Python).
+    build_dir = os.environ["REDEZE_BUILD_DIR"] if module == "the build's module" else build
+    (tmp_path / "a.csv").write_text(trace_text(NEW_HEADER, 40))
+    before = (tmp_path / "a.csv").read_bytes()
+    for output, message in [("a.csv", "a trace and -o both name 'a.csv'"),
+                            ("./a.csv", "'a.csv' and -o './a.csv' are the same file"),
+                            ("/dev/null", "-o '/dev/null' is ")]:
+        r = run(["a.csv", "-o", output], build_dir, tmp_path)
+        assert r.returncode == 2 and message in r.stderr and r.stderr.count("\n") <= 2, r.stderr
+        assert (tmp_path / "a.csv").read_bytes() == before
+    assert sorted(f for f in os.listdir(tmp_path) if f != "build") == ["a.csv"]
+
+
 def test_a_track_alone(build, tmp_path):
     r = run(["--track", "square", "-o", "square.png"], build, tmp_path)
     assert r.returncode == 0, r.stderr

@@ -50,6 +50,24 @@ std::string of_points(const std::string& points, const std::string& extra = std:
            std::to_string(width_mm) + ",\n" + extra + "  \"points\": [" + points + "]\n}\n";
 }
 
+// n copies of piece, joined by ",\n", for the pieces of with_pieces.
+std::string repeated(const std::string& piece, std::size_t n)
+{
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += (i ? ",\n    " : "    ") + piece;
+    return text;
+}
+
+// n points of a zigzag 5 m high, 3 mm from one column to the next.
+std::string zigzag_points(std::size_t n)
+{
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += (i ? ", [" : "[") + std::to_string(3 * i) + ", " + std::to_string(i % 2 * 5000) + "]";
+    return text;
+}
+
 // A long loop whose back leg dips towards its first one, to dz mm of it.
 std::string dipping(int dz, const std::string& extra = std::string())
 {
@@ -216,6 +234,21 @@ std::vector<description_case> bad_descriptions()
          changed("\"finish_line\": {\"x_mm\": 3000, \"z_mm\": 0}",
                  "\"finish_line\": {\"x_mm\": 3000, \"z_mm\": -900}"),
          "finish_line: it is 900 mm from the centre line"},
+        // Files within the size cap whose every number is in range, which
+        // the checks once planned for minutes: refused before a design is
+        // made of them.
+        {"9999 full circles", with_pieces(repeated("{\"radius_mm\": 100000, \"right_deg\": 360}", 9999)),
+         "line 112: piece 101: the pieces up to here turn 36360 degrees in all, left and right together; a "
+         "track "
+         "turns at most 36000 (100 full turns)"},
+        {"circles that turn 360 degrees net",
+         with_pieces(repeated("{\"radius_mm\": 1000, \"right_deg\": 360},\n    "
+                              "{\"radius_mm\": 1000, \"left_deg\": 360}",
+                              4999) +
+                     ",\n    {\"radius_mm\": 1000, \"right_deg\": 360}"),
+         "piece 101: the pieces up to here turn 36360 degrees in all"},
+        {"10000 points of a zigzag", of_points(zigzag_points(10000)),
+         "between points 101 and 102: the pieces up to here turn"},
         {"gate over two legs", dipping(1560, "  \"arch\": {\"x_mm\": 4500, \"z_mm\": 1560},\n"),
          "arch: its box, the lap gate, also covers the corridor between points 1 and 2, so the car would "
          "pass the gate "

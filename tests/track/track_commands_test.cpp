@@ -14,6 +14,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -43,8 +45,9 @@ std::set<std::pair<std::string, std::string>> files_in(const std::string& folder
     {
         const std::string name = entry.path().filename().string();
         if (name != "stdout.txt" && name != "stderr.txt")
-            files.insert(
-                {name, entry.is_directory() ? "(a folder)" : read_file_bytes(entry.path().string())});
+            files.insert({name, entry.is_directory()       ? "(a folder)"
+                                : !entry.is_regular_file() ? "(not a file)"
+                                                           : read_file_bytes(entry.path().string())});
     }
     return files;
 }
@@ -191,6 +194,54 @@ TEST(TrackCommands, FilesThatCannotBeReadOrWrittenEndTheRunInOneLine)
     }
 }
 
+TEST(TrackCommands, OneFileNamedTwiceOrAnOutputThatIsNotAFileIsRefusedBeforeAnythingIsWritten)
+{
+    Ctemp_dir folder;
+    folder.write("same.json", sound_description());
+    folder.write("x.pk3", "an older archive");
+    ASSERT_EQ(mkfifo((folder.path() + "/fifo.pk3").c_str(), 0600), 0);
+    const std::string sim = " --template " + sim_pk3;
+    struct row
+    {
+        std::string arguments;
+        int exit_code;
+        std::string line;
+    } const rows[] = {
+        {"build same.json -o same.json" + sim, 64,
+         "redeze-track: the description and -o both name 'same.json': each needs a file of its own"},
+        {"build same.json -o ./same.json" + sim, 64,
+         "redeze-track: the description 'same.json' and -o './same.json' are the same file: each needs a "
+         "file "
+         "of its own"},
+        {"random 1 -o x.pk3 --description x.pk3" + sim, 64,
+         "redeze-track: -o and --description both name 'x.pk3': each needs a file of its own"},
+        {"build same.json -o x.pk3 --template x.pk3", 64,
+         "redeze-track: --template and -o both name 'x.pk3': each needs a file of its own"},
+        {"build same.json -o /dev/null" + sim, 64,
+         "redeze-track: -o '/dev/null' is a character device, not a file: the output is written beside it "
+         "and "
+         "renamed into its place, which would replace the device"},
+        {"random 1 -o new.pk3 --description /dev/null" + sim, 64,
+         "redeze-track: --description '/dev/null' is a character device, not a file"},
+        {"build same.json -o fifo.pk3" + sim, 64, "redeze-track: -o 'fifo.pk3' is a FIFO, not a file"},
+        {"check fifo.pk3", 1, "redeze-track: 'fifo.pk3': not a file"},
+        {"build same.json -o new.pk3 --template fifo.pk3", 1,
+         "redeze-track: template archive 'fifo.pk3': not a file"},
+    };
+    const auto before = files_in(folder.path());
+    for (const row& r : rows)
+    {
+        const program_result result = run_track(folder, r.arguments);
+        EXPECT_EQ(result.exit_code, r.exit_code) << r.arguments;
+        EXPECT_EQ(result.err.substr(0, r.line.size()), r.line) << r.arguments;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(files_in(folder.path()), before) << r.arguments;
+    }
+    struct stat device;
+    ASSERT_EQ(stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode)) << "/dev/null is still a device";
+}
+
 TEST(TrackCommands, RandomWritesTheSameArchiveForTheSameSeedAndADescriptionThatBuildsIt)
 {
     Ctemp_dir folder;
@@ -224,6 +275,26 @@ TEST(TrackCommands, RandomWritesNeitherFileWhenOneCannotBeWritten)
         EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
         EXPECT_EQ(files_in(folder.path()), before) << arguments;
     }
+}
+
+TEST(TrackCommands, RandomWritesNeitherFileWhenTheSecondCannotTakeItsName)
+{
+    // The description is an immutable file (chattr +i; root cannot replace
+    // it either): its temporary file is written, and the rename over it
+    // fails after the archive's. The archive is put back as it was.
+    Ctemp_dir folder;
+    folder.write("a.pk3", "an older archive");
+    folder.write("d.json", "an older description");
+    if (std::system(("chattr +i \"" + folder.path() + "/d.json\" 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no chattr +i on this file system";
+    const auto before = files_in(folder.path());
+    const program_result r =
+        run_track(folder, "random 1 -o a.pk3 --description d.json --template " + sim_pk3);
+    std::system(("chattr -i \"" + folder.path() + "/d.json\"").c_str());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("redeze-track: cannot write 'd.json': ", 0), 0u) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(files_in(folder.path()), before);
 }
 
 TEST(TrackCommands, HelpListsTheCommandsAndTheExitCodes)
