@@ -116,15 +116,14 @@ int run_fixed_step(const window_options& options, const std::string& archive)
         report_error(session.error());
         return window_exit_failed;
     }
-    Capp& app = *session.app();
     // The session switched the autopilot on at time 0 as F3 does, which is
     // what --autostart asks for; otherwise it waits for the user's F3.
     if (!options.autostart)
-        app.autopilot_active = false;
+        session.set_autopilot_active(false);
 
     const bool failed = !run_fixed_steps(
-        app.device, options.step_ms, [&session] { return session.step(); },
-        [&session] { return session.state().frames > 0; }, [&app] { app.draw_frame(); });
+        session.app()->device, options.step_ms, [&session] { return session.step(); },
+        [&session] { return session.state().frames > 0; }, [&session] { session.draw_frame(); });
 
     const bool written = session.finish();
     if (failed || !written)

@@ -31,23 +31,28 @@
 #                  vehicles: their description files (the strict JSON of
 #                  text/; the sensors' entries of sensor/), the motion
 #                  models' parameters of sim/ they fill, the built-in
-#                  vehicles; below everything that builds or steps a car, so
-#                  that each may take a vehicle as plain values. Side by
-#                  side, neither includes the other
+#                  vehicles; below everything that builds or steps a car
+#                  (car/ among them), so that each may take a vehicle as
+#                  plain values. Side by side, neither includes the other
 #   5  input/      settings, keys, joystick
 #   6  display/    cameras, lidar views, gauges, the panel
 #   7  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   8  judge/ plugin/
+#   8  judge/ plugin/ car/
 #                  what decides laps, validity and the end of a run and of a
-#                  race, on the lap events of app/; and the autopilot
-#                  plug-ins, on the interface of sim/, above app/ so that
-#                  the application never loads a library; side by side,
-#                  neither includes the other
+#                  race, on the lap events of app/; the autopilot plug-ins,
+#                  on the interface of sim/, above app/ so that the
+#                  application never loads a library; and the car as plain
+#                  values (its description and state) with its frame step
+#                  without the scene graph, on the pure helpers of app/
+#                  (command mixing, the lap gate's rule, the lap event) and
+#                  the track's shared triangles of world/, which the session
+#                  steps and the window only draws; side by side, none
+#                  includes another
 #   9  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
 #  10  session/ design/ fit/
-#                  a Capp stepped by its caller, which judges, records and
+#                  the car stepped by its caller, which judges, records and
 #                  drives plug-ins; the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
 #                  the track facts of world/; and vehicles fitted to a car's
@@ -110,8 +115,8 @@ cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
   "text|process|files|image" "sim|archive" "world" "sensor" "camera|vehicle" "input" "display" "app"
-  "judge|plugin" "record" "session|design|fit" "race" "options" "env" "runner|window|python|track|vehicle_tool"
-  "assets|examples"
+  "judge|plugin|car" "record" "session|design|fit" "race" "options" "env"
+  "runner|window|python|track|vehicle_tool" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -45,7 +45,7 @@ bool Crace_window::start()
     }
     Capp& app = *race.car(0).app();
     for (std::size_t i = 1; i < race.cars(); ++i)
-        models.emplace_back(new Crace_car_model(app, *race.car(i).app(), car_colours[i]));
+        models.emplace_back(new Crace_car_model(app, race.car(i), car_colours[i]));
     for (std::size_t i = 0; i < race.cars(); ++i)
     {
         const s32 top = panel_top + panel_row * static_cast<s32>(i);
@@ -60,7 +60,7 @@ bool Crace_window::start()
     // autostart they wait for the user's F3.
     if (!drive_at_start)
         for (std::size_t i = 0; i < race.cars(); ++i)
-            race.car(i).app()->autopilot_active = false;
+            race.car(i).set_autopilot_active(false);
     app.device->setEventReceiver(this);
     view(0);
     return true;
@@ -92,7 +92,7 @@ void Crace_window::draw()
             if (i != viewed)
                 viewed_bodies.push_back(race.car(i).body());
     show_standings();
-    race.car(0).app()->draw_frame();
+    race.car(0).draw_frame();
 }
 
 void Crace_window::show_standings()
@@ -128,7 +128,6 @@ bool Crace_window::OnEvent(const SEvent& event)
     if (event.EventType == EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown)
     {
         // Every pressed event acts, key repeats included, as in one car's window.
-        const u32 now = race.state(0).time_ms;
         switch (event.KeyInput.Key)
         {
         case KEY_F2:
@@ -136,13 +135,12 @@ bool Crace_window::OnEvent(const SEvent& event)
             return false;
         case KEY_F3:
             for (std::size_t i = 0; i < race.cars(); ++i)
-                race.car(i).app()->start_autopilot(now);
+                race.car(i).start_autopilot();
             return false;
         case KEY_F4:
-            // Capp's own F4 reads no clock.
-            for (std::size_t i = 1; i < race.cars(); ++i)
-                race.car(i).app()->OnEvent(event);
-            break;
+            for (std::size_t i = 0; i < race.cars(); ++i)
+                race.car(i).stop_autopilot();
+            return false;
         case KEY_F6:
             view((viewed + 1) % race.cars());
             return false;
