@@ -1,10 +1,11 @@
 #include "vehicle/vehicle_fields.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "text/json_writer.h"
 
 namespace
 {
@@ -153,12 +154,6 @@ std::vector<vehicle_field> make_fields()
     };
 }
 
-std::string shown(double value)
-{
-    char buffer[40];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
-}
 }  // namespace
 
 const std::vector<vehicle_field>& vehicle_fields()
@@ -186,10 +181,11 @@ std::string vehicle_format_table()
     {
         std::string range;
         if (std::string(f.kind) == "number")
-            range = (f.low_open ? "above " : "") + shown(f.low) + " to " + shown(f.high);
+            range =
+                (f.low_open ? "above " : "") + json_number_text(f.low) + " to " + json_number_text(f.high);
         std::string need = f.required ? "required" : "optional";
         if (!f.required && std::string(f.kind) == "number" && !std::isnan(f.fallback))
-            need += ", default " + shown(f.fallback);
+            need += ", default " + json_number_text(f.fallback);
         if (!f.required && std::string(f.kind) == "boolean")
             need += std::string(", default ") + (f.fallback != 0 ? "true" : "false");
         out += std::string("| `") + f.key + "` | " + f.kind + " | " + f.unit + " | " + range + " | " +
