@@ -288,6 +288,8 @@ class Env(EnvCommon, _Base):
 
     @property
     def closed(self):
+        """Whether close() has been called: the car is freed, and stepping,
+        resetting or reading it raises RuntimeError."""
         return isinstance(self._car, _Closed)
 
     @property
@@ -297,6 +299,7 @@ class Env(EnvCommon, _Base):
 
     @property
     def centre_line_length_mm(self):
+        """The length of the track's centre line, mm; 0 without one (has_centre_line is False)."""
         return self._live().centre_line_length_mm
 
     @property

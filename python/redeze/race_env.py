@@ -204,17 +204,23 @@ class RaceEnv(render.Rendering):
     # --- PettingZoo's parallel API -------------------------------------------
 
     def observation_space(self, agent):
+        """The agent's observation space: Box (5,) float32, [left, right,
+        front, top] in mm and speed in mm/s; ValueError for an unknown agent."""
         return self._spaces[self._known(agent)][0]
 
     def action_space(self, agent):
+        """The agent's action space: Box (2,) float32, (steering, throttle)
+        each in [-1, 1]; ValueError for an unknown agent."""
         return self._spaces[self._known(agent)][1]
 
     @property
     def num_agents(self):
+        """How many agents race now: len(agents), 0 before the first reset() and once the race has ended."""
         return len(self.agents)
 
     @property
     def max_num_agents(self):
+        """How many agents the race has at most: len(possible_agents), the constructor's `cars`."""
         return len(self.possible_agents)
 
     def reset(self, seed=None, options=None):
