@@ -62,7 +62,7 @@ class RaceEnv(render.Rendering):
     "car_<cars>", cars 1 to `cars`), then one car per entry of `opponents`,
     driven by the built-in autopilot (None) or a plug-in. Up to 8 cars in
     all, on the grid behind the start line, seeing and touching each other as
-    `car_contact` says ("solid", "ghost" or "stop"; README "Races").
+    `car_contact` says ("solid", "ghost" or "stop"; docs/guides/races.md).
 
     The race is the runner's (redeze-headless --car ...): the same grid,
     seeds (car n: seed + (n - 1) * 2654435769 mod 2**32), contacts, lap
@@ -104,9 +104,9 @@ class RaceEnv(render.Rendering):
     view of car render_car + 1, default car 1, with the other cars beside it) or
     "human" (the simulator's window fed step by step), as redeze.Env's.
 
-    vary: every car's variation, as redeze.Env's (README "Varied cars and
-    fair evaluations"), each car drawn from its own seed at every reset;
-    variations() gives each car's drawn values (dicts, car 1 first).
+    vary: every car's variation, as redeze.Env's (docs/guides/varied-cars.md),
+    each car drawn from its own seed at every reset; variations() gives each
+    car's drawn values (dicts, car 1 first).
 
     The options every environment takes (redeze.EnvOptions) are kept,
     checked, as `options`; every car has them. A race is on a track of files:
