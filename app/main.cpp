@@ -143,11 +143,10 @@ int run_fixed_step(const window_options& options, const std::string& archive)
                         {remote_end_json(run_end::error, session.error(), 1, session.state(), 0, false)});
         return window_exit_failed;
     }
-    Capp& app = *session.app();
     // The session switched the autopilot on at time 0 as F3 does, which is
     // what --autostart asks for; otherwise it waits for the user's F3.
     if (!options.autostart)
-        app.autopilot_active = false;
+        session.set_autopilot_active(false);
 
     // A remote car's step waits for its client's commands: the window
     // serves in lockstep, each step's commands asked of the client.
@@ -159,7 +158,7 @@ int run_fixed_step(const window_options& options, const std::string& archive)
     {
         if (!server)
             return session.step();
-        server->set_autopilot_on(0, app.autopilot_active);
+        server->set_autopilot_on(0, session.car().autopilot_active);
         switch (server->exchange({&session.state()}, session.state().frames + 1, commands))
         {
         case Cremote_server::outcome::commands:
@@ -167,7 +166,7 @@ int run_fixed_step(const window_options& options, const std::string& archive)
             return session.step(commands[0].steering, commands[0].throttle);
         case Cremote_server::outcome::stopped:
             // As closing the window: the frame loop ends at its next look.
-            app.device->closeDevice();
+            session.app()->device->closeDevice();
             return true;
         default:
             client_fault = server->error();
@@ -175,8 +174,8 @@ int run_fixed_step(const window_options& options, const std::string& archive)
         }
     };
     const bool failed = !run_fixed_steps(
-        app.device, options.step_ms, step, [&session] { return session.state().frames > 0; },
-        [&app] { app.draw_frame(); });
+        session.app()->device, options.step_ms, step, [&session] { return session.state().frames > 0; },
+        [&session] { session.draw_frame(); });
 
     const bool written = session.finish();
     if (server)

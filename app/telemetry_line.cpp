@@ -6,13 +6,10 @@ using namespace irr;
 
 namespace
 {
-// Nine fixed-point and two unsigned fields, each with its ';', then CR LF.
-constexpr std::size_t max_line_chars = 9 * (max_fixed_chars + 1) + 2 * (max_unsigned_chars + 1) + 2;
-
 // Six decimals of the widened value, as printf's "%0.6f" wrote them.
 char* put_fixed(char* out, f32 value)
 {
-    out = write_fixed(out, static_cast<double>(value), 6);
+    out = write_fixed_float<6>(out, value);
     *out = ';';
     return out + 1;
 }
@@ -25,10 +22,8 @@ char* put_unsigned(char* out, u32 value)
 }
 }  // namespace
 
-core::stringc format_telemetry_line(const telemetry_values& v)
+std::size_t write_telemetry_line(char* line, const telemetry_values& v)
 {
-    // Written on the stack, then copied once into the returned string.
-    char line[max_line_chars];
     char* end = line;
     end = put_unsigned(end, v.laps);
     end = put_unsigned(end, v.time_ms);
@@ -43,5 +38,12 @@ core::stringc format_telemetry_line(const telemetry_values& v)
     end = put_fixed(end, v.top / 10.f);
     *end++ = '\r';
     *end++ = '\n';
-    return core::stringc(line, static_cast<u32>(end - line));
+    return static_cast<std::size_t>(end - line);
+}
+
+core::stringc format_telemetry_line(const telemetry_values& v)
+{
+    // Written on the stack, then copied once into the returned string.
+    char line[max_telemetry_line_chars];
+    return core::stringc(line, static_cast<u32>(write_telemetry_line(line, v)));
 }

@@ -9,8 +9,8 @@
 #include "assets/bmp_writer.h"
 #include "assets/concrete_texture.h"
 #include "assets/font_rasteriser.h"
-#include "assets/png_writer.h"
 #include "assets/track_layout_json.h"
+#include "image/png_writer.h"
 
 #include <fstream>
 #include <iostream>

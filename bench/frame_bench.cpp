@@ -8,13 +8,19 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
 #include "app/Capp.h"
+#include "car/car_step.h"
 #include "session/Csession.h"
+#include "session/Ctrack_cache.h"
+#include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
+#include "tests/support/Creference_session.h"
+#include "world/Ctrack.h"
 
 using namespace irr;
 
@@ -23,7 +29,10 @@ namespace
 namespace fs = std::filesystem;
 
 // A quiet session of the basic autopilot with its telemetry in the
-// temporary folder, removed afterwards.
+// temporary folder, removed afterwards: a Csession, or the scene graph's
+// session of the tests (tests/support/Creference_session.h) that sessions
+// were before the car became plain values.
+template <class Session>
 class Cbench_session
 {
 public:
@@ -43,14 +52,13 @@ public:
 
     u32 border_triangles()
     {
-        const Capp* app = session.app();
-        const scene::ITriangleSelector* selector =
-            app && app->border_node ? app->border_node->getTriangleSelector() : nullptr;
-        return selector ? static_cast<u32>(selector->getTriangleCount()) : 0;
+        const Ctrack* track = session.track().get();
+        const Cgrid_triangle_index* index = track ? track->index_of(track_pieces::border) : nullptr;
+        return index ? static_cast<u32>(index->engine_count()) : 0;
     }
 
     fs::path telemetry;
-    Csession session;
+    Session session;
     bool started = false;
 
 private:
@@ -65,10 +73,11 @@ private:
     }
 };
 
-void headless_frame(benchmark::State& state)
+template <class Session>
+void frame_of(benchmark::State& state)
 {
     const u32 period_ms = static_cast<u32>(state.range(0));
-    Cbench_session bench(period_ms);
+    Cbench_session<Session> bench(period_ms);
     if (!bench.started)
     {
         state.SkipWithError("the session did not start (is sim.pk3 built?)");
@@ -85,21 +94,102 @@ void headless_frame(benchmark::State& state)
     state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["speed_up"] = benchmark::Counter(frames * period_ms / 1000.0, benchmark::Counter::kIsRate);
     state.counters["laps"] = static_cast<double>(bench.session.state().laps);
-    state.counters["border_triangles"] = bench.border_triangles();
+    if constexpr (std::is_same<Session, Csession>::value)
+        state.counters["border_triangles"] = bench.border_triangles();
+}
+void headless_frame(benchmark::State& state)
+{
+    frame_of<Csession>(state);
 }
 BENCHMARK(headless_frame)->Name("headless_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+// The same frame as the scene graph made it (the animators in a Capp on the
+// null driver), for the ratio in one run.
+void scene_graph_frame(benchmark::State& state)
+{
+    frame_of<Creference_session>(state);
+}
+BENCHMARK(scene_graph_frame)
+    ->Name("scene_graph_frame/period_ms")
+    ->Arg(16)
+    ->Arg(5)
+    ->Unit(benchmark::kMicrosecond);
 
-// One measurement of one lidar from the start pose: the ray cast through the
-// scene's selectors and the noise. 0 left, 1 right, 2 front, 3 top (arch only).
+// The car's own frame (car/car_step.h) alone: the lap gate, the basic
+// autopilot, the motion and the four lidar casts on the shared track, without
+// the session's judgement and files.
+void car_frame(benchmark::State& state)
+{
+    const u32 period_ms = static_cast<u32>(state.range(0));
+    std::string error;
+    const std::shared_ptr<const Ctrack> track =
+        Ctrack_cache::process().track(std::string(REDEZE_BUILD_DIR) + "/sim.pk3", error);
+    if (!track)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const car_description car = model_car_description();
+    const car_geometry geometry = geometry_of(car);
+    const car_world world = track_world(*track);
+    Cbasic_autopilot autopilot;
+    car_state s = starting_car(car, track_layout::start_pose, 1);
+    start_autopilot(s, 0, &autopilot);
+    u32 now = 0;
+    while (now < 3000)
+        car_step(car, geometry, world, s, now += period_ms, {nullptr, &autopilot});
+    for (auto _ : state)
+        car_step(car, geometry, world, s, now += period_ms, {nullptr, &autopilot});
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["laps"] = static_cast<double>(s.laps.lap_count);
+}
+BENCHMARK(car_frame)->Name("car_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// One lidar's ray from the start pose through the shared track's ray target
+// (world/Cray_target.h), as the car's frame casts it: no scene, no noise.
+void beam_cast(benchmark::State& state)
+{
+    std::string error;
+    const std::shared_ptr<const Ctrack> track =
+        Ctrack_cache::process().track(std::string(REDEZE_BUILD_DIR) + "/sim.pk3", error);
+    if (!track)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const car_description car = model_car_description();
+    const car_geometry geometry = geometry_of(car);
+    const car_state s = starting_car(car, track_layout::start_pose, 1);
+    const std::size_t i = static_cast<std::size_t>(state.range(0));
+    const world_beam beam = beam_of(body_transformation(s.position, s.rotation) * geometry.mounts[i],
+                                    car.rangefinders[i].range_mm);
+    const Cray_target* target = track->ray_target(
+        car.rangefinders[i].sees == beam_target::walls ? track_pieces::border : track_pieces::arch);
+    core::vector3df point;
+    bool hit = false;
+    for (auto _ : state)
+    {
+        hit = target->nearest_hit(core::line3df(beam.start, beam.end), point);
+        benchmark::DoNotOptimize(point);
+    }
+    state.counters["casts_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["distance_mm"] = hit ? (point - beam.start).getLength() : 0.f;
+}
+BENCHMARK(beam_cast)->Name("beam_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// One measurement of one lidar from the start pose as the scene graph made
+// it: the ray cast through the scene's selectors and the noise. 0 left,
+// 1 right, 2 front, 3 top (arch only).
 void lidar_cast(benchmark::State& state)
 {
-    Cbench_session bench(16);
+    Cbench_session<Creference_session> bench(16);
     if (!bench.started)
     {
         state.SkipWithError("the session did not start (is sim.pk3 built?)");
         return;
     }
-    Capp& app = *bench.session.app();
+    Capp& app = bench.session.app();
     app.autopilot_active = false;  // the car stays at its start pose
     bench.session.step();
     Clidar_animator* const lidars[] = {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top};
@@ -117,7 +207,6 @@ void lidar_cast(benchmark::State& state)
     state.counters["casts_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["distance_mm"] = lidar->distance;
-    state.counters["border_triangles"] = bench.border_triangles();
 }
 BENCHMARK(lidar_cast)->Name("lidar_cast/lidar")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 }  // namespace

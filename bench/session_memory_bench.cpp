@@ -1,17 +1,20 @@
 // Resident memory one more session adds to a process, with each session
 // loading its own copy of the track and of the archive's members (the path
 // the windowed program keeps), with the sessions sharing one track
-// (Ctrack_cache) but each mounting its own copy of the members, and with
-// both shared, as Csession starts them. One run measures the three, each in
-// a forked child of its own so that none inherits another's freed heap: a
-// child starts warm-up sessions on the generated archive, reads VmRSS
-// (/proc/self/status), starts more, reads it again, and reports the growth
-// per added session.
+// (Ctrack_cache) but each mounting its own copy of the members, with both
+// shared, as sessions were started while each held a Capp, and a Csession
+// as it is now: the car as plain values on the shared track, no engine
+// device. One run measures the four, each in a forked child of its own so
+// that none inherits another's freed heap: a child starts warm-up sessions
+// on the generated archive, reads VmRSS (/proc/self/status), starts more,
+// reads it again, and reports the growth per added session.
 //
-// A session here is what Csession::start builds without a plug-in or
-// sinks: a Capp on the null driver that draws nothing, the judge's walls
-// and centre line, and a few frames of the basic autopilot, so that what
-// the first frames allocate (the selectors' query stamps) is counted.
+// A session of the first three is what Csession::start built without a
+// plug-in or sinks: a Capp on the null driver that draws nothing, the
+// judge's walls and centre line, and a few frames of the basic autopilot,
+// so that what the first frames allocate (the selectors' query stamps) is
+// counted. The fourth is a Csession of the basic autopilot without sinks,
+// after the same frames.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "app/Capp.h"
+#include "session/Csession.h"
 #include "session/Ctrack_cache.h"
 #include "session/null_application.h"
 #include "sim/Cbasic_autopilot.h"
@@ -36,6 +40,8 @@ namespace
 {
 const int warm_up_sessions = 2;
 const int measured_sessions = 8;
+// A Csession is a few kB: more of them, so that whole pages add up.
+const int measured_plain_sessions = 256;
 const int frames = 10;
 
 // What the sessions share.
@@ -43,7 +49,8 @@ enum class sharing
 {
     nothing,
     track,
-    track_and_archive
+    track_and_archive,
+    plain_session
 };
 
 long resident_kb()
@@ -58,6 +65,7 @@ long resident_kb()
 
 struct session
 {
+    std::unique_ptr<Csession> plain;
     std::unique_ptr<Cbasic_autopilot> autopilot;
     std::unique_ptr<Capp> app;
     // The judge's data: a copy of the session's own, or the shared track's.
@@ -69,6 +77,18 @@ struct session
 
 bool start(session& s, const std::string& archive, sharing shares)
 {
+    if (shares == sharing::plain_session)
+    {
+        session_options o;
+        o.archive = archive;
+        o.console = false;
+        s.plain.reset(new Csession(o));
+        if (!s.plain->start())
+            return false;
+        for (int k = 0; k < frames; ++k)
+            s.plain->step();
+        return true;
+    }
     Capp_options options = null_application_options(archive);
     options.telemetry = "";
     options.render = false;
@@ -116,16 +136,17 @@ bool start(session& s, const std::string& archive, sharing shares)
 // kB per added session, or a negative number when a session failed.
 double growth_per_session(const std::string& archive, sharing shares)
 {
-    std::vector<session> sessions(warm_up_sessions + measured_sessions);
+    const int measured = shares == sharing::plain_session ? measured_plain_sessions : measured_sessions;
+    std::vector<session> sessions(warm_up_sessions + measured);
     for (int i = 0; i < warm_up_sessions; ++i)
         if (!start(sessions[i], archive, shares))
             return -1;
     const long before = resident_kb();
-    for (int i = warm_up_sessions; i < warm_up_sessions + measured_sessions; ++i)
+    for (int i = warm_up_sessions; i < warm_up_sessions + measured; ++i)
         if (!start(sessions[i], archive, shares))
             return -1;
     const long after = resident_kb();
-    return double(after - before) / measured_sessions;
+    return double(after - before) / measured;
 }
 
 // growth_per_session in a child process, its console silenced.
@@ -163,12 +184,16 @@ int main(int argc, char** argv)
     const double own = measured_in_child(archive, sharing::nothing);
     const double track = measured_in_child(archive, sharing::track);
     const double both = measured_in_child(archive, sharing::track_and_archive);
-    std::printf("resident memory of one more session (%d added after %d, VmRSS):\n", measured_sessions,
-                warm_up_sessions);
-    std::printf("  own track and archive:    %8.1f kB\n", own);
-    std::printf("  shared track:             %8.1f kB\n", track);
-    std::printf("  shared track and archive: %8.1f kB\n", both);
+    const double plain = measured_in_child(archive, sharing::plain_session);
+    std::printf("resident memory of one more session (%d added after %d, %d for the Csession; VmRSS):\n",
+                measured_sessions, warm_up_sessions, measured_plain_sessions);
+    std::printf("  Capp, own track and archive:    %8.1f kB\n", own);
+    std::printf("  Capp, shared track:             %8.1f kB\n", track);
+    std::printf("  Capp, shared track and archive: %8.1f kB\n", both);
+    std::printf("  Csession (the car as values):   %8.1f kB\n", plain);
     if (own > 0 && track >= 0 && both >= 0)
-        std::printf("  shared both / own:        %8.3f\n", both / own);
-    return own > 0 && track >= 0 && both >= 0 ? 0 : 1;
+        std::printf("  shared both / own:              %8.3f\n", both / own);
+    if (both > 0 && plain >= 0)
+        std::printf("  Csession / Capp shared both:    %8.3f\n", plain / both);
+    return own > 0 && track >= 0 && both >= 0 && plain >= 0 ? 0 : 1;
 }

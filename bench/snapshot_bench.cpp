@@ -46,8 +46,9 @@ void size_counters(benchmark::State& state, const session_snapshot& s)
     const std::string bytes = s.to_bytes();
     // Each completed lap: 4 bytes in the timing, 17 in the judgement.
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    state.counters["bytes_without_laps"] = static_cast<double>(bytes.size() - 21 * s.lap_times.size());
-    state.counters["laps"] = static_cast<double>(s.lap_times.size());
+    state.counters["bytes_without_laps"] =
+        static_cast<double>(bytes.size() - 21 * s.car.laps.lap_times.size());
+    state.counters["laps"] = static_cast<double>(s.car.laps.lap_times.size());
 }
 
 void BM_restore(benchmark::State& state)

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-// A track as its description file gives it (README "Your own tracks"), in
-// the file's own frame: millimetres on the floor (x, z) and degrees, with
-// heading 0 towards +x and 90 towards +z, as the engine's world frame has
-// them (left-handed, y up: seen from above with x to the right, +z points up
-// and a right turn lowers the heading): the convention of a car's
-// direction_deg, not of its heading_deg, which is 0 at the start
-// (sim/heading.h). The track is either a chain of
-// pieces from an origin or a list of centre-line points; where it stands in
-// the simulator's world is decided later (track_plan.h), from its start pose.
+// A track as its description file gives it (the manual's
+// docs/reference/formats/track-description.md), in the file's own frame:
+// millimetres on the floor (x, z) and degrees, with heading 0 towards +x and 90
+// towards +z, as the engine's world frame has them (left-handed, y up: seen
+// from above with x to the right, +z points up and a right turn lowers the
+// heading): the convention of a car's direction_deg, not of its heading_deg,
+// which is 0 at the start (sim/heading.h). The track is either a chain of
+// pieces from an origin or a list of centre-line points; where it stands in the
+// simulator's world is decided later (track_plan.h), from its start pose.
 //
 // The file is JSON (text/json_reader.h), one object:
 //   "format"       "redeze-track 1"

@@ -9,7 +9,6 @@
 #include "record/Creplay_scene.h"
 #include "session/Csession.h"
 #include "session/device_lifecycle.h"
-#include "sim/Cfront_wheel_animator.h"
 
 Clive_window::Clive_window() = default;
 
@@ -77,8 +76,7 @@ bool Clive_window::show(const Csession& session, const std::vector<const Csessio
     }
     panel.has_best = !laps.empty();
     panel.best_s = session.state().best_lap_s;
-    const Capp& driven = *session.app();
-    scene->show(session.state(), driven.front_left_wheel_animator->steering, panel);
+    scene->show(session.state(), session.car().wheel_steering, panel);
     if (!others.empty())
     {
         std::vector<const frame_record*> frames;

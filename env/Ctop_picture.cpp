@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "app/Capp.h"
 #include "record/replay_record.h"
 #include "session/Csession.h"
 #include "world/Ccentre_line.h"
-#include "world/centre_line_from_engine.h"
-#include "world/wall_contact_from_engine.h"
+#include "world/Ctrack.h"
 
 Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
 {
@@ -16,15 +14,14 @@ Ctop_picture::Ctop_picture(const Csession& session, int width, int height)
 
 void Ctop_picture::draw_track(const Csession& session, int width, int height)
 {
-    const Capp& app = *session.app();
+    const Ctrack& shared = *session.track();
     top_view_track track;
-    track.walls = wall_triangles_from_node(app.border_node);
-    if (const centre_line_member line = load_centre_line(app.filesystem); line.line)
-        track.centre_line = line.line->points();
-    if (app.lap_gate_node)
+    track.walls = shared.floor_walls();
+    if (const std::optional<Ccentre_line>& line = shared.centre_line().line)
+        track.centre_line = line->points();
+    if (shared.has_gate())
     {
-        irr::core::aabbox3df box = app.lap_gate_node->getBoundingBox();
-        app.lap_gate_node->getRelativeTransformation().transformBoxEx(box);
+        const irr::core::aabbox3df& box = shared.gate_box();
         track.has_gate = true;
         track.gate_min_x = box.MinEdge.X;
         track.gate_min_z = box.MinEdge.Z;

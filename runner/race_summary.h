@@ -68,8 +68,8 @@ race_summary summary_of_race(const Crace& race);
 // the leader, overtakes; "-" where there is no figure.
 std::string format_race_summary(const race_summary& summary);
 
-// The results file of a race: one JSON object, then a line feed (README
-// "Races" lists its keys).
+// The results file of a race: one JSON object, then a line feed (the
+// manual's docs/reference/formats/results.md lists its keys).
 std::string format_race_results_json(const race_summary& summary);
 
 #endif

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/Capp.h"
+#include "app/telemetry_line.h"
 #include "plugin/Cguarded_autopilot.h"
 #include "plugin/plugin_autopilot.h"
 #include "record/replay_record.h"
@@ -15,31 +16,13 @@
 #include "session/Cwindow_keys.h"
 #include "session/device_lifecycle.h"
 #include "session/null_application.h"
+#include "session/window_car.h"
 #include "sim/Cbasic_autopilot.h"
-#include "sim/Cfront_wheel_animator.h"
-#include "sim/Clidar_animator.h"
-#include "sim/Crobot_animator.h"
-#include "sim/car_transformations.h"
-#include "sim/lidar_obstacle.h"
-#include "sim/lidar_seed.h"
 #include "world/Ctrack.h"
-#include "world/centre_line_from_engine.h"
 #include "world/track_fingerprint.h"
 #include "world/wall_contact_from_engine.h"
 
 using namespace irr;
-
-namespace
-{
-
-void restart_lidar(Clidar_animator* lidar, u32 seed, unsigned sensor)
-{
-    lidar->distance = 0.f;
-    lidar->generator = lidar_generator_start(seed, sensor);
-    lidar->noise = Clidar_noise();
-}
-
-}  // namespace
 
 Csession::Csession(const session_options& options) : settings(options), silent(new std::ostream(nullptr)) {}
 
@@ -47,13 +30,14 @@ Csession::~Csession()
 {
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
+        window_keys.reset();
         app_.reset();
     }
 }
 
 bool Csession::start()
 {
-    if (app_)
+    if (track_)
     {
         failure = "the session is already started";
         return false;
@@ -66,8 +50,8 @@ bool Csession::start()
 
     // The driver first: a plug-in that cannot be loaded stops the run
     // before any file is written. A caller drives with the commands it
-    // gives each step, so the application has no autopilot to ask.
-    Cautopilot* driver = nullptr;
+    // gives each step, so there is no autopilot to ask.
+    driver = nullptr;
     switch (settings.driver)
     {
     case session_driver::basic:
@@ -92,14 +76,17 @@ bool Csession::start()
     if (!open_sinks())
         return false;
 
-    std::ostream& console = settings.console ? std::cout : *silent;
+    console = settings.console ? &std::cout : silent.get();
+    // The windowed program's start-up: its console lines and its checks of
+    // the archive, in its own words. The application stays only to draw a
+    // window; without one its device goes as soon as it has started.
     Capp_options app_options = null_application_options(settings.archive);
-    app_options.telemetry = settings.telemetry.c_str();
+    app_options.telemetry = "";
     app_options.seed = settings.seed;
     app_options.start = settings.start;
     draw_variation();
     app_options.variation = drawn;
-    app_options.console = &console;
+    app_options.console = console;
     if (settings.window)
     {
         app_options.driver_type = video::EDT_OPENGL;
@@ -108,19 +95,19 @@ bool Csession::start()
     else
         app_options.render = false;
     std::unique_ptr<Capp> app;
+    Ctrack_cache::shared_archive shared;
+    std::string unshared;  // why not: the application's start-up says it in its own words
     bool started;
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
-        // Without a window the track, and the archive's members it was
-        // loaded from, are the ones every session on the same archive shares
-        // (its first load makes a device of its own, hence under the lock).
-        // A file the cache cannot read is left to the application's
-        // start-up, which says why in its own words.
+        // The track, and the archive's members it was loaded from, are the
+        // ones every session on the same archive shares (its first load
+        // makes a device of its own, hence under the lock). A file the
+        // cache cannot read is left to the application's start-up, which
+        // says why in its own words.
         if (!settings.window)
         {
-            std::string unread;
-            const Ctrack_cache::shared_archive shared =
-                Ctrack_cache::process().archive(settings.archive, unread);
+            shared = Ctrack_cache::process().archive(settings.archive, unshared);
             app_options.track = shared.track;
             app_options.archive_contents = shared.contents;
         }
@@ -130,21 +117,31 @@ bool Csession::start()
             app_options.archive_contents = Ctrack_cache::process().made_members(settings.archive);
         app.reset(new Capp(app_options));
         started = app->init();
+        // A window's track, or one the cache could not share (an archive
+        // that is a folder): the car drives on a track of its own, loaded
+        // from the archive the application mounted.
+        if (started && !shared.track && app->missing_track_meshes.empty())
+            shared.track = std::make_shared<const Ctrack>(app->smgr);
         if (!started)
             app.reset();  // its device goes under the lock too
     }
     if (!started)
     {
         // As the windowed program says it, after the start-up lines.
-        console << "Init failed!\n" << std::endl;
+        *console << "Init failed!\n" << std::endl;
         failure = "start-up failed (archive '" + settings.archive + "'); see the lines above";
         return false;
     }
-    if (!settings.telemetry.empty() && !app->telemetry_file)
+    const auto let_go = [&app]
     {
-        failure = app->telemetry_error;
         std::lock_guard<std::mutex> lock(device_lifecycle());
         app.reset();
+    };
+    // The telemetry file, created where the windowed program creates it:
+    // at the end of its start-up.
+    if (!open_telemetry())
+    {
+        let_go();
         return false;
     }
     // Results are only worth something on the track the archive describes.
@@ -152,47 +149,42 @@ bool Csession::start()
     {
         failure = "the archive '" + settings.archive + "' lacks the track mesh '" +
                   app->missing_track_meshes.front() + "' (or it is unreadable)";
-        std::lock_guard<std::mutex> lock(device_lifecycle());
-        app.reset();
+        let_go();
         return false;
     }
-    // A joystick left on the desk must not steer: runs are repeatable.
-    app->joysticks.clear();
-    app->set_autopilot(driver);
-    app_ = std::move(app);
+    fingerprint = walls_fingerprint(app->border_node);
     if (settings.window)
     {
-        // The window's keys act at the session's time.
-        window_keys.reset(new Cwindow_keys(
-            *app_, [this] { return current.time_ms; }, [this] { start_judging(); }));
+        // A joystick left on the desk must not steer: runs are repeatable.
+        // The window's application drives nothing: the session's car does.
+        app->joysticks.clear();
+        app->set_autopilot(nullptr);
+        app->autopilot_active = false;
+        app_ = std::move(app);
+        window_keys.reset(new Cwindow_keys(*app_, {[this] { reset_race(); }, [this] { start_autopilot(); },
+                                                   [this]
+                                                   {
+                                                       stop_autopilot();
+                                                   }}));
         app_->device->setEventReceiver(window_keys.get());
     }
-
-    // The track as the judge sees it: its walls and, when the archive has
-    // one, its centre line.
-    fingerprint = walls_fingerprint(app_->border_node);
-    centre_line_member own_member;
-    const centre_line_member* member = &own_member;
-    if (const std::shared_ptr<const Ctrack>& track = app_->options.track)
-    {
-        walls = Ctrack::walls_of(track);
-        line = Ctrack::centre_line_of(track);
-        member = &track->centre_line();
-    }
     else
-    {
-        walls = std::make_shared<const Cwall_contact>(wall_contact_from_node(app_->border_node));
-        own_member = load_centre_line(app_->filesystem);
-        if (own_member.line)
-            line = std::make_shared<const Ccentre_line>(std::move(*own_member.line));
-    }
-    if (member->status == centre_line_member::state::malformed)
+        let_go();
+
+    // The track as the car and the judge see it: its walls and, when the
+    // archive has one, its centre line.
+    track_ = shared.track;
+    world = track_world(*track_);
+    walls = Ctrack::walls_of(track_);
+    line = Ctrack::centre_line_of(track_);
+    const centre_line_member& member = track_->centre_line();
+    if (member.status == centre_line_member::state::malformed)
     {
         line_note =
-            "centre_line.txt is malformed (" + member->error + "); laps are judged on wall contacts alone";
-        console << "track: " << line_note << std::endl;
+            "centre_line.txt is malformed (" + member.error + "); laps are judged on wall contacts alone";
+        *console << "track: " << line_note << std::endl;
     }
-    else if (member->status == centre_line_member::state::absent)
+    else if (member.status == centre_line_member::state::absent)
         line_note = "the archive has no centre_line.txt; laps are judged on wall contacts alone";
 
     // The trace was opened first (a trace that cannot be written stops the
@@ -208,6 +200,7 @@ bool Csession::start()
             return false;
         }
     }
+    start_car();
     start_judging();
     if (!open_replay())
     {
@@ -220,9 +213,14 @@ bool Csession::start()
     return !stopped;
 }
 
+void Csession::start_car()
+{
+    car_ = starting_car(model_->description, settings.start, settings.seed);
+}
+
 bool Csession::change_track(const std::string& archive)
 {
-    if (!app_)
+    if (!track_)
     {
         failure = "the session is not started";
         return false;
@@ -234,11 +232,13 @@ bool Csession::change_track(const std::string& archive)
     }
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
+        window_keys.reset();
         app_.reset();
     }
     // What start() finds anew for the new track, and the frame state as a
     // session that was never stepped has it.
-    window_keys.reset();
+    track_.reset();
+    world = car_world();
     walls.reset();
     line.reset();
     line_note.clear();
@@ -249,6 +249,7 @@ bool Csession::change_track(const std::string& archive)
     frame_passage = lap_event();
     failure.clear();
     stopped = false;
+    telemetry_said = false;
     settings.archive = archive;
     if (start())
         return true;
@@ -258,7 +259,7 @@ bool Csession::change_track(const std::string& archive)
 
 bool Csession::reset()
 {
-    if (!app_)
+    if (!track_)
     {
         failure = "the session is not started";
         return false;
@@ -270,38 +271,19 @@ bool Csession::reset()
     stopped = true;
     driving = false;
     frame_passage = lap_event();
-    Capp& app = *app_;
 
     // The race and the car as start-up left them.
-    app.reset_race(0);
-    app.in_gate = false;
-    app.steering_command = 0.f;
-    app.throttle_command = 0.f;
-    Crobot_animator& robot = *app.robot_animator;
-    robot.throttle = 0.f;
-    robot.steering = 0.f;
-    robot.last_update_ms = 0;
-    robot.speed = 0.f;
-    robot.acceleration = 0.f;
-    robot.yaw_rate = 0.f;
-    app.front_left_wheel_animator->steering = 0.f;
-    app.front_right_wheel_animator->steering = 0.f;
-    restart_lidar(app.lidar_left, settings.seed, 0);
-    restart_lidar(app.lidar_right, settings.seed, 1);
-    restart_lidar(app.lidar_front, settings.seed, 2);
-    restart_lidar(app.lidar_top, settings.seed, 3);
     draw_variation();
-    app.vary_car(drawn ? &*drawn : nullptr);
-    app.options.variation = drawn;
-    rewind_absolute_transformations(app.body_node);
+    start_car();
+    if (app_)
+    {
+        app_->vary_car(drawn ? &*drawn : nullptr);
+        app_->options.variation = drawn;
+    }
 
     // The sinks start anew.
-    if (!settings.telemetry.empty() && !app.open_telemetry())
-    {
-        failure = app.telemetry_error;
-        return false;
-    }
-    if (!open_sinks() || !open_replay())
+    telemetry_said = false;
+    if (!open_telemetry() || !open_sinks() || !open_replay())
         return false;
 
     start_judging();
@@ -314,12 +296,11 @@ bool Csession::reset()
 
 bool Csession::reset(u32 seed)
 {
-    if (app_)
+    if (track_)
     {
-        // Both copies: reset() restarts the noise from settings.seed, and the
-        // application keeps its own for anything that rebuilds the car.
         settings.seed = seed;
-        app_->options.seed = seed;
+        if (app_)
+            app_->options.seed = seed;
     }
     return reset();
 }
@@ -334,14 +315,37 @@ void Csession::draw_variation()
     drawn.reset();
     if (settings.vary)
         drawn = draw_car_variation(settings.vary->ranges, settings.seed);
+    model_ = drawn && !is_model_car(*drawn) ? make_car_model(described_car(*drawn)) : built_in_car();
+}
+
+void Csession::set_car(const car_description& car)
+{
+    model_ = make_car_model(car);
 }
 
 void Csession::reset_race()
 {
-    if (!app_)
+    if (!track_)
         return;
-    app_->reset_race(current.time_ms);
+    ::reset_race(car_, settings.start, current.time_ms);
     start_judging();
+}
+
+void Csession::start_autopilot()
+{
+    if (!track_)
+        return;
+    ::start_autopilot(car_, current.time_ms, driver);
+}
+
+void Csession::stop_autopilot()
+{
+    ::stop_autopilot(car_);
+}
+
+void Csession::set_autopilot_active(bool active)
+{
+    car_.autopilot_active = active;
 }
 
 bool Csession::step(f32 steering, f32 throttle)
@@ -351,7 +355,7 @@ bool Csession::step(f32 steering, f32 throttle)
 
 bool Csession::drive(f32 steering, f32 throttle)
 {
-    if (!app_)
+    if (!track_)
     {
         failure = "the session is not started";
         return false;
@@ -359,52 +363,61 @@ bool Csession::drive(f32 steering, f32 throttle)
     if (stopped || driving)
         return false;
     // The frame at the session's next time, with the caller's commands when
-    // the caller drives; the window's own loop takes its events and draws.
-    Capp& app = *app_;
-    held_position = app.body_node->getPosition();
-    held_rotation = app.body_node->getRotation();
-    held_speed = app.robot_animator->speed;
+    // the caller drives.
+    held_position = car_.position;
+    held_rotation = car_.rotation;
+    held_speed = car_.speed;
     const f32 commands[2] = {steering, throttle};
-    frame_passage = app.advance(current.time_ms + settings.frame_ms,
-                                settings.driver == session_driver::caller ? commands : nullptr);
+    car_drive how;
+    how.commands = settings.driver == session_driver::caller ? commands : nullptr;
+    how.autopilot = driver;
+    frame_passage = car_step(*model_, world, car_, current.time_ms + settings.frame_ms, how);
+    say_lap(frame_passage);
     driving = true;
     return true;
+}
+
+void Csession::say_lap(const lap_event& lap)
+{
+    if (lap.what != lap_event::kind::lap_completed)
+        return;
+    // The windowed program's line for each completed lap.
+    *console << "#" << car_.laps.lap_count << " " << static_cast<double>(lap.lap_s) << " ("
+             << static_cast<double>(car_.laps.best_lap_seconds) << ")" << std::endl;
 }
 
 void Csession::hold()
 {
     if (!driving)
         return;
-    Capp& app = *app_;
-    app.body_node->setPosition(held_position);
-    app.body_node->setRotation(held_rotation);
-    // The lidars cast the next frame from the nodes' absolute pose: the
-    // held one.
-    update_absolute_transformations(app.body_node);
-    Crobot_animator& robot = *app.robot_animator;
+    car_.position = held_position;
+    car_.rotation = held_rotation;
+    // The lidars cast the next frame from the held pose.
+    place_sensors(car_);
     // Stopped within the frame from the speed it had.
-    robot.acceleration = -held_speed / (static_cast<f32>(settings.frame_ms) / 1000.f);
-    robot.speed = 0.f;
-    robot.yaw_rate = 0.f;
+    car_.acceleration = -held_speed / (static_cast<f32>(settings.frame_ms) / 1000.f);
+    car_.speed = 0.f;
+    car_.yaw_rate = 0.f;
+}
+
+core::matrix4 Csession::placed_body() const
+{
+    return car_.placed ? car_.placed_body : created_body_transformation();
 }
 
 Cwall_contact::footprint Csession::footprint() const
 {
-    return car_footprint(app_->body_node->getAbsoluteTransformation());
+    return car_footprint(placed_body());
 }
 
 lidar_obstacle Csession::body() const
 {
-    return body_obstacle(app_->body_node->getAbsoluteTransformation());
+    return body_obstacle(placed_body());
 }
 
 void Csession::see_obstacles(const std::vector<lidar_obstacle>* boxes)
 {
-    if (!app_)
-        return;
-    // The top lidar sees only the arch.
-    for (Clidar_animator* lidar : {app_->lidar_left, app_->lidar_right, app_->lidar_front})
-        lidar->obstacles = boxes;
+    world.obstacles = boxes;
 }
 
 bool Csession::record()
@@ -419,12 +432,34 @@ bool Csession::record()
 bool Csession::record_frame()
 {
     const u32 now = current.time_ms + settings.frame_ms;
-    app_->write_telemetry(now, app_->throttle_command, app_->steering_command);
+    if (telemetry.is_open())
+    {
+        telemetry_values values;
+        values.laps = static_cast<u32>(car_.laps.lap_times.size());
+        values.time_ms = now;
+        values.speed = car_.speed;
+        values.acceleration = car_.acceleration;
+        values.yaw_rate = car_.yaw_rate;
+        values.throttle_command = car_.throttle_command;
+        values.steering_command = car_.steering_command;
+        const std::vector<rangefinder_state>& r = car_.rangefinders;
+        values.left = r.size() > 0 ? r[0].distance : 0.f;
+        values.right = r.size() > 1 ? r[1].distance : 0.f;
+        values.front = r.size() > 2 ? r[2].distance : 0.f;
+        values.top = r.size() > 3 ? r[3].distance : 0.f;
+        char line[max_telemetry_line_chars];
+        if (!telemetry.write(line, write_telemetry_line(line, values)) && !telemetry_said)
+        {
+            // Said once, as the windowed program says it; the frame fails.
+            *console << "telemetry: " << telemetry.error() << std::endl;
+            telemetry_said = true;
+        }
+    }
     current.frames += 1;
     current.time_ms = now;
     judge_frame(frame_passage);
     read_state();
-    if (settings.window)
+    if (app_)
         show_judgement();
 
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
@@ -432,9 +467,9 @@ bool Csession::record_frame()
         failure = plugin_autopilot->failure;
         return false;
     }
-    if (!app_->telemetry_error.empty())
+    if (!telemetry.error().empty())
     {
-        failure = app_->telemetry_error;
+        failure = telemetry.error();
         return false;
     }
     return write_sinks();
@@ -443,91 +478,43 @@ bool Csession::record_frame()
 bool Csession::finish()
 {
     bool written = true;
-    for (Cline_file* file : {&trace, &replay})
+    for (Cline_file* file : {&trace, &replay, &telemetry})
         if (!file->close())
         {
             written = false;
+            if (file == &telemetry && !telemetry_said)
+            {
+                *console << "telemetry: " << file->error() << std::endl;
+                telemetry_said = true;
+            }
             if (failure.empty())
                 failure = file->error();
         }
-    if (app_ && !app_->close_telemetry())
-    {
-        written = false;
-        if (failure.empty())
-            failure = app_->telemetry_error;
-    }
     return written;
 }
 
 void Csession::console_to(std::ostream& out)
 {
+    console = &out;
     if (app_)
         app_->options.console = &out;
 }
 
 bool Csession::snapshot(session_snapshot& out)
 {
-    if (!app_)
+    if (!track_)
     {
         failure = "the session is not started";
         return false;
     }
-    const Capp& app = *app_;
     session_snapshot s;
     s.track = fingerprint;
     s.frame_ms = settings.frame_ms;
     s.record = current;
-
-    const core::vector3df position = app.body_node->getPosition();
-    const core::vector3df rotation = app.body_node->getRotation();
-    s.position[0] = position.X;
-    s.position[1] = position.Y;
-    s.position[2] = position.Z;
-    s.rotation[0] = rotation.X;
-    s.rotation[1] = rotation.Y;
-    s.rotation[2] = rotation.Z;
-    const Crobot_animator& robot = *app.robot_animator;
-    s.throttle = robot.throttle;
-    s.steering = robot.steering;
-    s.last_update_ms = robot.last_update_ms;
-    s.speed = robot.speed;
-    s.acceleration = robot.acceleration;
-    s.yaw_rate = robot.yaw_rate;
-    s.wheel_steering[0] = app.front_left_wheel_animator->steering;
-    s.wheel_steering[1] = app.front_right_wheel_animator->steering;
-    const Clidar_animator* const lidars[4] = {app.lidar_left, app.lidar_right, app.lidar_front,
-                                              app.lidar_top};
-    for (int i = 0; i < 4; ++i)
-    {
-        s.lidars[i].distance = lidars[i]->distance;
-        s.lidars[i].generator = lidars[i]->generator;
-        s.lidars[i].saved = lidars[i]->noise.saved;
-        s.lidars[i].saved_available = lidars[i]->noise.saved_available;
-    }
-
-    s.autopilot_active = app.autopilot_active;
-    s.user_steering = app.user_steering;
-    s.user_throttle = app.user_throttle;
-    s.first_crossing = app.first_crossing;
-    s.last_crossing_ms = app.last_crossing_ms;
-    s.lap_count = app.lap_count;
-    s.best_lap_seconds = app.best_lap_seconds;
-    s.lap_times.assign(app.lap_times.const_pointer(), app.lap_times.const_pointer() + app.lap_times.size());
-    s.in_gate = app.in_gate;
-    s.steering_command = app.steering_command;
-    s.throttle_command = app.throttle_command;
-
+    s.car = car_;
     s.has_variation = drawn.has_value();
     if (drawn)
         s.variation = *drawn;
-    for (const Ccommand_delay::commands& c : robot.delay.pending())
-    {
-        s.delayed.push_back(c.throttle);
-        s.delayed.push_back(c.steering);
-    }
-    for (int i = 0; i < 4; ++i)
-        s.dropout_generators[i] = lidars[i]->dropout_generator;
-
     s.judge = judge.save();
     s.has_tracker = tracker != nullptr;
     if (tracker)
@@ -542,7 +529,7 @@ bool Csession::snapshot(session_snapshot& out)
 
 bool Csession::restore(const session_snapshot& s)
 {
-    if (!app_)
+    if (!track_)
     {
         failure = "the session is not started";
         return false;
@@ -578,62 +565,31 @@ bool Csession::restore(const session_snapshot& s)
     driving = false;
     frame_passage = lap_event();
 
-    Capp& app = *app_;
-    // The car of the snapshot first: its lidar mounts are part of the pose
-    // the lidars cast from.
+    // The car of the snapshot: its variation, then its state whole.
     drawn.reset();
     if (s.has_variation)
         drawn = s.variation;
-    app.vary_car(drawn ? &*drawn : nullptr);
-    app.options.variation = drawn;
-    if (app.robot_animator->varied)
+    model_ = drawn && !is_model_car(*drawn) ? make_car_model(described_car(*drawn)) : built_in_car();
+    if (app_)
     {
-        std::vector<Ccommand_delay::commands> delayed;
-        for (std::size_t i = 0; i + 1 < s.delayed.size(); i += 2)
-            delayed.push_back({s.delayed[i], s.delayed[i + 1]});
-        app.robot_animator->delay.restore(delayed);
+        app_->vary_car(drawn ? &*drawn : nullptr);
+        app_->options.variation = drawn;
     }
-    app.body_node->setPosition(core::vector3df(s.position[0], s.position[1], s.position[2]));
-    app.body_node->setRotation(core::vector3df(s.rotation[0], s.rotation[1], s.rotation[2]));
+    const car_state own = starting_car(model_->description, settings.start, settings.seed);
+    car_ = s.car;
+    // The model car keeps its own delay line (none) and its dropouts
+    // (none drawn).
+    if (model_->description.motion != car_motion::varied)
+    {
+        car_.delay = own.delay;
+        for (std::size_t i = 0; i < car_.rangefinders.size() && i < own.rangefinders.size(); ++i)
+            car_.rangefinders[i].dropout_generator = own.rangefinders[i].dropout_generator;
+    }
     // The lidars cast from the pose the latest frame left; before the
     // first frame that is the nodes as created.
-    if (s.record.frames == 0)
-        rewind_absolute_transformations(app.body_node);
-    else
-        update_absolute_transformations(app.body_node);
-    Crobot_animator& robot = *app.robot_animator;
-    robot.throttle = s.throttle;
-    robot.steering = s.steering;
-    robot.last_update_ms = s.last_update_ms;
-    robot.speed = s.speed;
-    robot.acceleration = s.acceleration;
-    robot.yaw_rate = s.yaw_rate;
-    app.front_left_wheel_animator->steering = s.wheel_steering[0];
-    app.front_right_wheel_animator->steering = s.wheel_steering[1];
-    Clidar_animator* const lidars[4] = {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top};
-    for (int i = 0; i < 4; ++i)
-    {
-        lidars[i]->distance = s.lidars[i].distance;
-        lidars[i]->generator = s.lidars[i].generator;
-        lidars[i]->noise.saved = s.lidars[i].saved;
-        lidars[i]->noise.saved_available = s.lidars[i].saved_available;
-        if (app.robot_animator->varied)
-            lidars[i]->dropout_generator = s.dropout_generators[i];
-    }
-
-    app.autopilot_active = s.autopilot_active;
-    app.user_steering = s.user_steering;
-    app.user_throttle = s.user_throttle;
-    app.first_crossing = s.first_crossing;
-    app.last_crossing_ms = s.last_crossing_ms;
-    app.lap_count = s.lap_count;
-    app.best_lap_seconds = s.best_lap_seconds;
-    app.lap_times.set_used(0);
-    for (f32 t : s.lap_times)
-        app.lap_times.push_back(t);
-    app.in_gate = s.in_gate;
-    app.steering_command = s.steering_command;
-    app.throttle_command = s.throttle_command;
+    car_.placed = false;
+    if (s.record.frames != 0)
+        place_sensors(car_);
 
     judge.restore(s.judge);
     if (tracker)
@@ -647,28 +603,25 @@ void Csession::switch_autopilot_on()
 {
     // F3's action at time 0: the car stops, the autopilot gets its restart
     // call and drives from the first frame.
-    app_->start_autopilot(0);
+    ::start_autopilot(car_, 0, driver);
     if (plugin_autopilot && !plugin_autopilot->failure.empty())
         failure = plugin_autopilot->failure;
 }
 
 void Csession::start_judging()
 {
-    // The car's outline before the first frame: its start pose, which the
-    // body node holds as its own (relative) transformation until it is
-    // first animated.
-    last_footprint = car_footprint(app_->body_node->getRelativeTransformation());
-    const core::vector3df start = app_->body_node->getPosition();
+    // The car's outline before the first frame: its start pose.
+    last_footprint = car_footprint(relative_transformation(car_.position, car_.rotation));
     // No frame moves the car further than its top speed (about 12.6 m/s)
     // allows, with room to spare.
     const double max_step_mm = std::max(2000.0, 20.0 * settings.frame_ms);
-    tracker.reset(line ? new Cprogress_tracker(*line, start.X, start.Z, max_step_mm) : nullptr);
+    tracker.reset(line ? new Cprogress_tracker(*line, car_.position.X, car_.position.Z, max_step_mm)
+                       : nullptr);
     judge = Clap_judge(centre_line_length());
 }
 
 void Csession::judge_frame(const lap_event& lap)
 {
-    const Capp& app = *app_;
     // The lap timing looked at the previous frame's pose, at the start of
     // this frame: its passage comes before this frame's motion.
     if (lap.what == lap_event::kind::lap_completed)
@@ -676,10 +629,11 @@ void Csession::judge_frame(const lap_event& lap)
     else if (lap.what == lap_event::kind::timing_started)
         judge.passage(false, 0.f);
 
-    const Cwall_contact::footprint now = car_footprint(app.body_node->getAbsoluteTransformation());
+    const core::matrix4 body = placed_body();
+    const Cwall_contact::footprint now = car_footprint(body);
     const bool contact = walls->touches_between(last_footprint, now);
     last_footprint = now;
-    const core::vector3df position = app.body_node->getAbsolutePosition();
+    const core::vector3df position = body.getTranslation();
     const double progress = tracker ? tracker->update(position.X, position.Z) : 0;
     judge.motion(contact, progress);
 }
@@ -695,30 +649,36 @@ void Csession::show_judgement()
     app_->show_judgement(current.contact, valid, shown);
 }
 
+void Csession::draw_frame()
+{
+    if (!app_)
+        return;
+    show_car(*app_, car_);
+    app_->draw_frame();
+}
+
 void Csession::read_state()
 {
-    const Capp& app = *app_;
-    // The body's own translation: a child of the root, so its absolute one
-    // once animated, and its start pose before the first frame.
-    const core::vector3df position = app.body_node->getPosition();
-    current.x = position.X;
-    current.z = position.Z;
-    current.heading_degrees = app.body_node->getRotation().Y;
-    current.speed = app.robot_animator->speed;
-    current.acceleration = app.robot_animator->acceleration;
-    current.yaw_rate = app.robot_animator->yaw_rate;
-    current.left = app.lidar_left->distance;
-    current.right = app.lidar_right->distance;
-    current.front = app.lidar_front->distance;
-    current.top = app.lidar_top->distance;
-    current.steering_command = app.steering_command;
-    current.throttle_command = app.throttle_command;
-    current.laps = app.lap_times.size();
-    current.last_lap_s = app.lap_times.empty() ? 0.f : app.lap_times.getLast();
-    current.best_lap_s = app.best_lap_seconds;
-    current.timing = !app.first_crossing;
-    current.in_gate = app.in_gate;
-    current.lap_elapsed_ms = current.time_ms - app.last_crossing_ms;
+    current.x = car_.position.X;
+    current.z = car_.position.Z;
+    current.heading_degrees = car_.rotation.Y;
+    current.speed = car_.speed;
+    current.acceleration = car_.acceleration;
+    current.yaw_rate = car_.yaw_rate;
+    const std::vector<rangefinder_state>& r = car_.rangefinders;
+    current.left = r.size() > 0 ? r[0].distance : 0.f;
+    current.right = r.size() > 1 ? r[1].distance : 0.f;
+    current.front = r.size() > 2 ? r[2].distance : 0.f;
+    current.top = r.size() > 3 ? r[3].distance : 0.f;
+    current.steering_command = car_.steering_command;
+    current.throttle_command = car_.throttle_command;
+    const lap_timing& laps = car_.laps;
+    current.laps = static_cast<u32>(laps.lap_times.size());
+    current.last_lap_s = laps.lap_times.empty() ? 0.f : laps.lap_times.back();
+    current.best_lap_s = laps.best_lap_seconds;
+    current.timing = !laps.first_crossing;
+    current.in_gate = laps.in_gate;
+    current.lap_elapsed_ms = current.time_ms - laps.last_crossing_ms;
 
     current.contact = judge.in_contact();
     current.contacts = judge.contact_episodes();
@@ -759,9 +719,24 @@ bool Csession::open_sinks()
 {
     kept.clear();
     // Before the track is loaded (at start) the first lines wait for it.
-    if (!settings.trace.empty() && !trace.open(settings.trace, app_ ? trace_first_lines() : std::string()))
+    if (!settings.trace.empty() && !trace.open(settings.trace, track_ ? trace_first_lines() : std::string()))
     {
         failure = trace.error();
+        return false;
+    }
+    return true;
+}
+
+bool Csession::open_telemetry()
+{
+    // Created anew, empty, as the windowed program creates its file.
+    if (settings.telemetry.empty())
+        return true;
+    if (!telemetry.open(settings.telemetry, std::string()))
+    {
+        failure = telemetry.error();
+        *console << "telemetry: " << failure << std::endl;
+        telemetry_said = true;
         return false;
     }
     return true;

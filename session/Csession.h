@@ -11,6 +11,7 @@
 #include <irrlicht.h>
 
 #include "app/lap_event.h"
+#include "car/car_step.h"
 #include "judge/Clap_judge.h"
 #include "judge/frame_record.h"
 #include "record/Cline_file.h"
@@ -26,24 +27,35 @@ class Capp;
 class Cautopilot;
 class Cbasic_autopilot;
 class Cguarded_autopilot;
+class Ctrack;
 class Cwindow_keys;
 
 // A completed lap: its time, whether it counts, its contacts and progress.
 using session_lap = Clap_judge::lap;
 
 // One simulated car on one track, advanced a frame at a time by its caller:
-// the windowed program's application (Capp) on the engine's null driver,
-// joysticks ignored, the autopilot switched on at time 0 as F3 does. The
-// headless runner, the benchmarks, the tests and the Python module all drive
-// the simulation through this class.
+// the car as plain values (car/car_state.h) stepped by its frame step
+// (car/car_step.h) on the process's shared track (session/Ctrack_cache.h),
+// joysticks ignored, the autopilot switched on at time 0 as F3 does, its
+// frames written as the windowed program writes them (telemetry) and judged
+// (trace, replay). The headless runner, the benchmarks, the tests and the
+// Python module all drive the simulation through this class.
+//
+// Start-up is the windowed program's: its application (Capp) starts on the
+// engine's null driver with its console lines and its checks of the
+// archive, then goes; a session without a window holds no engine device or
+// scene node, only its car, its judgement and pointers to the shared,
+// read-only track. With a window (session_options::window) the application
+// stays: it draws the car's state (draw_frame) and hands the window's keys
+// to the car.
 //
 // Time is the session's own: frame k happens at k * frame_ms, handed to the
-// application as an argument. A session never reads nor sets the engine's
-// timer (one per process), so sessions in one process are independent and
-// may be stepped at once, each on its own thread; a session itself is not
-// for concurrent use. Start-up and destruction create and destroy engine
-// devices, whose set-up touches the engine's process-wide state: those take
-// turns under one lock, which no step takes.
+// step as an argument. A session never reads nor sets the engine's timer, so
+// sessions in one process are independent and may be stepped at once, each
+// on its own thread; a session itself is not for concurrent use. Start-up
+// and destruction create and destroy engine devices, whose set-up touches
+// the engine's process-wide state: those take turns under one lock, which no
+// step takes.
 class Csession
 {
 public:
@@ -82,9 +94,9 @@ public:
     // its laps and judgement starting again; the time and the sinks go on.
     void reset_race();
     // Moves a started session to another track archive (a generated track's,
-    // Ctrack_cache::add_members): the sinks written out, the application
-    // made anew on that archive as start() makes it (the sinks then start
-    // anew), at time 0 with the session's seed. For sessions driven by the
+    // Ctrack_cache::add_members): the sinks written out, the session
+    // started anew on that archive as start() starts it (the sinks then
+    // start anew), at time 0 with the session's seed. For sessions driven by the
     // basic autopilot or their caller (a plug-in would be loaded again).
     // False with error() when the sinks could not be written out or the new
     // archive does not start; the session is then stopped.
@@ -117,6 +129,24 @@ public:
     const Cwall_contact::footprint& footprint_before() const { return last_footprint; }
     // The car's body box, as other cars' lidars see it, at its pose now.
     lidar_obstacle body() const;
+    // The car as plain values after the latest frame, and what it is (its
+    // description and what follows from it); null before start().
+    const car_state& car() const { return car_; }
+    const std::shared_ptr<const car_model>& model() const { return model_; }
+    // From the next frame on the car is this one, its state going on (it
+    // must have the rangefinders of the car it replaces); until the next
+    // reset(), which draws the session's car again.
+    void set_car(const car_description& car);
+    // The track the car drives on (shared, read-only); null before start().
+    const std::shared_ptr<const Ctrack>& track() const { return track_; }
+    // F3 at the session's time: the car stops, the autopilot gets its
+    // restart call and drives from the next frame.
+    void start_autopilot();
+    // F4: the car stops, the autopilot is switched off.
+    void stop_autopilot();
+    // The autopilot switched on or off without its restart call (a window
+    // that waits for the user's F3).
+    void set_autopilot_active(bool active);
     // Other cars' bodies, seen by the left, right and front lidars from the
     // next frame on (the top lidar sees only the arch); null for none. Not
     // owned: boxes must outlive the frames that use it.
@@ -183,17 +213,20 @@ public:
     // such member, or the member's one-line fault.
     const std::string& centre_line_note() const { return line_note; }
     const session_options& options() const { return settings; }
-    // Where the application's console lines (laps, a telemetry failure) go
+    // Where the session's console lines (laps, a telemetry failure) go
     // from now on; out must outlive the session's frames. A race puts each
     // car's lines behind its name.
     void console_to(std::ostream& out);
     const std::string& error() const { return failure; }
-    bool started() const { return app_ != nullptr; }
+    bool started() const { return track_ != nullptr; }
 
-    // The application behind the session, for tests and tools that read
-    // more than the state; null before start().
+    // With a window: the application that draws the car (and owns the
+    // window); null without a window and before start().
     Capp* app() { return app_.get(); }
     const Capp* app() const { return app_.get(); }
+    // With a window: poses the application's car from the car's state and
+    // draws the window's frame (Capp::draw_frame). Nothing without one.
+    void draw_frame();
 
 private:
     // record() itself; false with error() when the frame failed.
@@ -205,21 +238,40 @@ private:
     void show_judgement();
     // The files written frame by frame, and the kept frames (session_options).
     bool open_sinks();
+    bool open_telemetry();
     // The trace's facts line and header.
     std::string trace_first_lines() const;
     bool open_replay();
     bool write_sinks();
     void switch_autopilot_on();
-    // drawn: the variation of the current seed, none without a request.
+    // drawn: the variation of the current seed, none without a request;
+    // model_: its car.
     void draw_variation();
+    // The car at its start, as start() and reset() leave it.
+    void start_car();
+    // Writes the console line of a lap the frame completed.
+    void say_lap(const lap_event& lap);
+    // The body's absolute transformation where the latest frame left it.
+    irr::core::matrix4 placed_body() const;
 
     session_options settings;
-    // Where the application's console lines go: std::cout, or nowhere.
+    // Where the console lines go: std::cout, or nowhere (silent), or the
+    // caller's stream (console_to).
     std::unique_ptr<std::ostream> silent;
+    std::ostream* console = nullptr;
+    // With a window only.
     std::unique_ptr<Capp> app_;
     std::unique_ptr<Cbasic_autopilot> basic_autopilot;
     std::unique_ptr<Cguarded_autopilot> plugin_autopilot;
+    Cautopilot* driver = nullptr;
     std::unique_ptr<Cwindow_keys> window_keys;
+    // The car, the world it sees (pointers into the shared track) and what
+    // it is.
+    std::shared_ptr<const Ctrack> track_;
+    std::shared_ptr<const car_model> model_;
+    car_world world;
+    car_state car_;
+    Cline_file telemetry{"telemetry"};
     Cline_file trace{"trace"};
     Cline_file replay{"replay"};
     std::vector<unsigned char> kept;
@@ -239,6 +291,8 @@ private:
     // no step is made until reset() or restore() succeeds.
     std::string failure;
     bool stopped = false;
+    // The telemetry's failure was said on the console (once).
+    bool telemetry_said = false;
     // Between drive() and record(): the frame's passage, and the pose and
     // speed the car had before it (for hold()).
     bool driving = false;

@@ -4,28 +4,27 @@
 
 #include "app/Capp.h"
 
-Cwindow_keys::Cwindow_keys(Capp& application, std::function<irr::u32()> session_time,
-                           std::function<void()> on_race_reset)
-    : app(application), now(std::move(session_time)), race_reset(std::move(on_race_reset))
-{
-}
+Cwindow_keys::Cwindow_keys(Capp& application, actions on_keys) : app(application), keys(std::move(on_keys)) {}
 
 bool Cwindow_keys::OnEvent(const irr::SEvent& event)
 {
     if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown)
     {
-        // As Capp::OnEvent acts on them, at the session's time; every pressed
+        // As Capp::OnEvent acts on them, on the session's car; every pressed
         // event acts, key repeats included.
-        if (event.KeyInput.Key == irr::KEY_F2)
+        switch (event.KeyInput.Key)
         {
-            app.reset_race(now());
-            race_reset();
+        case irr::KEY_F2:
+            keys.race_reset();
             return false;
-        }
-        if (event.KeyInput.Key == irr::KEY_F3)
-        {
-            app.start_autopilot(now());
+        case irr::KEY_F3:
+            keys.start_autopilot();
             return false;
+        case irr::KEY_F4:
+            keys.stop_autopilot();
+            return false;
+        default:
+            break;
         }
     }
     return app.OnEvent(event);

@@ -8,22 +8,26 @@
 class Capp;
 
 // The keys of a session shown in a window (the fixed step): the engine hands
-// the window's events here, and the application gets them as it would, but
-// F2 and F3 act at the session's time instead of the engine timer's, which a
-// session never reads nor sets. After F2 the session is told, so that its
-// judgement starts again with the race.
+// the window's events here. F2, F3 and F4 act on the session's car, at the
+// session's time (a session never reads nor sets the engine timer); every
+// other event goes to the application as it would (F5 the lidar views, F10
+// and F11 the cameras, the mouse).
 class Cwindow_keys : public irr::IEventReceiver
 {
 public:
-    // now: the session's simulated time, ms; race_reset: called after F2's reset.
-    Cwindow_keys(Capp& app, std::function<irr::u32()> now, std::function<void()> race_reset);
+    struct actions
+    {
+        std::function<void()> race_reset;       // F2
+        std::function<void()> start_autopilot;  // F3
+        std::function<void()> stop_autopilot;   // F4
+    };
+    Cwindow_keys(Capp& app, actions keys);
 
     bool OnEvent(const irr::SEvent& event) override;
 
 private:
     Capp& app;
-    std::function<irr::u32()> now;
-    std::function<void()> race_reset;
+    actions keys;
 };
 
 #endif

@@ -67,8 +67,8 @@ struct session_options
     // False: the application's console lines (start-up, laps) are swallowed.
     bool console = true;
     // True: the application opens its window (OpenGL) and a frame loop of
-    // the caller's draws it (Capp::draw_frame) apart from the steps, which
-    // then only simulate; the caller also hands the window's events to the
+    // the caller's draws the car's state in it (Csession::draw_frame) apart
+    // from the steps; the caller also hands the window's events to the
     // application (device->run()) between steps. The steps' record is the
     // same as without a window. The window also shows wall contacts and
     // invalid laps (Capp::show_judgement).

@@ -1,5 +1,6 @@
 #include "session/session_snapshot.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -9,6 +10,8 @@ namespace
 const char magic[4] = {'R', 'D', 'Z', 'S'};
 // 2: the car's variation.
 const std::uint32_t format_version = 2;
+// The rangefinders of the layout: the built-in car's four.
+const std::size_t snapshot_rangefinders = 4;
 // Laps and plug-in bytes a snapshot may hold: far beyond any run, small
 // enough that damaged counts cannot ask for gigabytes.
 const std::uint32_t max_laps = 1u << 20;
@@ -196,19 +199,26 @@ void fields(Io& io, Snapshot& s)
     f64(r.distance_mm);
     f64(r.lap_progress_mm);
 
-    for (auto& v : s.position)
-        f32(v);
-    for (auto& v : s.rotation)
-        f32(v);
-    f32(s.throttle);
-    f32(s.steering);
-    u32(s.last_update_ms);
-    f32(s.speed);
-    f32(s.acceleration);
-    f32(s.yaw_rate);
-    f32(s.wheel_steering[0]);
-    f32(s.wheel_steering[1]);
-    for (auto& l : s.lidars)
+    auto& c = s.car;
+    f32(c.position.X);
+    f32(c.position.Y);
+    f32(c.position.Z);
+    f32(c.rotation.X);
+    f32(c.rotation.Y);
+    f32(c.rotation.Z);
+    f32(c.throttle);
+    f32(c.steering);
+    u32(c.last_update_ms);
+    f32(c.speed);
+    f32(c.acceleration);
+    f32(c.yaw_rate);
+    // Both front wheels, which always show the same steering.
+    float right_wheel = c.wheel_steering;
+    f32(c.wheel_steering);
+    f32(right_wheel);
+    if constexpr (reading)
+        c.rangefinders.resize(snapshot_rangefinders);
+    for (auto& l : c.rangefinders)
     {
         f32(l.distance);
         u32(l.generator);
@@ -216,26 +226,27 @@ void fields(Io& io, Snapshot& s)
         flag(l.saved_available);
     }
 
-    flag(s.autopilot_active);
-    f32(s.user_steering);
-    f32(s.user_throttle);
-    flag(s.first_crossing);
-    u32(s.last_crossing_ms);
-    u32(s.lap_count);
-    f32(s.best_lap_seconds);
-    std::uint32_t count = static_cast<std::uint32_t>(s.lap_times.size());
+    flag(c.autopilot_active);
+    f32(c.user_steering);
+    f32(c.user_throttle);
+    auto& laps = c.laps;
+    flag(laps.first_crossing);
+    u32(laps.last_crossing_ms);
+    u32(laps.lap_count);
+    f32(laps.best_lap_seconds);
+    std::uint32_t count = static_cast<std::uint32_t>(laps.lap_times.size());
     u32(count);
     if constexpr (reading)
     {
         if (count > max_laps || !io.room_for(count, 4))
             return;
-        s.lap_times.resize(count);
+        laps.lap_times.resize(count);
     }
-    for (auto& t : s.lap_times)
+    for (auto& t : laps.lap_times)
         f32(t);
-    flag(s.in_gate);
-    f32(s.steering_command);
-    f32(s.throttle_command);
+    flag(laps.in_gate);
+    f32(c.steering_command);
+    f32(c.throttle_command);
 
     auto& j = s.judge;
     count = static_cast<std::uint32_t>(j.done.size());
@@ -303,7 +314,11 @@ void fields(Io& io, Snapshot& s)
     }
     for (auto& v : s.variation.dropout_start)
         u32(v);
-    count = static_cast<std::uint32_t>(s.delayed.size());
+    // The delay's pending pairs, oldest first, as throttle, steering.
+    std::vector<Ccommand_delay::commands> pending;
+    if constexpr (!reading)
+        pending = c.delay.pending();
+    count = static_cast<std::uint32_t>(2 * pending.size());
     u32(count);
     if constexpr (reading)
     {
@@ -312,12 +327,17 @@ void fields(Io& io, Snapshot& s)
             io.refuse();
             return;
         }
-        s.delayed.resize(count);
+        pending.resize(count / 2);
     }
-    for (auto& v : s.delayed)
-        f32(v);
-    for (auto& v : s.dropout_generators)
-        u32(v);
+    for (auto& p : pending)
+    {
+        f32(p.throttle);
+        f32(p.steering);
+    }
+    if constexpr (reading)
+        c.delay.restore(pending);
+    for (auto& l : c.rangefinders)
+        u32(l.dropout_generator);
 
     count = static_cast<std::uint32_t>(s.autopilot.size());
     u32(count);
@@ -337,6 +357,7 @@ void fields(Io& io, Snapshot& s)
 
 std::string session_snapshot::to_bytes() const
 {
+    assert(car.rangefinders.size() == snapshot_rangefinders);
     writer w;
     w.out.append(magic, sizeof magic);
     w.u32(format_version);

@@ -9,6 +9,7 @@
 
 #include <irrTypes.h>
 
+#include "car/car_state.h"
 #include "judge/Clap_judge.h"
 #include "judge/frame_record.h"
 #include "sim/car_variation.h"
@@ -17,7 +18,7 @@
 
 // Everything a session's next step depends on, as plain values: the car and
 // its command smoothing, the commands, the lidars' generators and readings,
-// the pose the lidars cast from, the lap timing and its judgement, progress,
+// the lap timing and its judgement, progress,
 // contacts and time (Csession::snapshot, Csession::restore). A session
 // restored from it writes, from there on, the bytes the session it was taken
 // from would have written.
@@ -34,39 +35,11 @@ struct session_snapshot
 
     frame_record record;
 
-    // The car's body node: relative position (mm) and rotation (degrees),
-    // the motion model's state and the wheels' shown steering.
-    irr::f32 position[3] = {0.f, 0.f, 0.f};
-    irr::f32 rotation[3] = {0.f, 0.f, 0.f};
-    irr::f32 throttle = 0.f, steering = 0.f;  // smoothed commands, [-1, 1]
-    irr::u32 last_update_ms = 0;
-    irr::f32 speed = 0.f;         // mm/s
-    irr::f32 acceleration = 0.f;  // mm/s^2
-    irr::f32 yaw_rate = 0.f;      // rad/s
-    irr::f32 wheel_steering[2] = {0.f, 0.f};
-
-    // The lidars (left, right, front, top): reading (mm), Park-Miller state,
-    // and the Gaussian source's cached partner variate.
-    struct lidar
-    {
-        irr::f32 distance = 0.f;
-        irr::u32 generator = 1;
-        double saved = 0;
-        bool saved_available = false;
-    };
-    lidar lidars[4];
-
-    // The application's race: the autopilot switch, the user's commands, the
-    // lap timing and the mixed commands of the latest frame.
-    bool autopilot_active = false;
-    irr::f32 user_steering = 0.f, user_throttle = 0.f;
-    bool first_crossing = true;
-    irr::u32 last_crossing_ms = 0;
-    irr::u32 lap_count = 0;
-    irr::f32 best_lap_seconds = 0.f;
-    std::vector<irr::f32> lap_times;  // s, oldest first
-    bool in_gate = false;
-    irr::f32 steering_command = 0.f, throttle_command = 0.f;
+    // The car (car/car_state.h) whole: its pose, motion, commands, command
+    // delay, readings and their generators, its lap timing. The pose its
+    // sensors see is not kept: the car's own after a frame, the nodes as
+    // created before the first (record.frames 0).
+    car_state car;
 
     // The judgement: laps and contacts, progress along the centre line
     // (has_tracker: the track has one), and the car's outline at the end of
@@ -77,19 +50,18 @@ struct session_snapshot
     Cwall_contact::footprint last_footprint{};
 
     // The car's variation (sim/car_variation.h) when the session drew one
-    // (has_variation; a model car's values drive the model car): its values,
-    // the command delay's pending pairs (throttle, steering, oldest first)
-    // and the lidars' dropout generators.
+    // (has_variation; a model car's values drive the model car); the car's
+    // delay and dropout states are in car.
     bool has_variation = false;
     car_variation variation;
-    std::vector<irr::f32> delayed;  // 2 per frame of delay
-    irr::u32 dropout_generators[4] = {1, 1, 1, 1};
 
     // A plug-in autopilot's own bytes, from its save hook; empty without one.
     std::vector<unsigned char> autopilot;
 
     // As bytes, to keep or send (Python pickles them): a magic, a format
     // version, the fields in a fixed little-endian layout, and a checksum.
+    // The layout holds four rangefinders (the built-in car's): a car with
+    // other sensors has no bytes of this version.
     std::string to_bytes() const;
     // The snapshot those bytes hold, or nothing with one line in error when
     // they are not a snapshot, of another format version, cut short, or damaged.

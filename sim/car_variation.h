@@ -97,7 +97,8 @@ struct variation_ranges
 };
 
 // The presets by name: "none" (the model car), "mild", "race-day", "harsh";
-// their ranges are listed in car_variation.cpp and the README.
+// their ranges are listed in car_variation.cpp (and, from there, in the
+// manual's docs/reference/formats/vary-file.md).
 const std::vector<std::string>& preset_names();
 // False when there is no preset of that name.
 bool preset_ranges(const std::string& name, variation_ranges& ranges);

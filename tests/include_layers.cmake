@@ -2,15 +2,16 @@
 # headers from a folder of a higher layer, nor from a folder beside it on the
 # same layer. The layers, lowest first, and why each sits where it does:
 #
-#   0  text/ process/ files/ clients/
+#   0  text/ process/ files/ image/ clients/
 #                  what includes nothing of ours: exact text in and out
 #                  (decimal numbers that do not follow the locale, the
 #                  strict JSON reader), the process's stop request (its
-#                  signals), and the rule for the files a run reads and
-#                  writes with the writer of files whole (both or neither);
-#                  low so that every layer above may use them; and the
-#                  remote protocol's clients, written from its document
-#                  alone (the C header needs nothing but libc)
+#                  signals), the rule for the files a run reads and writes
+#                  with the writer of files whole (both or neither), and
+#                  PNG files written from pixels; low so that every layer
+#                  above may use them; and the remote protocol's clients,
+#                  written from its document alone (the C header needs
+#                  nothing but libc)
 #   1  sim/ archive/ remote/
 #                  the car: motion model, animators, lidars, autopilots,
 #                  the absolute transformations of its nodes; of ours it
@@ -29,27 +30,42 @@
 #                  read off the car's pose and motion and the track's
 #                  geometry of world/; the other cars' boxes of sim/, the
 #                  JSON reader of text/
-#   4  camera/     the on-board cameras' CPU renderer: the track of world/
-#                  drawn for a camera that sensor/ describes
+#   4  camera/ vehicle/
+#                  the on-board cameras' CPU renderer: the track of world/
+#                  drawn for a camera that sensor/ describes. And the
+#                  vehicles: their description files (the strict JSON of
+#                  text/; the sensors' entries of sensor/), the motion
+#                  models' parameters of sim/ they fill, the built-in
+#                  vehicles; below everything that builds or steps a car
+#                  (car/ among them), so that each may take a vehicle as
+#                  plain values. Side by side, neither includes the other
 #   5  input/      settings, keys, joystick
 #   6  display/    cameras, lidar views, gauges, the panel
 #   7  app/        the application Capp: Capp.cpp includes input/ and world/,
 #                  its operations the folders of their subsystems
-#   8  judge/ plugin/
+#   8  judge/ plugin/ car/
 #                  what decides laps, validity and the end of a run and of a
-#                  race, on the lap events of app/; and the autopilot
-#                  plug-ins, on the interface of sim/, above app/ so that
-#                  the application never loads a library; side by side,
-#                  neither includes the other
+#                  race, on the lap events of app/; the autopilot plug-ins,
+#                  on the interface of sim/, above app/ so that the
+#                  application never loads a library; and the car as plain
+#                  values (its description and state) with its frame step
+#                  without the scene graph, on the pure helpers of app/
+#                  (command mixing, the lap gate's rule, the lap event) and
+#                  the track's shared triangles of world/, which the session
+#                  steps and the window only draws; side by side, none
+#                  includes another
 #   9  record/     the trace, the replay files and their playing back in a
 #                  Capp: the frame records of judge/
-#  10  session/ design/
-#                  a Capp stepped by its caller, which judges, records and
-#                  drives plug-ins; and the tracks as designed (descriptions,
+#  10  session/ design/ fit/
+#                  the car stepped by its caller, which judges, records and
+#                  drives plug-ins; the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
-#                  the track facts of world/, which the programs share and
-#                  the simulator's own layers never need; side by side,
-#                  neither includes the other
+#                  the track facts of world/; and vehicles fitted to a car's
+#                  log, pure arithmetic on the vehicles of vehicle/ and the
+#                  motion models of sim/ (the built-in car's frame smoothing
+#                  from app/): what the programs share and the simulator's
+#                  own layers never need; side by side, none includes
+#                  another
 #  11  race/       sessions in lockstep: the race, its grid, its options
 #  12  options/    the option reader and every value parser the programs
 #                  share: they fill the options of session/ and race/
@@ -60,9 +76,10 @@
 #                  simulator's server for remote cars, which carries a
 #                  run's frame records (judge/) to their clients and their
 #                  commands back, read by the options of options/
-#  14  runner/ window/ python/ track/ host/
+#  14  runner/ window/ python/ track/ vehicle_tool/ host/
 #                  the programs (redeze-headless, redeze, the Python module,
-#                  redeze-track, redeze-plugin-host), side by side: none
+#                  redeze-track, redeze-vehicle, redeze-plugin-host), side by
+#                  side: none
 #                  includes another's headers
 #  15  assets/ examples/
 #                  the archive generator (the track facts of world/, the
@@ -107,9 +124,9 @@
 cmake_policy(VERSION 3.25)
 
 set(REDEZE_INCLUDE_LAYERS
-  "text|process|files|clients" "sim|archive|remote" "world" "sensor" "camera" "input" "display" "app"
-  "judge|plugin" "record" "session|design" "race" "options" "env|server" "runner|window|python|track|host"
-  "assets|examples"
+  "text|process|files|image|clients" "sim|archive|remote" "world" "sensor" "camera|vehicle" "input" "display"
+  "app" "judge|plugin|car" "record" "session|design|fit" "race" "options" "env|server"
+  "runner|window|python|track|vehicle_tool|host" "assets|examples"
   "tests" "bench|fuzz")
 set(REDEZE_INCLUDE_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 

@@ -31,9 +31,10 @@ function(clean_tree root)
   fixture_file(${root} input/Capp_input.cpp "#include \"app/Capp.h\"")
   fixture_file(${root} judge/j.h "#include \"app/Capp.h\"")
   fixture_file(${root} plugin/p.h "#include \"sim/a.h\"")
+  fixture_file(${root} car/c.h "#include \"app/Capp.h\"" "#include \"world/w.h\"")
   fixture_file(${root} record/c.h "#include \"judge/j.h\"" "#include \"text/t.h\"")
   fixture_file(${root} session/s.h "#include \"app/Capp.h\"" "#include \"sim/a.h\"" "#include \"record/c.h\""
-    "#include \"plugin/p.h\"")
+    "#include \"plugin/p.h\"" "#include \"car/c.h\"")
   fixture_file(${root} race/a.h "#include \"session/s.h\"")
   fixture_file(${root} options/o.h "#include \"race/a.h\"" "#include \"session/s.h\"")
   fixture_file(${root} env/v.h "#include \"race/a.h\"" "#include \"design/g.h\"")
@@ -91,6 +92,9 @@ set(cases
   "display/Capp_x.cpp|#include \"session/s.h\"|reaches up from app/"
   "app/x.cpp|#include \"plugin/p.h\"|reaches up from app/"
   "judge/x.cpp|#include \"plugin/p.h\"|reaches across from judge/ to plugin/"
+  "car/x.cpp|#include \"judge/j.h\"|reaches across from car/ to judge/"
+  "app/x.cpp|#include \"car/c.h\"|reaches up from app/"
+  "car/x.cpp|#include \"session/s.h\"|reaches up from car/"
   "record/x.cpp|#include \"session/s.h\"|reaches up from record/"
   "session/x.cpp|#include \"race/a.h\"|reaches up from session/"
   "race/x.cpp|#include \"options/o.h\"|reaches up from race/"

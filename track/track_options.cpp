@@ -146,7 +146,8 @@ std::string track_usage(const std::string& program)
     return "Usage: " + program +
            " COMMAND ...\n"
            "Makes track archives for the REDeze simulator from track descriptions\n"
-           "(JSON files; the README's section \"Your own tracks\" has the format).\n"
+           "(JSON files; the manual's docs/reference/formats/track-description.md has\n"
+           "the format, docs/guides/own-tracks.md a guide).\n"
            "\n"
            "  " +
            program +

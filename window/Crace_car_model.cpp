@@ -1,6 +1,7 @@
 #include "window/Crace_car_model.h"
 
 #include "app/Capp.h"
+#include "session/Csession.h"
 
 using namespace irr;
 
@@ -24,26 +25,35 @@ scene::IMeshSceneNode* copy_part(Capp& window, scene::IMeshSceneNode* part, scen
 }
 }  // namespace
 
-Crace_car_model::Crace_car_model(Capp& window, const Capp& source, video::SColor colour) : car(source)
+Crace_car_model::Crace_car_model(Capp& window, const Csession& source, video::SColor colour) : car(source)
 {
     const video::SColor black(255, 0, 0, 0);
-    scene::IMeshSceneNode* body = copy_part(window, car.body_node, nullptr, colour);
+    scene::IMeshSceneNode* body = copy_part(window, window.body_node, nullptr, colour);
     model_body = body;
-    scene::IMeshSceneNode* const parts[] = {car.rear_left_wheel_node, car.rear_right_wheel_node,
-                                            car.front_left_wheel_node, car.front_right_wheel_node};
+    scene::IMeshSceneNode* const parts[] = {window.rear_left_wheel_node, window.rear_right_wheel_node,
+                                            window.front_left_wheel_node, window.front_right_wheel_node};
     for (scene::IMeshSceneNode* part : parts)
         copy_part(window, part, body, black);
-    scene::IMeshSceneNode* const lidars[] = {car.lidar_left_node, car.lidar_right_node, car.lidar_front_node,
-                                             car.lidar_top_node};
-    for (int i = 0; i < 4; ++i)
+    scene::IMeshSceneNode* const lidars[] = {window.lidar_left_node, window.lidar_right_node,
+                                             window.lidar_front_node, window.lidar_top_node};
+    const std::vector<rangefinder_description>& mounts = car.model()->description.rangefinders;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
         model_lidars[i] = copy_part(window, lidars[i], body, black);
+        // This car's own mounts, which a varied car turns.
+        if (i < mounts.size())
+        {
+            model_lidars[i]->setPosition(mounts[i].position);
+            model_lidars[i]->setRotation(mounts[i].rotation);
+        }
+    }
     follow();
 }
 
 void Crace_car_model::follow()
 {
-    model_body->setPosition(car.body_node->getPosition());
-    model_body->setRotation(car.body_node->getRotation());
+    model_body->setPosition(car.car().position);
+    model_body->setRotation(car.car().rotation);
     model_body->updateAbsolutePosition();
     for (scene::ISceneNode* part : model_body->getChildren())
         part->updateAbsolutePosition();

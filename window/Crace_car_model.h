@@ -4,22 +4,24 @@
 #include <irrlicht.h>
 
 class Capp;
+class Csession;
 
-// Another car of a race as the window shows it: a copy of that car's parts
-// (its body in the car's colour, its wheels and lidars black) in the
-// window's scene, placed each drawn frame where the car is. The car itself
-// is simulated apart, in a session of its own without a window; the model
-// only shows it, and the window's on-board camera and lidar views can ride
-// on it. Unlit and unfogged, as the car of the window.
+// Another car of a race as the window shows it: a copy of the window's own
+// car's parts (the body in the car's colour, the wheels and lidars black,
+// the lidars on that car's mounts) in the window's scene, placed each drawn
+// frame where the car is. The car itself is simulated apart, in a session
+// of its own without a window; the model only shows it, and the window's
+// on-board camera and lidar views can ride on it. Unlit and unfogged, as the
+// car of the window.
 class Crace_car_model
 {
 public:
-    // Builds the model of car's parts in the scene of window (its scene
-    // manager, owned there), the body in colour.
-    Crace_car_model(Capp& window, const Capp& car, irr::video::SColor colour);
+    // Builds the model of car in the scene of window (its scene manager,
+    // owned there), the body in colour.
+    Crace_car_model(Capp& window, const Csession& car, irr::video::SColor colour);
 
-    // Takes the car's pose (its body node's, as its latest frame left it)
-    // and brings the model's absolute transformations up to date.
+    // Takes the car's pose (as its latest frame left it) and brings the
+    // model's absolute transformations up to date.
     void follow();
 
     irr::scene::ISceneNode* body() const { return model_body; }
@@ -27,7 +29,7 @@ public:
     irr::scene::ISceneNode* const* lidars() const { return model_lidars; }
 
 private:
-    const Capp& car;
+    const Csession& car;
     irr::scene::ISceneNode* model_body;
     irr::scene::ISceneNode* model_lidars[4];
 };

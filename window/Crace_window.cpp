@@ -46,7 +46,7 @@ bool Crace_window::start()
     }
     Capp& app = *race.car(0).app();
     for (std::size_t i = 1; i < race.cars(); ++i)
-        models.emplace_back(new Crace_car_model(app, *race.car(i).app(), car_colours[i]));
+        models.emplace_back(new Crace_car_model(app, race.car(i), car_colours[i]));
     for (std::size_t i = 0; i < race.cars(); ++i)
     {
         const s32 top = panel_top + panel_row * static_cast<s32>(i);
@@ -61,7 +61,7 @@ bool Crace_window::start()
     // autostart they wait for the user's F3.
     if (!drive_at_start)
         for (std::size_t i = 0; i < race.cars(); ++i)
-            race.car(i).app()->autopilot_active = false;
+            race.car(i).set_autopilot_active(false);
     app.device->setEventReceiver(this);
     view(0);
     return true;
@@ -93,7 +93,7 @@ bool Crace_window::run()
             return race.step();
         for (std::size_t i = 0; i < remote.size(); ++i)
         {
-            server->set_autopilot_on(i, race.car(remote[i] - 1).app()->autopilot_active);
+            server->set_autopilot_on(i, race.car(remote[i] - 1).car().autopilot_active);
             server->set_car_contact(i, race.in_car_contact(remote[i] - 1));
         }
         switch (server->exchange(states, race.state(0).frames + 1, answers))
@@ -160,7 +160,7 @@ void Crace_window::draw()
             if (i != viewed)
                 viewed_bodies.push_back(race.car(i).body());
     show_standings();
-    race.car(0).app()->draw_frame();
+    race.car(0).draw_frame();
 }
 
 void Crace_window::show_standings()
@@ -196,7 +196,6 @@ bool Crace_window::OnEvent(const SEvent& event)
     if (event.EventType == EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown)
     {
         // Every pressed event acts, key repeats included, as in one car's window.
-        const u32 now = race.state(0).time_ms;
         switch (event.KeyInput.Key)
         {
         case KEY_F2:
@@ -204,13 +203,12 @@ bool Crace_window::OnEvent(const SEvent& event)
             return false;
         case KEY_F3:
             for (std::size_t i = 0; i < race.cars(); ++i)
-                race.car(i).app()->start_autopilot(now);
+                race.car(i).start_autopilot();
             return false;
         case KEY_F4:
-            // Capp's own F4 reads no clock.
-            for (std::size_t i = 1; i < race.cars(); ++i)
-                race.car(i).app()->OnEvent(event);
-            break;
+            for (std::size_t i = 0; i < race.cars(); ++i)
+                race.car(i).stop_autopilot();
+            return false;
         case KEY_F6:
             view((viewed + 1) % race.cars());
             return false;

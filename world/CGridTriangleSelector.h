@@ -114,12 +114,7 @@ public:
     // listed. hit: point and triangle are the engine's, bit for bit; miss:
     // the engine finds none; ask_engine: this ray or frame does not use the
     // grid (point and triangle untouched), the engine's own call answers.
-    enum class ray_answer
-    {
-        miss,
-        hit,
-        ask_engine
-    };
+    using ray_answer = Cgrid_triangle_index::ray_answer;
     ray_answer nearest_hit(const irr::core::line3d<irr::f32>& ray, irr::core::vector3df& point,
                            irr::core::triangle3df& triangle) const;
 
@@ -140,30 +135,6 @@ public:
 
 private:
     using frame_state = Cgrid_triangle_index::frame;
-    using world_plane = Cgrid_triangle_index::world_plane;
-    using plane_side = Cgrid_triangle_index::plane_side;
-
-    // A ray's segment as the walk and the triangle tests use it.
-    struct ray_query
-    {
-        irr::f64 a[3], b[3];       // its ends in the object frame, mm
-        irr::f64 margin;           // for the engine's rounding, object mm
-        irr::f64 start[3];         // world, mm
-        irr::f64 direction[3];     // end - start, world mm
-        irr::f64 length;           // world mm
-        irr::f64 inverse_length;   // 1 / length, infinite for a point
-        irr::f64 size;             // largest magnitude of its ends and of the node's translation, world mm
-        irr::f64 world_margin;     // margin in world mm
-        irr::f64 stop;             // fraction of the segment beyond which no triangle is wanted
-        const frame_state* frame;  // the world frame the rays are in
-    };
-    // What the engine's ray test can make of a triangle.
-    struct verdict
-    {
-        bool miss;               // no hit, whatever its rounding
-        irr::f64 sure_fraction;  // a sure hit within this fraction of the segment; infinity when not sure
-        irr::f64 near_fraction;  // a hit, if any, lies at this fraction of the segment or beyond (0: unknown)
-    };
 
     // The world frame of the node's transformation as it is now (and of
     // transform): the index's placement when it is that one, else this
@@ -171,20 +142,6 @@ private:
     const frame_state& refresh(const irr::core::matrix4* transform) const;
     // The engine's plain selector for the mesh and node, made when first needed.
     irr::scene::ITriangleSelector* engine_selector() const;
-    // Fills q for line (world frame) and starts a new query; false when the
-    // line cannot use the grid (an end not finite).
-    bool prepare(const irr::core::line3d<irr::f32>& line, const frame_state& frame, ray_query& q) const;
-    verdict classify(const ray_query& q, irr::u32 triangle) const;
-    // classify past its first look: the segment's ends are not both clearly
-    // on one side of the plane (start_side, along: normal . (start - A) and
-    // normal . (end - start)).
-    verdict classify_crossing(const ray_query& q, irr::u32 triangle, irr::f64 start_side,
-                              irr::f64 along) const;
-    // Hands visit(triangle) every indexed triangle filed in a cell near q's
-    // shadow in the object frame, once each, from the ray's start on, up to
-    // where q.stop says nothing more is wanted.
-    template <class Visit>
-    void walk(ray_query& q, Visit&& visit) const;
 
     irr::scene::ISceneManager* smgr;  // not grabbed: it owns the node that owns this
     irr::scene::IMesh* mesh;          // grabbed
@@ -196,8 +153,7 @@ private:
     // per query, the stamps and the candidates.
     mutable irr::scene::ITriangleSelector* plain = nullptr;
     mutable frame_state own;
-    mutable std::vector<irr::u32> seen;  // per triangle: the last query that looked at it
-    mutable irr::u32 query = 0;
+    mutable Cgrid_triangle_index::query_marks marks;
     mutable std::vector<irr::u32> candidates;
 };
 

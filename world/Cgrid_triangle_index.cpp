@@ -9,6 +9,7 @@ using irr::f32;
 using irr::f64;
 using irr::s32;
 using irr::u32;
+using irr::core::line3df;
 using irr::core::matrix4;
 using irr::core::triangle3df;
 using irr::core::vector3df;
@@ -36,6 +37,18 @@ constexpr f64 max_cells = 1u << 24;
 // A transformation is used as a similarity when its rows are orthogonal and
 // of equal length to this relative precision.
 constexpr f64 similarity_tolerance = 1e-5;
+// How far, relative to the coordinates' magnitude, the engine's rounding may
+// move a hit from the exact ray and triangles from the exact transform: float
+// rounding is about 1e-7 of a magnitude; this allows a hundred times that.
+constexpr f64 margin_factor = 1e-5;
+// A hit counts as sure (and ends the walk along the ray) when the ray meets
+// the triangle's plane at this cosine or more, inside it by this share of
+// the magnitudes over the cosine: 20 times the engine's rounding.
+constexpr f64 sure_cosine = 0.1;
+constexpr f64 sure_factor = 1e-5;
+// Below this cosine between the ray and a triangle's plane, where the ray
+// crosses the plane is too uncertain to rule a triangle out by it.
+constexpr f64 min_cosine = 1e-3;
 
 struct shape
 {
@@ -86,6 +99,56 @@ void cross(const f64* x, const f64* y, f64* out)
     out[2] = x[0] * y[1] - x[1] * y[0];
 }
 
+bool finite(const vector3df& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+f64 magnitude(const vector3df& v)
+{
+    return std::max({std::fabs(f64(v.X)), std::fabs(f64(v.Y)), std::fabs(f64(v.Z))});
+}
+
+using vector3dd = irr::core::vector3d<f64>;
+
+// triangle3d::isOnSameSide for the first argument p1, the rest of it
+// computed beforehand.
+bool on_same_side(const vector3dd& p1, const Cgrid_triangle_index::cast_triangle::side& s)
+{
+    const vector3dd cp1 = s.b_minus_a.crossProduct(p1 - s.a);
+    f64 res = cp1.dotProduct(s.across);
+    if (res < 0)
+    {
+        // The engine's catch of floating point troubles.
+        const vector3dd near = s.unit_b_minus_a.crossProduct((p1 - s.a).normalize());
+        if (irr::core::iszero(near.X, f64(irr::core::ROUNDING_ERROR_f32)) &&
+            irr::core::iszero(near.Y, f64(irr::core::ROUNDING_ERROR_f32)) &&
+            irr::core::iszero(near.Z, f64(irr::core::ROUNDING_ERROR_f32)))
+            res = 0.f;
+    }
+    return res >= 0.0f;
+}
+
+// triangle3d::getIntersectionWithLine(line_point, line_vector, out) with
+// the triangle's part computed beforehand.
+bool intersection_with_line(const Cgrid_triangle_index::cast_triangle& c, const vector3df& line_point,
+                            const vector3df& line_vector, vector3df& out)
+{
+    // getIntersectionOfPlaneWithLine, in double.
+    const vector3dd point(line_point.X, line_point.Y, line_point.Z);
+    const vector3dd vector(line_vector.X, line_vector.Y, line_vector.Z);
+    f64 t2;
+    if (irr::core::iszero(t2 = c.normal.dotProduct(vector)))
+        return false;
+    const f64 t = -(c.normal.dotProduct(point) - c.offset) / t2;
+    const vector3dd crossing = point + (vector * t);
+    out.X = static_cast<f32>(crossing.X);
+    out.Y = static_cast<f32>(crossing.Y);
+    out.Z = static_cast<f32>(crossing.Z);
+    // isPointInside, on the float point widened.
+    const vector3dd p(out.X, out.Y, out.Z);
+    return on_same_side(p, c.sides[0]) && on_same_side(p, c.sides[1]) && on_same_side(p, c.sides[2]);
+}
 }  // namespace
 
 Cgrid_triangle_index::Cgrid_triangle_index(const irr::scene::IMesh* mesh,
@@ -254,6 +317,45 @@ void Cgrid_triangle_index::build_grid(f64 cell_size)
             relax(cell, column, row, -1, 1);
             relax(cell, column, row, 1, 0);
         }
+
+    // Empty runs along each way: first per row (along x) or column (along
+    // z) alone, then the least of a line and its two neighbours.
+    auto empty = [&](u32 column, u32 row)
+    {
+        return cell_first_[row * columns + column + 1] == cell_first_[row * columns + column];
+    };
+    for (int way = 0; way < 4; ++way)
+    {
+        std::vector<irr::u8> own(cell_count, 0);
+        const bool along_x = way < 2, forward = way % 2 == 0;
+        const u32 length = along_x ? columns : rows, lines = along_x ? rows : columns;
+        for (u32 line = 0; line < lines; ++line)
+        {
+            u32 count = 0;  // empty cells from the one after this on
+            for (u32 step = 0; step < length; ++step)
+            {
+                const u32 at = forward ? length - 1 - step : step;
+                const u32 column = along_x ? at : line, row = along_x ? line : at;
+                own[row * columns + column] = static_cast<irr::u8>(std::min<u32>(count, 255));
+                count = empty(column, row) ? count + 1 : 0;
+            }
+        }
+        std::vector<irr::u8>& run = runs_[way];
+        run.assign(cell_count, 0);
+        for (u32 row = 0; row < rows; ++row)
+            for (u32 column = 0; column < columns; ++column)
+            {
+                irr::u8 least = 255;
+                for (int d = -1; d <= 1; ++d)
+                {
+                    const long c =
+                        along_x ? long(column) : std::clamp(long(column) + d, 0L, long(columns) - 1);
+                    const long r = along_x ? std::clamp(long(row) + d, 0L, long(rows) - 1) : long(row);
+                    least = std::min(least, own[u32(r) * columns + u32(c)]);
+                }
+                run[row * columns + column] = least;
+            }
+    }
 }
 
 void Cgrid_triangle_index::compute_frame(frame& f, const matrix4& absolute, const matrix4* transform,
@@ -322,11 +424,13 @@ void Cgrid_triangle_index::compute_frame(frame& f, const matrix4& absolute, cons
         {
             f.planes.resize(f.world.size());
             f.sides.resize(f.world.size());
+            f.casts.resize(f.world.size());
             for (std::size_t i = 0; i < f.world.size(); ++i)
             {
                 f.planes[i] = plane_of(f.world[i]);
                 const world_plane& p = f.planes[i];
                 f.sides[i] = {{p.normal[0], p.normal[1], p.normal[2]}, p.offset, p.normal_length};
+                f.casts[i] = cast_of(f.world[i]);
             }
         }
     }
@@ -377,4 +481,315 @@ Cgrid_triangle_index::world_plane Cgrid_triangle_index::plane_of(const triangle3
         p.edges[k][3] = dot(p.edges[k], from);
     }
     return p;
+}
+
+Cgrid_triangle_index::cast_triangle Cgrid_triangle_index::cast_of(const triangle3df& t)
+{
+    cast_triangle c;
+    const vector3dd a(t.pointA.X, t.pointA.Y, t.pointA.Z);
+    const vector3dd b(t.pointB.X, t.pointB.Y, t.pointB.Z);
+    const vector3dd cc(t.pointC.X, t.pointC.Y, t.pointC.Z);
+    // getIntersectionOfPlaneWithLine's plane.
+    const irr::core::triangle3d<f64> triangle(a, b, cc);
+    c.normal = triangle.getNormal().normalize();
+    c.offset = triangle.pointA.dotProduct(c.normal);
+    // isPointInside's three tests: (p, A, B, C), (p, B, A, C), (p, C, A, B)
+    // as (p1, p2, a, b).
+    const vector3dd* const tests[3][3] = {{&a, &b, &cc}, {&b, &a, &cc}, {&cc, &a, &b}};
+    for (int k = 0; k < 3; ++k)
+    {
+        const vector3dd& p2 = *tests[k][0];
+        cast_triangle::side& side = c.sides[k];
+        side.a = *tests[k][1];
+        side.b_minus_a = *tests[k][2] - side.a;
+        side.across = side.b_minus_a.crossProduct(p2 - side.a);
+        side.unit_b_minus_a = side.b_minus_a;
+        side.unit_b_minus_a.normalize();
+    }
+    const vector3df* corners[3] = {&t.pointA, &t.pointB, &t.pointC};
+    for (int j = 0; j < 3; ++j)
+    {
+        auto along = [j](const vector3df& v)
+        {
+            return j == 0 ? v.X : j == 1 ? v.Y : v.Z;
+        };
+        const f32 x[3] = {along(*corners[0]), along(*corners[1]), along(*corners[2])};
+        if (std::isnan(x[0]) || std::isnan(x[1]) || std::isnan(x[2]))
+        {
+            c.low[j] = -std::numeric_limits<f32>::infinity();
+            c.high[j] = std::numeric_limits<f32>::infinity();
+        }
+        else
+        {
+            c.low[j] = std::min({x[0], x[1], x[2]});
+            c.high[j] = std::max({x[0], x[1], x[2]});
+        }
+    }
+    return c;
+}
+
+bool Cgrid_triangle_index::prepare(const line3df& line, const frame& frame, query_marks& marks,
+                                   ray_query& q) const
+{
+    if (!finite(line.start) || !finite(line.end))
+        return false;
+    q.in = &frame;
+
+    // The segment in the object frame, in double.
+    const f64* inv = frame.to_object;
+    auto to_object = [&](const vector3df& w, f64(&o)[3])
+    {
+        const f64 x = f64(w.X) - inv[9], y = f64(w.Y) - inv[10], z = f64(w.Z) - inv[11];
+        for (int j = 0; j < 3; ++j)
+            o[j] = x * inv[j] + y * inv[3 + j] + z * inv[6 + j];
+    };
+    to_object(line.start, q.a);
+    to_object(line.end, q.b);
+
+    // Margin (object mm) for the engine's rounding: of the hit point along
+    // the ray, of the transformed triangles, and of this mapping.
+    q.size = std::max({magnitude(line.start), magnitude(line.end), std::fabs(inv[9]), std::fabs(inv[10]),
+                       std::fabs(inv[11])});
+    const f64 object_size = std::max({std::fabs(q.a[0]), std::fabs(q.a[1]), std::fabs(q.a[2]),
+                                      std::fabs(q.b[0]), std::fabs(q.b[1]), std::fabs(q.b[2])});
+    q.margin = margin_factor * std::max(object_size, q.size / frame.scale) + std::numeric_limits<f32>::min();
+    if (!std::isfinite(q.margin))
+        return false;
+    q.world_margin = q.margin * frame.scale;
+    q.start[0] = line.start.X;
+    q.start[1] = line.start.Y;
+    q.start[2] = line.start.Z;
+    q.direction[0] = f64(line.end.X) - line.start.X;
+    q.direction[1] = f64(line.end.Y) - line.start.Y;
+    q.direction[2] = f64(line.end.Z) - line.start.Z;
+    q.length = std::sqrt(dot(q.direction, q.direction));
+    q.inverse_length = 1 / q.length;
+    q.stop = std::numeric_limits<f64>::infinity();
+
+    // A new stamp for the triangles this query looks at; all are cleared
+    // only when the stamps wrap round.
+    if (marks.seen.size() < local_.size())
+        marks.seen.resize(local_.size(), 0u);
+    if (++marks.query == 0)
+    {
+        std::fill(marks.seen.begin(), marks.seen.end(), 0u);
+        marks.query = 1;
+    }
+    q.seen = marks.seen.data();
+    q.stamp = marks.query;
+    return true;
+}
+
+Cgrid_triangle_index::verdict Cgrid_triangle_index::classify(const ray_query& q, u32 i) const
+{
+    // Signed distances (times |N|) of the segment's ends from the plane,
+    // from the few values kept together for this first look.
+    const plane_side& p = q.in->sides[i];
+    const f64 start_side = dot(p.normal, q.start) - p.offset;
+    const f64 along = dot(p.normal, q.direction);
+    const f64 end_side = start_side + along;
+    const f64 tolerance = q.world_margin * p.normal_length;
+    // Most triangles near a ray lie wholly on one side of it: the engine's
+    // crossing, a margin away at most, lies beyond an end of the segment,
+    // which its distance tests refuse.
+    if ((start_side > tolerance && end_side > tolerance) ||
+        (start_side < -tolerance && end_side < -tolerance))
+        return verdict{true, std::numeric_limits<f64>::infinity(), 0};
+    return classify_crossing(q, i, start_side, along);
+}
+
+Cgrid_triangle_index::verdict Cgrid_triangle_index::classify_crossing(const ray_query& q, u32 i,
+                                                                      f64 start_side, f64 along) const
+{
+    constexpr f64 infinity = std::numeric_limits<f64>::infinity();
+    verdict v{false, infinity, 0};
+    const world_plane& p = q.in->planes[i];
+    // Where the ray crosses the plane, and how far inside the triangle that
+    // is. The engine's crossing moves along the plane, and along the ray, by
+    // up to about 1e-7 of the magnitudes over the crossing's cosine (its
+    // unit direction is rounded to float); the slack allows a hundred times
+    // that.
+    const f64 cosine = std::fabs(along) * p.inverse_normal_length * q.inverse_length;
+    if (!(cosine >= min_cosine))
+        return v;
+    const f64 fraction = -start_side / along;
+    const f64 x[3] = {q.start[0] + q.direction[0] * fraction, q.start[1] + q.direction[1] * fraction,
+                      q.start[2] + q.direction[2] * fraction};
+    const f64 size = std::max(std::max(q.size, std::fabs(x[0])), std::max(std::fabs(x[1]), std::fabs(x[2])));
+    const f64 inside =
+        std::min(std::min(dot(p.edges[0], x) - p.edges[0][3], dot(p.edges[1], x) - p.edges[1][3]),
+                 dot(p.edges[2], x) - p.edges[2][3]);
+    const f64 slack = margin_factor * size / cosine;
+    static_assert(sure_factor == margin_factor, "one slack serves both");
+    // Beyond the engine's allowance outside the triangle.
+    if (inside < -(f64(reach_[i]) * q.in->scale + slack))
+    {
+        v.miss = true;
+        return v;
+    }
+    v.near_fraction = fraction - slack * q.inverse_length;
+    // A sure hit: crossed at 6 degrees or more from the plane, well inside
+    // the triangle and the segment; the engine's nearest hit lies no farther.
+    const f64 sure_slack = slack;
+    const f64 distance = fraction * q.length;
+    if (cosine >= sure_cosine && inside >= sure_slack && distance >= sure_slack &&
+        distance <= q.length - sure_slack)
+        v.sure_fraction = (distance + sure_slack) * q.inverse_length;
+    return v;
+}
+
+// One ray's nearest-hit search: nearest_hit's state and its steps.
+struct Cgrid_triangle_index::hit_search
+{
+    const Cgrid_triangle_index* index;
+    const frame* in;
+    line3df ray;
+    irr::core::aabbox3df box;  // the ray's box in the object frame (the plain selector's filter)
+    ray_query q;
+    vector3df direction;
+    f32 length_sq;
+    f32 min_x, max_x, min_y, max_y, min_z, max_z;
+    bool found = false;
+    f32 nearest = 0.f;
+    u32 nearest_index = 0;
+    vector3df point;
+    walk_state walk;
+
+    // What can be answered before the walk: miss, ask_engine, or hit when
+    // the grid walk must decide (q and the ray's values then set).
+    ray_answer begin(const Cgrid_triangle_index& x, const line3df& r, const frame& f, bool has_node,
+                     query_marks& marks)
+    {
+        index = &x;
+        in = &f;
+        ray = r;
+        // The engine's getCollisionPoint: no triangles, no hit.
+        if (x.engine_count_ <= 0)
+            return ray_answer::miss;
+        if (x.local_.empty())
+            return ray_answer::ask_engine;
+        // The list it would get: the plain selector's box filter, the line's
+        // box taken into the object frame.
+        box = irr::core::aabbox3df(ray.start);
+        box.addInternalPoint(ray.end);
+        if (has_node)
+        {
+            if (!f.invertible)
+                return ray_answer::ask_engine;
+            f.inverse.transformBoxEx(box);
+        }
+        if (!box.intersectsWithBox(x.local_box_))
+            return ray_answer::miss;
+        if (!f.grid_usable || !x.prepare(ray, f, marks, q))
+            return ray_answer::ask_engine;
+        direction = ray.getVector().normalize();
+        length_sq = ray.getLengthSQ();
+        min_x = irr::core::min_(ray.start.X, ray.end.X);
+        max_x = irr::core::max_(ray.start.X, ray.end.X);
+        min_y = irr::core::min_(ray.start.Y, ray.end.Y);
+        max_y = irr::core::max_(ray.start.Y, ray.end.Y);
+        min_z = irr::core::min_(ray.start.Z, ray.end.Z);
+        max_z = irr::core::max_(ray.start.Z, ray.end.Z);
+        for (u32 i : x.everywhere_)
+            if (!x.local_[i].isTotalOutsideBox(box))
+                test(i);
+        return ray_answer::hit;
+    }
+
+    // The engine's test of one listed triangle, in its float arithmetic; of
+    // equally near hits it keeps the first listed, the lowest index.
+    void test(u32 i)
+    {
+        const cast_triangle& c = in->casts[i];
+        if (min_x > c.high[0] || max_x < c.low[0] || min_y > c.high[1] || max_y < c.low[1] ||
+            min_z > c.high[2] || max_z < c.low[2])
+            return;
+        vector3df crossing;
+        if (!intersection_with_line(c, ray.start, direction, crossing))
+            return;
+        const f32 from_start = crossing.getDistanceFromSQ(ray.start);
+        const f32 from_end = crossing.getDistanceFromSQ(ray.end);
+        if (!(from_start < length_sq && from_end < length_sq))
+            return;
+        if (found ? from_start < nearest || (from_start == nearest && i < nearest_index)
+                  : from_start < std::numeric_limits<f32>::max())
+        {
+            found = true;
+            nearest = from_start;
+            nearest_index = i;
+            point = crossing;
+            // A triangle hit no nearer than this one loses to it (or ties
+            // with a higher index); the slack covers the rounding of the
+            // distances and of where the walk files the hits.
+            if (q.length > 0)
+                q.stop = std::min(q.stop, (std::sqrt(f64(nearest)) * (1 + 1e-6) + q.world_margin) / q.length);
+        }
+    }
+
+    // A triangle the walk hands out.
+    void visit(u32 i)
+    {
+        // Hits no nearer than the nearest so far need no test.
+        const verdict v = index->classify(q, i);
+        if (v.miss || v.near_fraction > q.stop || index->local_[i].isTotalOutsideBox(box))
+            return;
+        test(i);
+    }
+};
+
+Cgrid_triangle_index::ray_answer Cgrid_triangle_index::nearest_hit(const line3df& ray, const frame& frame,
+                                                                   bool has_node, query_marks& marks,
+                                                                   vector3df& point,
+                                                                   triangle3df* triangle) const
+{
+    hit_search search;
+    const ray_answer first = search.begin(*this, ray, frame, has_node, marks);
+    if (first != ray_answer::hit)
+        return first;
+    walk(search.q, [&search](u32 i) { search.visit(i); });
+    if (!search.found)
+        return ray_answer::miss;
+    point = search.point;
+    if (triangle)
+        *triangle = frame.world[search.nearest_index];
+    return ray_answer::hit;
+}
+
+void Cgrid_triangle_index::nearest_hits(const line3df* rays, std::size_t count, const frame& frame,
+                                        bool has_node, query_marks* marks, ray_answer* answers,
+                                        vector3df* points) const
+{
+    // Up to four at a time: each walk is a chain of dependent steps (a
+    // column's rows, its cells' clearance, the next column), and the
+    // processor runs the chains of several rays side by side.
+    constexpr std::size_t lanes = 4;
+    for (std::size_t from = 0; from < count; from += lanes)
+    {
+        const std::size_t n = std::min(lanes, count - from);
+        hit_search search[lanes];
+        bool walking[lanes] = {};
+        std::size_t busy = 0;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            answers[from + j] = search[j].begin(*this, rays[from + j], frame, has_node, marks[from + j]);
+            walking[j] = answers[from + j] == ray_answer::hit && walk_begin(search[j].q, search[j].walk);
+            busy += walking[j];
+        }
+        while (busy > 0)
+            for (std::size_t j = 0; j < n; ++j)
+                if (walking[j] &&
+                    !walk_column(search[j].q, search[j].walk, [&search, j](u32 i) { search[j].visit(i); }))
+                {
+                    walking[j] = false;
+                    --busy;
+                }
+        for (std::size_t j = 0; j < n; ++j)
+            if (answers[from + j] == ray_answer::hit)
+            {
+                if (search[j].found)
+                    points[from + j] = search[j].point;
+                else
+                    answers[from + j] = ray_answer::miss;
+            }
+    }
 }

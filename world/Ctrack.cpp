@@ -100,7 +100,7 @@ const char* Ctrack::mesh_file_of(io::IFileSystem* files, std::size_t piece)
     return p.own_mesh_file && files->existFile(p.own_mesh_file) ? p.own_mesh_file : p.mesh_file;
 }
 
-Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count)
+Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count), targets(track_pieces::count)
 {
     std::vector<scene::IAnimatedMesh*> loaded;
     std::vector<scene::ISceneNode*> nodes;
@@ -130,9 +130,19 @@ Ctrack::Ctrack(scene::ISceneManager* smgr) : indexes(track_pieces::count)
             scene::ITriangleSelector* plain = smgr->createTriangleSelector(mesh, node);
             indexes[i].reset(new Cgrid_triangle_index(mesh, plain, 0, node));
             plain->drop();
+            if (indexes[i]->placement().valid)
+                targets[i].reset(new Cray_target(*indexes[i], node->getBoundingBox()));
+        }
+        if (i == track_pieces::arch)
+        {
+            gate_found = true;
+            gate = node->getTransformedBoundingBox();
         }
         if (i == track_pieces::walls)
+        {
             walls_ = wall_contact_from_node(node);
+            floor_walls_ = wall_triangles_from_node(node);
+        }
     }
     centre_line_ = load_centre_line(smgr->getFileSystem());
     for (std::size_t i = 0; i < generated_shape_count; ++i)

@@ -9,6 +9,7 @@
 
 #include "world/Ccentre_line.h"
 #include "world/Cgrid_triangle_index.h"
+#include "world/Cray_target.h"
 #include "world/Cshared_mesh_buffer.h"
 #include "world/Cwall_contact.h"
 #include "world/centre_line_from_engine.h"
@@ -66,8 +67,19 @@ public:
     // The grid index of track_pieces::all[piece], placed at its node's
     // transformation; null for pieces rays do not hit and missing meshes.
     const Cgrid_triangle_index* index_of(std::size_t piece) const { return indexes[piece].get(); }
+    // The same piece as the rays of a scene see its node
+    // (world/Cray_target.h); null where index_of is.
+    const Cray_target* ray_target(std::size_t piece) const { return targets[piece].get(); }
+    // The arch's box in the world frame (ISceneNode::getTransformedBoundingBox
+    // of its node), which the lap gate tests the car's origin against; false
+    // from has_gate when the arch's mesh is missing (no lap is ever timed).
+    bool has_gate() const { return gate_found; }
+    const irr::core::aabbox3df& gate_box() const { return gate; }
     // The walls of the border at its place (empty when its mesh is missing).
     const Cwall_contact& walls() const { return walls_; }
+    // The same walls' triangles on the floor plane, as a plan draws them
+    // (wall_triangles_from_node).
+    const std::vector<Cwall_contact::triangle>& floor_walls() const { return floor_walls_; }
     // The archive's centre_line.txt as load_centre_line read it.
     const centre_line_member& centre_line() const { return centre_line_; }
 
@@ -108,8 +120,12 @@ private:
     std::vector<mesh> meshes;
     std::size_t mesh_index[track_pieces::count];
     std::vector<std::unique_ptr<const Cgrid_triangle_index>> indexes;
+    std::vector<std::unique_ptr<const Cray_target>> targets;
+    bool gate_found = false;
+    irr::core::aabbox3df gate;
     mesh generated_[generated_shape_count];
     Cwall_contact walls_;
+    std::vector<Cwall_contact::triangle> floor_walls_;
     centre_line_member centre_line_;
 };
 

@@ -269,9 +269,9 @@ def generate_vary_presets(context):
     return "\n".join(rows)
 
 
-def generate_output(context, *command):
-    """`output COMMAND...`: what the command prints, run in a scratch folder
-    as a reader runs it at the top of the tree."""
+def _printed(context, command):
+    """What a command prints, run in a scratch folder as a reader runs it at
+    the top of the tree."""
     folder = scratch.make(context.source, context.build, parent=context.facts.work, prefix="output-")
     try:
         done = subprocess.run(["bash", "-c", " ".join(shlex.quote(c) for c in command)], cwd=folder,
@@ -281,7 +281,19 @@ def generate_output(context, *command):
         scratch.remove(folder)
     if done.returncode != 0:
         raise DocsError(f"{' '.join(command)} exited with {done.returncode}: {done.stderr.strip()[-300:]}")
-    return "```text\n" + (done.stdout + done.stderr).rstrip() + "\n```"
+    return (done.stdout + done.stderr).rstrip()
+
+
+def generate_output(context, *command):
+    """`output COMMAND...`: what the command prints, run in a scratch folder
+    as a reader runs it at the top of the tree."""
+    return "```text\n" + _printed(context, command) + "\n```"
+
+
+def generate_markdown(context, *command):
+    """`markdown COMMAND...`: what the command prints, as `output` runs it,
+    taken as Markdown: the tables a program writes of its own formats."""
+    return _printed(context, command)
 
 
 def generate_directives(context):
@@ -308,6 +320,7 @@ GENERATORS = {
     "vary-parameters": generate_vary_parameters,
     "vary-presets": generate_vary_presets,
     "output": generate_output,
+    "markdown": generate_markdown,
     "directives": generate_directives,
 }
 

@@ -13,9 +13,9 @@ the distribution to the best quarter. A car's score is the mean of its valid
 laps; a car that touches a wall (the episode terminates) or completes fewer
 than two valid laps scores worse than any that does, by how far it got. A
 gain set's score is the mean over its seeds and tracks. With --vary each car
-is a car of that variation drawn from its seed (README.md, "Varied cars and
-fair evaluations"): the gains are tuned for the spread of cars, not for the
-model. --json writes the tuned gains as a JSON object.
+is a car of that variation drawn from its seed (the manual's
+docs/guides/varied-cars.md): the gains are tuned for the spread of cars, not
+for the model. --json writes the tuned gains as a JSON object.
 """
 
 import argparse

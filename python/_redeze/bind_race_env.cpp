@@ -21,16 +21,16 @@ namespace
 {
 // A car of the race as redeze.RaceEnv describes it: (driver, plugin,
 // parameters, seed, telemetry, trace), driver "caller", "basic" or "plugin".
-using car_description = std::tuple<std::string, std::string, std::string, u32, std::string, std::string>;
+using race_car_entry = std::tuple<std::string, std::string, std::string, u32, std::string, std::string>;
 
-race_options race_of(const env_options& env, const std::vector<car_description>& cars,
+race_options race_of(const env_options& env, const std::vector<race_car_entry>& cars,
                      const std::string& contact, u32 laps)
 {
     race_options options;
     if (!read_car_contact_mode(contact, options.contact))
         throw py::value_error("car_contact must be 'solid', 'ghost' or 'stop', not '" + contact + "'");
     options.laps = laps;
-    for (const car_description& c : cars)
+    for (const race_car_entry& c : cars)
     {
         session_options car = car_session_options(env, std::get<3>(c), std::get<4>(c), std::get<5>(c));
         const std::string& driver = std::get<0>(c);
@@ -102,7 +102,7 @@ void bind_race_env(py::module_& m)
 {
     py::class_<Crace_env>(m, "RaceEnv", "The race of redeze.RaceEnv (env/Crace_env.h).")
         .def(py::init(
-                 [](const py::handle& options, const std::vector<car_description>& cars, std::size_t agents,
+                 [](const py::handle& options, const std::vector<race_car_entry>& cars, std::size_t agents,
                     const std::string& contact, u32 laps, double time_limit_s)
                  {
                      const env_options env = env_options_of(options);

@@ -146,11 +146,28 @@ void bind_session(py::module_& m)
              "ValueError (and the session left as it was) for any other bytes.")
         .def("set_variation", &Csession::set_variation, py::arg("vary"),
              "The car's variation from the next reset on (None: the model car).")
-        .def_property_readonly("variation", &variation_of)
-        .def_property_readonly("state", [](const Csession& h) { return state_of(h); })
-        .def_property_readonly("laps", [](const Csession& h) { return laps_of(h); })
-        .def_property_readonly("error", [](const Csession& h) { return h.error(); })
-        .def_property_readonly("has_centre_line", [](const Csession& h) { return h.has_centre_line(); })
-        .def_property_readonly("centre_line_length_mm",
-                               [](const Csession& h) { return h.centre_line_length(); });
+        .def_property_readonly("variation", &variation_of,
+                               "The car drawn for this episode, as redeze.Env's info[\"vary\"] ({\"preset\", "
+                               "parameter: value}, each name with its unit); None for the model car.")
+        .def_property_readonly(
+            "state", [](const Csession& h) { return state_of(h); },
+            "The latest frame as a dict: frames, time_ms, the pose (x_mm, z_mm: body origin, world frame; "
+            "heading_deg, direction_deg), speed_mm_s, acceleration_mm_s2, yaw_rate_rad_s, the lidars "
+            "(left_mm, right_mm, front_mm, top_mm; 0 = no echo), the commands, laps, last and best lap (s), "
+            "contacts and progress along the centre line (mm).")
+        .def_property_readonly(
+            "laps", [](const Csession& h) { return laps_of(h); },
+            "The completed laps since the start or the latest reset, oldest first, as judged: "
+            "[{time_s, valid, contacts, progress_mm}].")
+        .def_property_readonly(
+            "error", [](const Csession& h) { return h.error(); },
+            "Why a call failed (a plug-in threw, a file could not be written); \"\" until one does, and "
+            "again after reset().")
+        .def_property_readonly(
+            "has_centre_line", [](const Csession& h) { return h.has_centre_line(); },
+            "Whether the track has a centre line: laps are judged on progress along it, else on contacts "
+            "alone.")
+        .def_property_readonly(
+            "centre_line_length_mm", [](const Csession& h) { return h.centre_line_length(); },
+            "The length of the track's centre line, mm; 0 without one.");
 }

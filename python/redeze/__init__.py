@@ -12,7 +12,7 @@
     remote       a client of the simulator's server (standard library only): RemoteClient, RemoteEnv
 
 The package sits in BUILD/python/redeze and finds the build's archives from
-there (REDEZE_BUILD_DIR names another build). See README.md, section Python.
+there (REDEZE_BUILD_DIR names another build). See the manual's docs/guides/python.md.
 __version__ is the project's version, as every program's --version says it.
 """
 

@@ -72,7 +72,7 @@ class Env(EnvCommon, _Base):
     best_lap_s, contact (touching a wall in this step), contacts (contact
     episodes since reset).
 
-    vary: the car's variation (README, "Varied cars and fair evaluations"):
+    vary: the car's variation (the manual's docs/guides/varied-cars.md):
     None (the model car), a preset's name ("none", "mild", "race-day",
     "harsh"), a dict {"preset": NAME, PARAMETER: value or (low, high)} as a
     vary file holds it, or the path (os.PathLike) of a vary file. The car is
@@ -263,7 +263,7 @@ class Env(EnvCommon, _Base):
 
     def save_replay(self, path):
         """Writes the episode so far (since the latest reset) as a replay file,
-        for redeze --replay PATH (README, "Watching runs again"); whole or not
+        for redeze --replay PATH (docs/guides/replays.md); whole or not
         at all. RuntimeError unless the environment keeps its episode
         (record=True or a render_mode); OSError when the file cannot be written."""
         car = self._live().session
@@ -288,6 +288,8 @@ class Env(EnvCommon, _Base):
 
     @property
     def closed(self):
+        """Whether close() has been called: the car is freed, and stepping,
+        resetting or reading it raises RuntimeError."""
         return isinstance(self._car, _Closed)
 
     @property
@@ -297,6 +299,7 @@ class Env(EnvCommon, _Base):
 
     @property
     def centre_line_length_mm(self):
+        """The length of the track's centre line, mm; 0 without one (has_centre_line is False)."""
         return self._live().centre_line_length_mm
 
     @property

@@ -36,6 +36,8 @@ class EnvCommon(render.Rendering):
 
     @property
     def unwrapped(self):
+        """The environment itself (Gymnasium's attribute for the environment
+        under its wrappers: there are none)."""
         return self
 
     @property
@@ -51,6 +53,8 @@ class EnvCommon(render.Rendering):
 
     @property
     def np_random_seed(self):
+        """The seed np_random starts from: the latest seed given to the
+        constructor or reset() (a VectorEnv's first car's)."""
         return self._np_random_seed
 
     def __enter__(self):

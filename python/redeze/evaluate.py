@@ -1,8 +1,8 @@
 """Fair evaluations: autopilots driven over tracks x car variations x seeds
 (the trials), each run headless in a worker process or on a Dask cluster
 (redeze.sweep's machinery), scored, ranked, and reported. scripts/evaluate
-is the command line; README.md, "Varied cars and fair evaluations", says
-how the scores are made.
+is the command line; the manual's docs/guides/evaluations.md says how the
+scores are made.
 
 An entrant is a dict: label, driver (as redeze.sweep's: basic, plugin or
 python) and params (the plug-in's parameters text or the controller's
@@ -87,11 +87,11 @@ def parse_entrant(text):
 
 
 def default_entrants(repo, build):
-    """The five autopilots of the README's ranking: the basic autopilot, the
-    example plug-in at two parameter sets (careful and slow, so that no two
-    entrants are within a few tenths of a second of each other: close
-    entrants need many more trials to rank stably), the Python
-    wall-follower with its hand-set gains, and with its tuned ones."""
+    """The five autopilots of the manual's ranking (docs/guides/evaluations.md):
+    the basic autopilot, the example plug-in at two parameter sets (careful
+    and slow, so that no two entrants are within a few tenths of a second of
+    each other: close entrants need many more trials to rank stably), the
+    Python wall-follower with its hand-set gains, and with its tuned ones."""
     plugin = os.path.join(build, "examples", "libredeze_example_autopilot.so")
     follower = os.path.join(repo, "examples", "python", "wall_follower.py")
     return [parse_entrant(t) for t in (

@@ -62,7 +62,7 @@ class RaceEnv(render.Rendering):
     "car_<cars>", cars 1 to `cars`), then one car per entry of `opponents`,
     driven by the built-in autopilot (None) or a plug-in. Up to 8 cars in
     all, on the grid behind the start line, seeing and touching each other as
-    `car_contact` says ("solid", "ghost" or "stop"; README "Races").
+    `car_contact` says ("solid", "ghost" or "stop"; docs/guides/races.md).
 
     The race is the runner's (redeze-headless --car ...): the same grid,
     seeds (car n: seed + (n - 1) * 2654435769 mod 2**32), contacts, lap
@@ -104,9 +104,9 @@ class RaceEnv(render.Rendering):
     view of car render_car + 1, default car 1, with the other cars beside it) or
     "human" (the simulator's window fed step by step), as redeze.Env's.
 
-    vary: every car's variation, as redeze.Env's (README "Varied cars and
-    fair evaluations"), each car drawn from its own seed at every reset;
-    variations() gives each car's drawn values (dicts, car 1 first).
+    vary: every car's variation, as redeze.Env's (docs/guides/varied-cars.md),
+    each car drawn from its own seed at every reset; variations() gives each
+    car's drawn values (dicts, car 1 first).
 
     The options every environment takes (redeze.EnvOptions) are kept,
     checked, as `options`; every car has them. A race is on a track of files:
@@ -204,17 +204,23 @@ class RaceEnv(render.Rendering):
     # --- PettingZoo's parallel API -------------------------------------------
 
     def observation_space(self, agent):
+        """The agent's observation space: Box (5,) float32, [left, right,
+        front, top] in mm and speed in mm/s; ValueError for an unknown agent."""
         return self._spaces[self._known(agent)][0]
 
     def action_space(self, agent):
+        """The agent's action space: Box (2,) float32, (steering, throttle)
+        each in [-1, 1]; ValueError for an unknown agent."""
         return self._spaces[self._known(agent)][1]
 
     @property
     def num_agents(self):
+        """How many agents race now: len(agents), 0 before the first reset() and once the race has ended."""
         return len(self.agents)
 
     @property
     def max_num_agents(self):
+        """How many agents the race has at most: len(possible_agents), the constructor's `cars`."""
         return len(self.possible_agents)
 
     def reset(self, seed=None, options=None):

@@ -29,6 +29,7 @@ except ImportError:
 
         @property
         def np_random(self):
+            """The numpy Generator that sample() draws from (seed() starts it anew)."""
             return self._np_random
 
         def seed(self, seed=None):

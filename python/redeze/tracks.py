@@ -3,7 +3,7 @@
 The package lives in BUILD/python/redeze, so the build folder is two levels
 above this file; the environment variable REDEZE_BUILD_DIR names another.
 Tracks are BUILD/tracks/NAME.pk3, then NAME.pk3 in the user's tracks folder
-(the README's "Your own tracks"); BUILD/sim.pk3 is the default track's
+(the manual's docs/guides/own-tracks.md); BUILD/sim.pk3 is the default track's
 archive as the windowed program mounts it. A package installed with pip
 (pyproject.toml) holds its archives in redeze/tracks beside this file.
 """

@@ -1,4 +1,4 @@
-"""Car variations (README, "Varied cars and fair evaluations"): what
+"""Car variations (the manual's docs/guides/varied-cars.md): what
 vary=... and reset(options={"vary": ...}) accept, and the drawn car as the
 infos show it under "vary". The work is done at construction and reset; a
 step never looks at it."""

@@ -281,6 +281,8 @@ class VectorEnv(EnvCommon, _Base):
 
     @property
     def closed(self):
+        """Whether close() has been called: the cars are freed, and stepping,
+        resetting or reading them raises RuntimeError."""
         return self._fleet is None
 
     @property
@@ -295,6 +297,8 @@ class VectorEnv(EnvCommon, _Base):
 
     @property
     def has_centre_line(self):
+        """Whether the track has a centre line (and so a progress reward);
+        with generated tracks (track="random"), car 0's."""
         return self._live().has_centre_line
 
     def laps(self, car):

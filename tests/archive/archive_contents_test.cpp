@@ -148,14 +148,16 @@ TEST(ArchiveContents, SessionsOnOneArchiveMountOneCopyOfItsMembers)
         sessions.emplace_back(new Csession(options));
         ASSERT_TRUE(sessions.back()->start()) << sessions.back()->error();
     }
-    const CLibzipFileArchive* a = mounted(*sessions[0]->app());
-    const CLibzipFileArchive* b = mounted(*sessions[1]->app());
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(a, b);
-    ASSERT_TRUE(a->contents());
-    EXPECT_EQ(a->contents(), b->contents());
-    EXPECT_EQ(a->contents(), sessions[0]->app()->options.archive_contents);
-    EXPECT_EQ(sessions[0]->app()->options.track, sessions[1]->app()->options.track);
+    // Started, a session without a window keeps no mount of its own: the
+    // one copy of the members lives with the one track both sessions drive
+    // on, as the cache hands them out together.
+    EXPECT_EQ(sessions[0]->app(), nullptr);
+    ASSERT_TRUE(sessions[0]->track());
+    EXPECT_EQ(sessions[0]->track(), sessions[1]->track());
+    std::string error;
+    const Ctrack_cache::shared_archive shared = Ctrack_cache::process().archive(built_archive(), error);
+    ASSERT_TRUE(shared.contents) << error;
+    EXPECT_EQ(shared.track, sessions[0]->track());
 }
 
 TEST(ArchiveContents, OnlyTheSameFileSharesItsMembers)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The evaluation's HTML report as a reader sees it: scripts/evaluate on a
-small evaluation (the five autopilots of the README's ranking and one that
+small evaluation (its five default autopilots and one that
 fails, two tracks, two variations, four trials of one lap), then the report
 opened in headless Chromium (Debian's chromium): the ranking table holds a
 row per autopilot and the failed trials' table names the failure, every

@@ -24,7 +24,7 @@ def test_every_option_is_a_keyword_of_every_environment_with_the_declared_defaul
         if not field.init:
             continue
         assert field.name in parameters, f"{environment.__name__} lacks {field.name}"
-        # A race goes on after a wall contact unless asked (README "Races").
+        # A race goes on after a wall contact unless asked (docs/guides/races.md).
         if environment is redeze.RaceEnv and field.name == "on_contact":
             assert parameters[field.name].default == "continue"
             continue

@@ -48,9 +48,10 @@ void quiet_lidars(Crace& race)
 {
     for (std::size_t i = 0; i < race.cars(); ++i)
     {
-        Capp& app = *race.car(i).app();
-        for (Clidar_animator* lidar : {app.lidar_left, app.lidar_right, app.lidar_front, app.lidar_top})
-            lidar->noise.stddev = 0;
+        car_description quiet = race.car(i).model()->description;
+        for (rangefinder_description& lidar : quiet.rangefinders)
+            lidar.noise_stddev_mm = 0;
+        race.car(i).set_car(quiet);
     }
 }
 

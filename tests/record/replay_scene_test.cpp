@@ -10,6 +10,7 @@
 #include "record/replay_file.h"
 #include "record/trace_line.h"
 #include "session/Csession.h"
+#include "session/window_car.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
 #include "sim/Crobot_animator.h"
@@ -67,6 +68,10 @@ run_view drive(const session_options& options, u32 frames)
 {
     Csession session(options);
     EXPECT_TRUE(session.start()) << session.error();
+    // The window that shows the run: an application posed from the car's
+    // state each frame, as a window session draws it.
+    Cheadless_app window(options.archive);
+    EXPECT_TRUE(window.start_quietly());
     Cbasic_autopilot law;
     run_view seen;
     for (u32 k = 1; k <= frames; ++k)
@@ -78,8 +83,9 @@ run_view drive(const session_options& options, u32 frames)
         if (k >= 100 && k < 140)
             out[0] = 1.f;
         EXPECT_TRUE(session.step(out[0], out[1])) << session.error();
-        Capp& app = *session.app();
+        Capp& app = *window.app;
         // The window's panel and judgement of this frame, as a window session draws them.
+        show_car(app, session.car());
         app.update_panel();
         const std::vector<session_lap>& laps = session.laps();
         bool valid[3] = {true, true, true};

@@ -37,7 +37,7 @@ def test_every_script_says_its_version(script, tmp_path):
 BUILD = os.environ.get("REDEZE_BUILD_DIR") or os.path.join(REPO, "build")
 
 
-@pytest.mark.parametrize("program", ["redeze", "redeze-headless", "redeze-track"])
+@pytest.mark.parametrize("program", ["redeze", "redeze-headless", "redeze-track", "redeze-vehicle"])
 def test_every_program_says_its_version(program, tmp_path):
     path = os.path.join(BUILD, program)
     if not os.path.isfile(path):

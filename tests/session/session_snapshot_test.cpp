@@ -201,7 +201,7 @@ TEST(SessionSnapshotBytes, SmallAndDamageIsRefused)
     ASSERT_TRUE(session.snapshot(s));
     const std::string bytes = s.to_bytes();
     // Besides the records of completed laps (4 bytes in the timing, 17 in the judgement, each).
-    EXPECT_LE(bytes.size() - 21 * s.lap_times.size(), 1024u);
+    EXPECT_LE(bytes.size() - 21 * s.car.laps.lap_times.size(), 1024u);
 
     std::string flipped = bytes;
     flipped[bytes.size() / 2] ^= 0x10;

@@ -257,7 +257,7 @@ TEST(Session, InterleavedSessionsEachKeepTheirOwnClock)
     EXPECT_EQ(files_of(slow).trace, slow_alone.trace);
 }
 
-TEST(Session, StateFollowsTheApplication)
+TEST(Session, StateFollowsTheCar)
 {
     Ctemp_dir folder;
     Csession session(quiet_options(folder, "state"));
@@ -267,19 +267,21 @@ TEST(Session, StateFollowsTheApplication)
     EXPECT_EQ(s.x, track_layout::start_pose.x);  // not animated yet: where it stands
     for (u32 i = 0; i < frames_past_a_lap; ++i)
         ASSERT_TRUE(session.step());
-    const Capp& app = *session.app();
+    const car_state& car = session.car();
     EXPECT_EQ(s.frames, frames_past_a_lap);
     EXPECT_EQ(s.time_ms, frames_past_a_lap * 16);
-    EXPECT_EQ(s.x, app.body_node->getAbsolutePosition().X);
-    EXPECT_EQ(s.z, app.body_node->getAbsolutePosition().Z);
-    EXPECT_EQ(s.heading_degrees, app.body_node->getRotation().Y);
+    EXPECT_EQ(s.x, car.placed_body.getTranslation().X);
+    EXPECT_EQ(s.z, car.placed_body.getTranslation().Z);
+    EXPECT_EQ(s.heading_degrees, car.rotation.Y);
     EXPECT_GT(s.speed, 1000.f);
-    EXPECT_EQ(s.throttle_command, app.throttle_command);
-    ASSERT_EQ(session.laps().size(), app.lap_times.size());
+    EXPECT_EQ(s.throttle_command, car.throttle_command);
+    ASSERT_EQ(session.laps().size(), car.laps.lap_times.size());
     ASSERT_GE(session.laps().size(), 1u);
-    EXPECT_EQ(session.laps()[0].time_s, app.lap_times[0]);
-    EXPECT_EQ(s.last_lap_s, app.lap_times.getLast());
+    EXPECT_EQ(session.laps()[0].time_s, car.laps.lap_times[0]);
+    EXPECT_EQ(s.last_lap_s, car.laps.lap_times.back());
     EXPECT_TRUE(s.timing);
+    // Nothing of the engine is held once started.
+    EXPECT_EQ(session.app(), nullptr);
 }
 
 TEST(Session, FailuresAreReportedNotHidden)

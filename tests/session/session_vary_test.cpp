@@ -142,82 +142,82 @@ TEST(SessionVary, EachParameterReachesTheCar)
     {
         vary_parameter parameter;
         double value;
-        std::function<bool(const Capp&)> applied;
+        std::function<bool(const Csession&)> applied;
     } cases[] = {
         {vary_parameter::drive_gain, 9000,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.drive_gain == 9000.f;
+             return a.model()->description.dynamics.drive_gain == 9000.f;
          }},
         {vary_parameter::rolling_resistance, 1000,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.rolling_resistance == 1000.f;
+             return a.model()->description.dynamics.rolling_resistance == 1000.f;
          }},
         {vary_parameter::drag_factor, 2,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.cubic_drag == 4.f;
+             return a.model()->description.dynamics.cubic_drag == 4.f;
          }},
         {vary_parameter::turn_radius_per_speed, 0.25,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.turn_radius_per_speed == 0.25f;
+             return a.model()->description.dynamics.turn_radius_per_speed == 0.25f;
          }},
         {vary_parameter::turn_radius_base, 400,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.turn_radius_base == 400.f;
+             return a.model()->description.dynamics.turn_radius_base == 400.f;
          }},
         {vary_parameter::steering_offset, 0.05,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.steering_offset == 0.05f;
+             return a.model()->description.dynamics.steering_offset == 0.05f;
          }},
         {vary_parameter::steering_gain, 0.9,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->dynamics.steering_gain == 0.9f;
+             return a.model()->description.dynamics.steering_gain == 0.9f;
          }},
         {vary_parameter::command_delay_frames, 4,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.robot_animator->delay.frames() == 4;
+             return a.car().delay.frames() == 4;
          }},
         {vary_parameter::lidar_noise, 80,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_top->noise.stddev == 80.0;
+             return a.model()->description.rangefinders[3].noise_stddev_mm == 80.0;
          }},
         {vary_parameter::lidar_dropout, 0.5,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_front->dropout == 0.5;
+             return a.model()->description.rangefinders[2].dropout == 0.5;
          }},
         {vary_parameter::lidar_bias, -20,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_left->noise.mean == -20.0;
+             return a.model()->description.rangefinders[0].noise_mean_mm == -20.0;
          }},
         {vary_parameter::lidar_yaw_left, 2,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_left_node->getRotation().Y != 45.f;
+             return a.model()->description.rangefinders[0].rotation.Y != 45.f;
          }},
         {vary_parameter::lidar_yaw_right, 2,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_right_node->getRotation().Y != -45.f;
+             return a.model()->description.rangefinders[1].rotation.Y != -45.f;
          }},
         {vary_parameter::lidar_yaw_front, 2,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_front_node->getRotation().Y != 0.f;
+             return a.model()->description.rangefinders[2].rotation.Y != 0.f;
          }},
         {vary_parameter::lidar_yaw_top, 2,
-         [](const Capp& a)
+         [](const Csession& a)
          {
-             return a.lidar_top_node->getRotation() != core::vector3df(90.f, 0.f, -60.f);
+             return a.model()->description.rangefinders[3].rotation != core::vector3df(90.f, 0.f, -60.f);
          }},
     };
     for (const auto& c : cases)
@@ -227,11 +227,11 @@ TEST(SessionVary, EachParameterReachesTheCar)
         options.vary = only(c.parameter, c.value);
         Csession session(options);
         ASSERT_TRUE(session.start()) << name << ": " << session.error();
-        EXPECT_TRUE(session.app()->robot_animator->varied) << name;
-        EXPECT_TRUE(c.applied(*session.app())) << name << " at start";
+        EXPECT_EQ(session.model()->description.motion, car_motion::varied) << name;
+        EXPECT_TRUE(c.applied(session)) << name << " at start";
         // A reset makes the same car again.
         ASSERT_TRUE(session.reset());
-        EXPECT_TRUE(c.applied(*session.app())) << name << " after a reset";
+        EXPECT_TRUE(c.applied(session)) << name << " after a reset";
     }
 }
 
@@ -425,7 +425,9 @@ TEST(SessionVary, ASnapshotCarriesTheCarItsDelayLineAndItsDropouts)
     bad.variation.drive_gain = 50000.f;
     EXPECT_FALSE(session_snapshot::from_bytes(bad.to_bytes(), error));
     bad = snapshot;
-    bad.delayed.pop_back();
+    std::vector<Ccommand_delay::commands> fewer = bad.car.delay.pending();
+    fewer.pop_back();
+    bad.car.delay.restore(fewer);
     EXPECT_FALSE(session_snapshot::from_bytes(bad.to_bytes(), error));
 }
 }  // namespace

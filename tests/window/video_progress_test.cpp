@@ -18,7 +18,7 @@ std::vector<unsigned> reported(std::uint64_t count)
 TEST(VideoProgress, EachTenthOnceAndNotTheLastFrame)
 {
     const std::vector<unsigned> tenths{10, 20, 30, 40, 50, 60, 70, 80, 90};
-    // Counts that tenths divide and that they do not; the README's 20 s at 60 fps.
+    // Counts that tenths divide and that they do not; scripts/video's 20 s at 60 fps.
     for (std::uint64_t count : {10ull, 100ull, 1201ull, 1000003ull})
         EXPECT_EQ(reported(count), tenths) << count << " frames";
 }

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef REDEZE_IMAGE_PNG_WRITER_H
+#define REDEZE_IMAGE_PNG_WRITER_H
 
 #include <string>
 #include <vector>
@@ -14,3 +15,5 @@ bool encode_png_rgba(unsigned width, unsigned height, const std::vector<unsigned
 // encode_png_rgba, then writes the bytes to path.
 bool write_png_rgba(const std::string& path, unsigned width, unsigned height,
                     const std::vector<unsigned char>& rgba);
+
+#endif
