@@ -3,6 +3,12 @@
 bool build_track(const track_description& description, built_track& out, std::string& error,
                  const std::function<bool(const Ctrack_design&)>& accept)
 {
+    return build_track(description, model_car_size, out, error, accept);
+}
+
+bool build_track(const track_description& description, const vehicle_size& vehicle, built_track& out,
+                 std::string& error, const std::function<bool(const Ctrack_design&)>& accept)
+{
     out = built_track();
     if (!plan_track(description, out.plan, error))
         return false;
@@ -12,7 +18,7 @@ bool build_track(const track_description& description, built_track& out, std::st
         error = "the design was not accepted";
         return false;
     }
-    out.report = check_track(out.plan, *out.design);
+    out.report = check_track(out.plan, *out.design, vehicle);
     if (!out.report.sound())
     {
         error = out.report.faults.front();

@@ -6,17 +6,18 @@
 #include "design/track_checks.h"
 #include "tests/support/description_cases.h"
 #include "tests/support/track_checks.h"
+#include "tests/support/vehicle_sizes.h"
 
 namespace
 {
-track_report report_of(const std::string& text)
+track_report report_of(const std::string& text, const vehicle_size& vehicle = model_car_size)
 {
     track_description d;
     track_plan plan;
     std::string error;
     EXPECT_TRUE(read_track_description(text, d, error)) << error;
     EXPECT_TRUE(plan_track(d, plan, error)) << error;
-    return check_track(plan, Ctrack_design(plan.layout));
+    return check_track(plan, Ctrack_design(plan.layout), vehicle);
 }
 
 std::string with_radius(double radius)
@@ -31,6 +32,74 @@ TEST(TrackChecks, TheLimitsAreTheCarsOwn)
 {
     EXPECT_EQ(track_check_limits::min_radius_mm, 0.2 * 1000 + 350 + 180);
     EXPECT_EQ(track_check_limits::min_gap_mm, 248);
+}
+
+TEST(TrackChecks, ModelCarsSizeIsTheCarsOwnLimits)
+{
+    EXPECT_EQ(tightest_bend_mm(model_car_size), track_check_limits::min_radius_mm);
+    EXPECT_EQ(narrowest_walls_mm(model_car_size), track_check_limits::min_gap_mm);
+    EXPECT_EQ(model_car_size.cornering_radius_mm, track_check_limits::autopilot_radius_mm);
+    EXPECT_EQ(model_car_size.footprint_width_mm, 180);
+}
+
+// The oval (1400 mm corridor, 1500 mm bends, the car 1000 mm into its start
+// straight) judged for cars of every size: each limit is the car's.
+TEST(TrackChecks, EachCheckJudgesTheCarItIsFor)
+{
+    struct row
+    {
+        const char* what;
+        vehicle_size vehicle;  // footprint length, width, full lock, cornering, height
+        const char* fault;     // the first fault's beginning, or "" for none
+        const char* warning;   // likewise for the first warning
+    } const rows[] = {
+        {"model-car", model_car_size, "", ""},
+        {"the 1/10 racer", builtin_vehicle_sizes()[1].size, "", ""},
+        {"the 1/16 car", builtin_vehicle_sizes()[2].size, "", ""},
+        {"a car that turns no tighter than the bends",
+         {248, 180, 1320.1, 1400, 61},
+         "piece 2: a bend of 1500 mm radius is tighter than the car can follow at all (1500.1 mm: its "
+         "full-lock "
+         "path at walking pace, 1 m/s, is 1320.1 mm, and its footprint 180 mm wide)",
+         ""},
+        {"a car that just follows them",
+         {248, 180, 1320, 1600, 61},
+         "",
+         "piece 2: a bend of 1500 mm radius is tighter than the basic autopilot follows (about 1600 mm"},
+        {"a car longer than the corridor is wide",
+         {1400.1, 180, 550, 1080, 61},
+         "piece 1: the walls are 1400 mm apart, closer than the car's 1400.1 mm footprint",
+         ""},
+        {"a car as wide as the corridor",
+         {248, 1400, 50, 1080, 61},
+         "start: the car at its start pose does not fit between the walls",
+         ""},
+        {"a car as tall as the arch's beam is high",
+         {248, 180, 550, 1080, 460},
+         "arch: its beam is 460 mm above the floor, not above the car's top (460 mm): the car cannot pass "
+         "under "
+         "it",
+         ""},
+        {"a car just below it", {248, 180, 550, 1080, 459.9}, "", ""},
+    };
+    for (const row& r : rows)
+    {
+        const track_report report = report_of(sound_description(), r.vehicle);
+        if (*r.fault)
+        {
+            ASSERT_FALSE(report.faults.empty()) << r.what;
+            EXPECT_EQ(report.faults.front().substr(0, std::string(r.fault).size()), r.fault) << r.what;
+        }
+        else
+            EXPECT_TRUE(report.faults.empty()) << r.what << ": " << report.faults.front();
+        if (*r.warning)
+        {
+            ASSERT_FALSE(report.warnings.empty()) << r.what;
+            EXPECT_EQ(report.warnings.front().substr(0, std::string(r.warning).size()), r.warning) << r.what;
+        }
+        else
+            EXPECT_TRUE(report.warnings.empty()) << r.what << ": " << report.warnings.front();
+    }
 }
 
 TEST(TrackChecks, SoundTracksHaveNeitherFaultsNorWarnings)
