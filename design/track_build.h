@@ -36,7 +36,10 @@ bool build_track(const track_description& description, const vehicle_size& vehic
                  std::string& error, const std::function<bool(const Ctrack_design&)>& accept = {});
 
 // Reads and builds a description file's text: read_track_description, then
-// build_track.
+// build_track. With a scale, the description's lengths are multiplied by it
+// first (design/track_scale.h), and the track checked for the car given.
 bool build_track_text(const std::string& text, built_track& out, std::string& error);
+bool build_track_text(const std::string& text, double scale, const vehicle_size& vehicle, built_track& out,
+                      std::string& error);
 
 #endif

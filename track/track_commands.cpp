@@ -9,6 +9,7 @@
 #include "design/archive_writer.h"
 #include "design/track_build.h"
 #include "design/track_generator.h"
+#include "design/track_scale.h"
 #include "files/Coutput_set.h"
 #include "files/input_file.h"
 #include "files/run_files.h"
@@ -113,22 +114,37 @@ std::string mm(double value, int decimals = 0)
     return std::string(buffer, r.ptr);
 }
 
-// One line on what the track is.
-std::string summary(const built_track& track)
+// A factor as the command line gave it: its shortest exact form.
+std::string factor_text(double value)
+{
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+// " scaled by K" for a scale other than 1.
+std::string scaled_by(double scale)
+{
+    return scale == 1 ? std::string() : " scaled by " + factor_text(scale);
+}
+
+// One line on what the track is, as built (scaled by scale).
+std::string summary(const built_track& track, double scale)
 {
     const Ctrack_design& d = *track.design;
     const double narrow = 2 * d.min_half_width(), wide = 2 * d.max_half_width();
-    std::string line = "track '" + track.plan.name + "': centre line " + mm(d.length() / 1000, 1) +
-                       " m, corridor " + (narrow == wide ? mm(wide) : mm(narrow) + " to " + mm(wide)) +
-                       " mm wide";
+    std::string line = "track '" + track.plan.name + "'" + scaled_by(scale) + ": centre line " +
+                       mm(d.length() / 1000, 1) + " m, corridor " +
+                       (narrow == wide ? mm(wide) : mm(narrow) + " to " + mm(wide)) + " mm wide";
     if (std::isfinite(d.min_radius()))
         line += ", tightest bend " + mm(d.min_radius()) + " mm radius";
     return line;
 }
 
-// The description file read and made into a track; false with the line to
-// print in error.
-bool built_description(const std::string& path, built_track& track, std::ostream& err, std::string& error)
+// The description file read, scaled and made into a track; false with the
+// line to print in error.
+bool built_description(const std::string& path, double scale, built_track& track, std::ostream& err,
+                       std::string& error)
 {
     std::string text;
     if (!read_file(path, json_limits::max_bytes, text, error))
@@ -137,9 +153,9 @@ bool built_description(const std::string& path, built_track& track, std::ostream
         return false;
     }
     // A refused description gets its one line alone, without the warnings.
-    if (!build_track_text(text, track, error))
+    if (!build_track_text(text, scale, model_car_size, track, error))
     {
-        error = path + ": " + error;
+        error = path + scaled_by(scale) + ": " + error;
         return false;
     }
     for (const std::string& warning : track.report.warnings)
@@ -183,13 +199,13 @@ int run_track_command(const track_options& options, const std::string& program_p
     switch (options.what)
     {
     case track_options::command::check:
-        if (!built_description(options.description, track, err, error))
+        if (!built_description(options.description, options.scale, track, err, error))
             return fail(err, error);
-        out << options.description << ": " << summary(track) << ": sound\n";
+        out << options.description << ": " << summary(track, options.scale) << ": sound\n";
         return track_exit_done;
     case track_options::command::build:
     {
-        if (!built_description(options.description, track, err, error))
+        if (!built_description(options.description, options.scale, track, err, error))
             return fail(err, error);
         std::vector<archive_member> members;
         if (!common_members(options, program_path, members, error))
@@ -197,14 +213,24 @@ int run_track_command(const track_options& options, const std::string& program_p
         members.insert(members.end(), track.members.begin(), track.members.end());
         if (!write_archive(options.output, members, error))
             return fail(err, error);
-        out << "wrote " << options.output << ": " << summary(track) << '\n';
+        out << "wrote " << options.output << ": " << summary(track, options.scale) << '\n';
         return track_exit_done;
     }
     case track_options::command::random:
     {
         track_difficulty difficulty = track_difficulty::easy;
         difficulty_named(options.difficulty, difficulty);
-        const generated_track generated = generate_track(options.seed, difficulty);
+        generated_track generated = generate_track(options.seed, difficulty);
+        if (options.scale != 1)
+        {
+            // The generated description scaled, and built and checked
+            // again: what --description writes is the track the archive is.
+            track_description scaled;
+            if (!scale_track_description(generated.description, options.scale, scaled, error) ||
+                !build_track(scaled, model_car_size, generated.track, error))
+                return fail(err, generated.description.name + scaled_by(options.scale) + ": " + error);
+            generated.description = scaled;
+        }
         std::vector<archive_member> members;
         if (!common_members(options, program_path, members, error))
             return fail(err, error);
@@ -219,7 +245,7 @@ int run_track_command(const track_options& options, const std::string& program_p
                             error)) ||
             !outputs.commit(error))
             return fail(err, error);
-        out << "wrote " << options.output << ": " << summary(generated.track) << '\n';
+        out << "wrote " << options.output << ": " << summary(generated.track, options.scale) << '\n';
         return track_exit_done;
     }
     }

@@ -1,8 +1,10 @@
 #include "track/track_options.h"
 
+#include <charconv>
 #include <vector>
 
 #include "design/track_generator.h"
+#include "design/track_scale.h"
 #include "options/Coption_reader.h"
 #include "options/option_values.h"
 
@@ -16,6 +18,22 @@ bool needs_value(const std::string& value, const char* option, std::string& targ
         return false;
     }
     target = value;
+    return true;
+}
+
+// A plain decimal number (digits, at most one point, nothing else) within
+// the scale's bounds.
+bool read_scale(const std::string& text, double& scale)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text.front() == '.' || text.back() == '.')
+        return false;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < track_scale_limits::min_factor ||
+        value > track_scale_limits::max_factor)
+        return false;
+    scale = value;
     return true;
 }
 }  // namespace
@@ -47,6 +65,8 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
     }
 
     Coption_reader reader;
+    reader.add_option("--scale", "a factor from 0.25 to 4 such as 1.5",
+                      [&options](const std::string& value) { return read_scale(value, options.scale); });
     const bool makes_archive = options.what != track_options::command::check;
     if (makes_archive)
     {
@@ -151,17 +171,17 @@ std::string track_usage(const std::string& program)
            "\n"
            "  " +
            program +
-           " build FILE.json -o NAME.pk3\n"
+           " build FILE.json -o NAME.pk3 [--scale K]\n"
            "      checks the description and writes a complete track archive: walls,\n"
            "      painted lines, arch, centre line, and the floor texture, settings and\n"
            "      fonts of the template archive. Drive it with --archive NAME.pk3.\n"
            "  " +
            program +
-           " check FILE.json\n"
+           " check FILE.json [--scale K]\n"
            "      checks the description and writes nothing.\n"
            "  " +
            program +
-           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard]\n"
+           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--scale K]\n"
            "      writes a generated track: the same seed and difficulty give the same\n"
            "      archive, byte for byte (SEED: 0 to 4294967295; default difficulty easy).\n"
            "\n"
@@ -175,6 +195,11 @@ std::string track_usage(const std::string& program)
            "                        else in the working folder).\n"
            "  --common DIR          take them from the files in DIR instead.\n"
            "  --difficulty LEVEL    random: easy, medium or hard (default easy).\n"
+           "  --scale K             build the track K times as large (0.25 to 4, default\n"
+           "                        1): every length of its description multiplied by K\n"
+           "                        (floor points, widths, straights, radii), its turns\n"
+           "                        kept; the walls' height, the painted lines and the\n"
+           "                        arch stay as they are. The checks judge the result.\n"
            "  --description FILE    random: also write the track's description (both\n"
            "                        files written, or neither).\n"
            "  -h, --help            this text.\n"

@@ -6,9 +6,9 @@
 #include <irrTypes.h>
 
 // What redeze-track was asked to do:
-//   redeze-track build FILE.json -o NAME.pk3 [--template ARCHIVE | --common DIR]
-//   redeze-track check FILE.json
-//   redeze-track random SEED -o NAME.pk3 [--difficulty easy|medium|hard]
+//   redeze-track build FILE.json -o NAME.pk3 [--scale K] [--template ARCHIVE | --common DIR]
+//   redeze-track check FILE.json [--scale K]
+//   redeze-track random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--scale K]
 //                [--description FILE.json] [--template ARCHIVE | --common DIR]
 struct track_options
 {
@@ -24,6 +24,10 @@ struct track_options
     // random: the generator's seed and difficulty.
     irr::u32 seed = 0;
     std::string difficulty = "easy";
+    // Every command: the factor the track's lengths are multiplied by
+    // (design/track_scale.h), from track_scale_limits' min_factor to
+    // max_factor.
+    double scale = 1;
     // build and random: the archive to write.
     std::string output;
     // random: where to write the generated track's description too; empty

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "design/track_build.h"
@@ -99,6 +101,44 @@ TEST(TrackChecks, EachCheckJudgesTheCarItIsFor)
         }
         else
             EXPECT_TRUE(report.warnings.empty()) << r.what << ": " << report.warnings.front();
+    }
+}
+
+// A built-in track made larger or smaller for a car: refused where the
+// scaled track is too small for it, whatever its own size.
+TEST(TrackChecks, AScaledTrackIsJudgedForTheCarItIsBuiltFor)
+{
+    struct row
+    {
+        double scale;
+        std::size_t vehicle;  // in builtin_vehicle_sizes()
+        const char* fault;
+    } const rows[] = {
+        {0.5, 0, "piece 6: a bend of 600 mm radius is tighter than the car can follow at all (730 mm"},
+        {1, 0, ""},
+        {1, 1, ""},
+        {1, 2, ""},
+        {0.5, 2, "piece 6: a bend of 600 mm radius is tighter than the car can follow at all (668.7 mm"},
+        {0.75, 1, "piece 6: a bend of 900 mm radius is tighter than the car can follow at all (1069.8 mm"},
+        {2, 1, ""},
+        {4, 1, ""},
+    };
+    std::string technical;
+    {
+        const std::string path = std::string(REDEZE_SOURCE_DIR) + "/assets/tracks/technical.json";
+        std::ifstream in(path, std::ios::binary);
+        technical.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(technical.empty()) << path;
+    }
+    for (const row& r : rows)
+    {
+        const sized_vehicle& v = builtin_vehicle_sizes()[r.vehicle];
+        built_track track;
+        std::string error;
+        const bool sound = build_track_text(technical, r.scale, v.size, track, error);
+        EXPECT_EQ(sound, !*r.fault) << v.name << " at " << r.scale << ": " << error;
+        EXPECT_EQ(error.substr(0, std::string(r.fault).size()), r.fault) << v.name << " at " << r.scale;
+        EXPECT_EQ(track.members.empty(), !sound);
     }
 }
 

@@ -261,6 +261,80 @@ TEST(TrackCommands, RandomWritesTheSameArchiveForTheSameSeedAndADescriptionThatB
     EXPECT_EQ(valid_laps(folder.path() + "/a.pk3", 3000), 1);
 }
 
+// --scale against a description scaled by hand: the same archive.
+TEST(TrackCommands, ScaleBuildsTheTrackLargerOrSmallerAndTheChecksJudgeIt)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    std::string doubled = sound_description();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"width_mm\": 1400", "\"width_mm\": 2800"},
+          {"\"x_mm\": 1000", "\"x_mm\": 2000"},
+          {"\"x_mm\": 1100", "\"x_mm\": 2200"},
+          {"\"x_mm\": 3000", "\"x_mm\": 6000"},
+          {"\"straight_mm\": 5000", "\"straight_mm\": 10000"},
+          {"\"radius_mm\": 1500", "\"radius_mm\": 3000"}})
+        for (std::size_t at; (at = doubled.find(from)) != std::string::npos;)
+            doubled.replace(at, from.size(), to);
+    folder.write("doubled.json", doubled);
+
+    const program_result check = run_track(folder, "check oval.json --scale 2");
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_EQ(check.out,
+              "oval.json: track 'oval' scaled by 2: centre line 38.8 m, corridor 2800 mm wide, tightest bend "
+              "3000 mm radius: sound\n");
+    const program_result scaled =
+        run_track(folder, "build oval.json --scale 2 -o scaled.pk3 --template " + sim_pk3);
+    ASSERT_EQ(scaled.exit_code, 0) << scaled.err;
+    ASSERT_EQ(run_track(folder, "build doubled.json -o doubled.pk3 --template " + sim_pk3).exit_code, 0);
+    const std::string archive = read_file_bytes(folder.path() + "/scaled.pk3");
+    EXPECT_TRUE(archive == read_file_bytes(folder.path() + "/doubled.pk3"));
+    EXPECT_EQ(valid_laps(folder.path() + "/scaled.pk3", 3000), 1);
+
+    // Too small for the car: refused as the description would be, and
+    // nothing written.
+    const auto before = files_in(folder.path());
+    const program_result small =
+        run_track(folder, "build oval.json --scale 0.25 -o small.pk3 --template " + sim_pk3);
+    EXPECT_EQ(small.exit_code, 1);
+    EXPECT_EQ(
+        small.err,
+        "redeze-track: oval.json scaled by 0.25: piece 2: a bend of 375 mm radius is tighter than the car "
+        "can follow at all (730 mm: its full-lock path at walking pace, 1 m/s, is 550 mm, and its footprint "
+        "180 mm wide)\n");
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+TEST(TrackCommands, RandomScaledWritesTheScaledDescriptionAndOneTimesIsTheTrackItself)
+{
+    Ctemp_dir folder;
+    ASSERT_EQ(run_track(folder, "random 314 -o a.pk3 --description a.json --template " + sim_pk3).exit_code,
+              0);
+    ASSERT_EQ(run_track(folder, "random 314 --scale 1 -o b.pk3 --description b.json --template " + sim_pk3)
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/a.pk3") == read_file_bytes(folder.path() + "/b.pk3"));
+    EXPECT_EQ(read_file_bytes(folder.path() + "/a.json"), read_file_bytes(folder.path() + "/b.json"));
+
+    const program_result r =
+        run_track(folder, "random 314 --scale 1.5 -o c.pk3 --description c.json --template " + sim_pk3);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("wrote c.pk3: track 'random-easy-314' scaled by 1.5: centre line ", 0), 0u)
+        << r.out;
+    ASSERT_EQ(run_track(folder, "build c.json -o d.pk3 --template " + sim_pk3).exit_code, 0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/c.pk3") == read_file_bytes(folder.path() + "/d.pk3"));
+
+    // A generated track too small for the car once scaled: neither file.
+    const auto before = files_in(folder.path());
+    const program_result small = run_track(
+        folder,
+        "random 314 --difficulty hard --scale 0.5 -o e.pk3 --description e.json --template " + sim_pk3);
+    EXPECT_EQ(small.exit_code, 1);
+    EXPECT_EQ(small.err.rfind("redeze-track: random-hard-314 scaled by 0.5: piece ", 0), 0u) << small.err;
+    EXPECT_EQ(lines_of(small.err).size(), 1u) << small.err;
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
 TEST(TrackCommands, RandomWritesNeitherFileWhenOneCannotBeWritten)
 {
     Ctemp_dir folder;
