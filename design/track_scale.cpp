@@ -26,16 +26,18 @@ class scaler
 public:
     scaler(double factor, std::string& error) : factor(factor), error(error) {}
 
-    // value times the factor into out; false when that leaves [low, high].
-    // where: "line 9: piece 3: " or "" for a key of the file's own.
+    // value times the factor into out; false when that leaves [low, high]
+    // (low itself too when low_open). where: "line 9: piece 3: " or "" for
+    // a key of the file's own.
     bool length(double value, const std::string& where, const std::string& key, double low, double high,
-                double& out)
+                double& out, bool low_open = false)
     {
         const double scaled = value * factor;
-        if (scaled < low || scaled > high)
+        if (scaled < low || scaled > high || (low_open && scaled == low))
         {
             error = where + key + " " + shown(value) + " scaled by " + shown(factor) + " is " +
-                    shown(scaled) + ", out of range (" + shown(low) + " to " + shown(high) + ")";
+                    shown(scaled) + ", out of range (" + (low_open ? "above " : "") + shown(low) + " to " +
+                    shown(high) + ")";
             return false;
         }
         out = scaled;
@@ -91,7 +93,8 @@ bool scale_track_description(const track_description& d, double factor, track_de
         if ((p.radius_mm > 0 && !s.length(p.radius_mm, where, "radius_mm", limits::min_radius_mm,
                                           limits::max_radius_mm, q.radius_mm)) ||
             (p.radius_mm == 0 && !p.closing &&
-             !s.length(p.straight_mm, where, "straight_mm", 0, limits::max_straight_mm, q.straight_mm)) ||
+             !s.length(p.straight_mm, where, "straight_mm", 0, limits::max_straight_mm, q.straight_mm,
+                       true)) ||
             (p.width_mm > 0 && !s.length(p.width_mm, where, "width_mm", limits::min_width_mm,
                                          limits::max_width_mm, q.width_mm)))
             return false;

@@ -159,7 +159,7 @@ bool built_description(const std::string& path, double scale, built_track& track
         return false;
     }
     for (const std::string& warning : track.report.warnings)
-        err << "redeze-track: " << path << ": warning: " << warning << '\n';
+        err << "redeze-track: " << path << scaled_by(scale) << ": warning: " << warning << '\n';
     return true;
 }
 

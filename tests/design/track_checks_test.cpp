@@ -142,6 +142,18 @@ TEST(TrackChecks, AScaledTrackIsJudgedForTheCarItIsBuiltFor)
     }
 }
 
+TEST(TrackChecks, EveryBuiltInTrackIsSoundForEveryBuiltInVehicle)
+{
+    for (const sized_vehicle& v : builtin_vehicle_sizes())
+        for (const track_entry& entry : builtin_tracks())
+        {
+            track_plan plan;
+            plan.layout = entry.layout;
+            const track_report r = check_track(plan, Ctrack_design(entry.layout), v.size);
+            EXPECT_TRUE(r.faults.empty()) << v.name << " on " << entry.name << ": " << r.faults.front();
+        }
+}
+
 TEST(TrackChecks, SoundTracksHaveNeitherFaultsNorWarnings)
 {
     for (const track_entry& entry : builtin_tracks())

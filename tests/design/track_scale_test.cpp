@@ -171,7 +171,7 @@ TEST(TrackScale, ANumberScaledOutOfTheFormatsRangeIsRefusedInOneLine)
         {"\"width_mm\": 1400,", "\"width_mm\": 3000,", 4,
          "width_mm 3000 scaled by 4 is 12000, out of range (200 to 10000)"},
         {"{\"straight_mm\": 4000, \"width_mm\": 1000}", "{\"straight_mm\": 30000, \"width_mm\": 1000}", 4,
-         "line 11: piece 1: straight_mm 30000 scaled by 4 is 120000, out of range (0 to 100000)"},
+         "line 11: piece 1: straight_mm 30000 scaled by 4 is 120000, out of range (above 0 to 100000)"},
         {"{\"straight_mm\": 4000, \"width_mm\": 1000}", "{\"straight_mm\": 4000, \"width_mm\": 300}", 0.25,
          "line 11: piece 1: width_mm 300 scaled by 0.25 is 75, out of range (200 to 10000)"},
         {"{\"radius_mm\": 1500, \"left_deg\": 90},\n    {\"straight_mm\": 1000}",

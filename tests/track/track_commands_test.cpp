@@ -291,6 +291,16 @@ TEST(TrackCommands, ScaleBuildsTheTrackLargerOrSmallerAndTheChecksJudgeIt)
     EXPECT_TRUE(archive == read_file_bytes(folder.path() + "/doubled.pk3"));
     EXPECT_EQ(valid_laps(folder.path() + "/scaled.pk3", 3000), 1);
 
+    // Smaller, with bends the basic autopilot does not follow: warnings that
+    // say the scale.
+    const program_result half = run_track(folder, "check oval.json --scale 0.5");
+    EXPECT_EQ(half.exit_code, 0) << half.err;
+    const std::vector<std::string> warnings = lines_of(half.err);
+    ASSERT_EQ(warnings.size(), 2u) << half.err;
+    EXPECT_EQ(
+        warnings[0].rfind("redeze-track: oval.json scaled by 0.5: warning: piece 2: a bend of 750 mm", 0), 0u)
+        << warnings[0];
+
     // Too small for the car: refused as the description would be, and
     // nothing written.
     const auto before = files_in(folder.path());
