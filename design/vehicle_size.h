@@ -20,7 +20,8 @@ struct vehicle_size
     // it reaches full lock, sim/Cbasic_autopilot.h): the tightest bend it
     // follows there.
     double cornering_radius_mm = 0;
-    // Its highest point above the floor: what the arch's beam must clear.
+    // Its body's top above the floor: what the arch's beam must clear (the
+    // beam is hundreds of millimetres above any sensor on a body).
     double height_mm = 0;
 };
 
@@ -37,13 +38,14 @@ constexpr double model_car_full_lock_radius_mm(double speed_mm_s)
 
 // model-car, the simulator's own car: the 248 x 180 mm footprint of its
 // wheels (world/track_layout.h), 550 mm at walking pace, 1080 mm at the
-// basic autopilot's cornering speed, and its highest part, the "Top"
-// lidar, 61 mm above the floor. Every track the build carries, and every generated
-// track without a vehicle, is sized for it.
+// basic autopilot's cornering speed, and its body's top 43 mm above the
+// floor (36 mm high, its centre at the body origin's 25 mm). Every track
+// the build carries, and every generated track without a vehicle, is sized
+// for it.
 constexpr vehicle_size model_car_size{2 * track_layout::car_half_length_mm,
                                       2 * track_layout::car_half_width_mm,
                                       model_car_full_lock_radius_mm(walking_pace_mm_s),
-                                      model_car_full_lock_radius_mm(autopilot_cornering_mm_s), 61};
+                                      model_car_full_lock_radius_mm(autopilot_cornering_mm_s), 43};
 
 // The tightest bend the car can follow at all: its full-lock path at
 // walking pace, and its footprint's width on top (730 mm for model-car).

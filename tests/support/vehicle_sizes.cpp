@@ -7,7 +7,8 @@ const std::vector<sized_vehicle>& builtin_vehicle_sizes()
     // models hypot(wheelbase / tan(steering lock), the rear axle's distance
     // behind the body's centre); at 3.65 m/s the same, or for the dynamic
     // model v^2 / (mu g) where the tyres slide first (mu 1.0489,
-    // g 9.81 m/s^2); and the body's top, which its highest lidar reaches.
+    // g 9.81 m/s^2); and the body's top (its centre's height and half its
+    // own).
     static const std::vector<sized_vehicle> table = {
         {"model-car", model_car_size},
         // 580 x 310 mm, wheelbase 330.2 mm, lock 24.001 degrees, rear axle
