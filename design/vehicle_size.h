@@ -3,6 +3,8 @@
 
 #include "world/track_layout.h"
 
+struct vehicle_description;
+
 // What a track must give a car room for: the few sizes of it that the
 // checks judge a track by (design/track_checks.h) and that the generator
 // sizes its tracks by (design/track_generator.h). Plain numbers, mm, the car
@@ -21,7 +23,7 @@ struct vehicle_size
     // follows there.
     double cornering_radius_mm = 0;
     // Its body's top above the floor: what the arch's beam must clear (the
-    // beam is hundreds of millimetres above any sensor on a body).
+    // sensors on the body are not counted).
     double height_mm = 0;
 };
 
@@ -54,6 +56,17 @@ double tightest_bend_mm(const vehicle_size& vehicle);
 // The least room between two walls: the footprint's length, so that a car
 // turned across the corridor still fits (248 mm for model-car).
 double narrowest_walls_mm(const vehicle_size& vehicle);
+
+// A vehicle's sizes (vehicle/vehicle_description.h): its footprint; its
+// body's top, its centre's height and half its own; for the built-in
+// motion model model-car's radii, for the single-track models its body
+// centre's path at the wheels' full lock the way it turns less (a servo
+// off centre locks less to one side), hypot(wheelbase / tan(lock), the
+// rear axle's distance from the body's centre), and at the cornering speed
+// the dynamic model's tyres slide before that when v^2 / (mu g) is more (mu
+// the lesser tyre's peak factor, g 9.81 m/s^2). model-car's file gives
+// model_car_size exactly.
+vehicle_size vehicle_size_of(const vehicle_description& vehicle);
 
 // Whether two sizes are the same numbers, bit for bit.
 bool same_size(const vehicle_size& a, const vehicle_size& b);

@@ -7,6 +7,7 @@
 #include "design/track_scale.h"
 #include "options/Coption_reader.h"
 #include "options/option_values.h"
+#include "vehicle/vehicle_catalogue.h"
 
 namespace
 {
@@ -35,6 +36,18 @@ bool read_scale(const std::string& text, double& scale)
         return false;
     scale = value;
     return true;
+}
+}  // namespace
+
+namespace
+{
+// "model-car, compact-1-16, racer-1-10": the catalogue's names, in its order.
+std::string builtin_names()
+{
+    std::string names;
+    for (const std::string& name : builtin_vehicle_names())
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
 }
 }  // namespace
 
@@ -67,6 +80,17 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
     Coption_reader reader;
     reader.add_option("--scale", "a factor from 0.25 to 4 such as 1.5",
                       [&options](const std::string& value) { return read_scale(value, options.scale); });
+    reader.add_option("--vehicle",
+                      [&options](const std::string& value, std::string& e)
+                      {
+                          if (value.empty())
+                          {
+                              e = "option --vehicle needs a vehicle's name or a vehicle file";
+                              return false;
+                          }
+                          options.vehicle = value;
+                          return true;
+                      });
     const bool makes_archive = options.what != track_options::command::check;
     if (makes_archive)
     {
@@ -171,19 +195,21 @@ std::string track_usage(const std::string& program)
            "\n"
            "  " +
            program +
-           " build FILE.json -o NAME.pk3 [--scale K]\n"
+           " build FILE.json -o NAME.pk3 [--vehicle V] [--scale K]\n"
            "      checks the description and writes a complete track archive: walls,\n"
            "      painted lines, arch, centre line, and the floor texture, settings and\n"
            "      fonts of the template archive. Drive it with --archive NAME.pk3.\n"
            "  " +
            program +
-           " check FILE.json [--scale K]\n"
+           " check FILE.json [--vehicle V] [--scale K]\n"
            "      checks the description and writes nothing.\n"
            "  " +
            program +
-           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--scale K]\n"
-           "      writes a generated track: the same seed and difficulty give the same\n"
-           "      archive, byte for byte (SEED: 0 to 4294967295; default difficulty easy).\n"
+           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--vehicle V]\n"
+           "                        [--scale K]\n"
+           "      writes a generated track: the same seed, difficulty and vehicle give\n"
+           "      the same archive, byte for byte (SEED: 0 to 4294967295; default\n"
+           "      difficulty easy).\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE     the archive to write (build, random). It is written\n"
@@ -195,6 +221,14 @@ std::string track_usage(const std::string& program)
            "                        else in the working folder).\n"
            "  --common DIR          take them from the files in DIR instead.\n"
            "  --difficulty LEVEL    random: easy, medium or hard (default easy).\n"
+           "  --vehicle V           the car the track is for: a built-in vehicle's name\n"
+           "                        (" +
+           builtin_names() +
+           ")\n"
+           "                        or a vehicle file NAME.json; default model-car. The\n"
+           "                        checks judge the track by its footprint, turning\n"
+           "                        circle and height; random sizes its corridors and\n"
+           "                        bends for it.\n"
            "  --scale K             build the track K times as large (0.25 to 4, default\n"
            "                        1): every length of its description multiplied by K\n"
            "                        (floor points, widths, straights, radii), its turns\n"

@@ -44,6 +44,15 @@ TEST(TrackArguments, EachCommandWithItsOptionsInAnyOrder)
     EXPECT_EQ(o.difficulty, "easy");
 
     EXPECT_EQ(o.scale, 1);
+    EXPECT_EQ(o.vehicle, "");
+    for (const std::vector<const char*>& arguments :
+         {std::vector<const char*>{"check", "a.json", "--vehicle", "cars/mine.json"},
+          {"build", "a.json", "-o", "x.pk3", "--vehicle=cars/mine.json"},
+          {"random", "7", "--vehicle", "cars/mine.json", "-o", "x.pk3"}})
+    {
+        ASSERT_EQ(parse(arguments, o, error), track_parse::run) << error;
+        EXPECT_EQ(o.vehicle, "cars/mine.json");
+    }
     for (const auto& [arguments, scale] :
          {std::pair<std::vector<const char*>, double>{{"check", "my.json", "--scale", "0.25"}, 0.25},
           {{"build", "my.json", "-o", "x.pk3", "--scale=4"}, 4},
@@ -101,6 +110,7 @@ TEST(TrackArguments, BadArgumentsAreRefusedInOneLine)
         {{"check", "a.json", "--scale", "nan"}, "not 'nan'"},
         {{"check", "a.json", "--scale="}, "not ''"},
         {{"check", "a.json", "--scale"}, "option --scale needs a value"},
+        {{"check", "a.json", "--vehicle="}, "option --vehicle needs a vehicle's name or a vehicle file"},
     };
     for (const row& r : rows)
     {
