@@ -158,7 +158,14 @@ std::vector<segment> ring_segments(const std::vector<point>& ring,
 class checker
 {
 public:
-    checker(const track_plan& plan, const Ctrack_design& design) : plan(plan), d(design) {}
+    checker(const track_plan& plan, const Ctrack_design& design, const vehicle_size& car)
+        : plan(plan),
+          d(design),
+          car(car),
+          min_radius_mm(tightest_bend_mm(car)),
+          min_gap_mm(narrowest_walls_mm(car))
+    {
+    }
 
     track_report run()
     {
@@ -172,6 +179,7 @@ public:
         stands_on_loop("start_line", plan.layout.start_line_at);
         stands_on_loop("finish_line", plan.layout.finish_line_at);
         gate();
+        arch_clears_car();
         return report;
     }
 
@@ -223,19 +231,18 @@ private:
             if (p.turn_degrees == 0)
                 continue;
             const double widest = std::max(start_width, width);
-            if (p.radius_mm < limits::min_radius_mm)
+            if (p.radius_mm < min_radius_mm)
                 fault(name(i) + ": a bend of " + mm(p.radius_mm) +
-                      " mm radius is tighter than the car can follow at all (" + mm(limits::min_radius_mm) +
-                      " mm: its full-lock path at walking pace, 1 m/s, is " +
-                      mm(limits::full_lock_radius_at_walking_pace_mm) + " mm, and its footprint " +
-                      mm(limits::footprint_width_mm) + " mm wide)");
+                      " mm radius is tighter than the car can follow at all (" + mm(min_radius_mm) +
+                      " mm: its full-lock path at walking pace, 1 m/s, is " + mm(car.full_lock_radius_mm) +
+                      " mm, and its footprint " + mm(car.footprint_width_mm) + " mm wide)");
             else if (p.radius_mm <= widest)
                 fault(name(i) + ": a bend of " + mm(p.radius_mm) + " mm radius in a corridor " + mm(widest) +
                       " mm to either side of the centre line: its inner wall would fold over itself");
-            else if (p.radius_mm < limits::autopilot_radius_mm)
+            else if (p.radius_mm < car.cornering_radius_mm)
                 report.warnings.push_back(name(i) + ": a bend of " + mm(p.radius_mm) +
                                           " mm radius is tighter than the basic autopilot follows (about " +
-                                          mm(limits::autopilot_radius_mm) + " mm at its cornering speed)");
+                                          mm(car.cornering_radius_mm) + " mm at its cornering speed)");
         }
     }
 
@@ -327,10 +334,10 @@ private:
     // False once a fault is found there.
     bool probe(const point& p, const point& right, double hw, std::size_t piece)
     {
-        if (2 * hw < limits::min_gap_mm)
+        if (2 * hw < min_gap_mm)
         {
             fault(name(piece) + ": the walls are " + mm(2 * hw) + " mm apart, closer than the car's " +
-                  mm(limits::min_gap_mm) + " mm footprint");
+                  mm(min_gap_mm) + " mm footprint");
             return false;
         }
         const double tolerance = 1 + 1e-3 * hw;
@@ -362,9 +369,9 @@ private:
             const double gap = std::min(nearest[0], hw) + std::min(nearest[1], hw);
             const std::string other = name_at(nearest_progress[side]);
             const std::string wall = other == name(piece) ? "its own wall" : "a wall " + place(other);
-            if (gap < limits::min_gap_mm)
+            if (gap < min_gap_mm)
                 fault(name(piece) + ": the walls are " + mm(gap) + " mm apart where " + wall +
-                      " reaches into the corridor, closer than the car's " + mm(limits::min_gap_mm) +
+                      " reaches into the corridor, closer than the car's " + mm(min_gap_mm) +
                       " mm footprint");
             else
                 fault(name(piece) + ": the walls cross: " + wall + " reaches into the corridor here");
@@ -404,7 +411,7 @@ private:
     void start()
     {
         const double x = track_layout::start_x, z = track_layout::start_z;
-        const double l = track_layout::car_half_length_mm, w = track_layout::car_half_width_mm;
+        const double l = car.footprint_length_mm / 2, w = car.footprint_width_mm / 2;
         const point corners[4] = {{x - l, z - w}, {x - l, z + w}, {x + l, z + w}, {x + l, z - w}};
         for (const point& c : corners)
             if (!d.inside_corridor(c.x, c.z))
@@ -453,8 +460,20 @@ private:
                 }
     }
 
+    // The arch's beam (its last part) over the car's top.
+    void arch_clears_car()
+    {
+        const double clear_mm = d.arch_parts().back().min_y;
+        if (clear_mm <= car.height_mm)
+            fault("arch: its beam is " + mm(clear_mm) + " mm above the floor, not above the car's top (" +
+                  mm(car.height_mm) + " mm): the car cannot pass under it");
+    }
+
     const track_plan& plan;
     const Ctrack_design& d;
+    const vehicle_size car;
+    const double min_radius_mm;  // the tightest bend the car follows
+    const double min_gap_mm;     // the least room between the walls
     track_report report;
     segment_grid* grid_of_walls = nullptr;
     const std::vector<segment>* wall_faces = nullptr;
@@ -463,5 +482,10 @@ private:
 
 track_report check_track(const track_plan& plan, const Ctrack_design& design)
 {
-    return checker(plan, design).run();
+    return check_track(plan, design, model_car_size);
+}
+
+track_report check_track(const track_plan& plan, const Ctrack_design& design, const vehicle_size& vehicle)
+{
+    return checker(plan, design, vehicle).run();
 }

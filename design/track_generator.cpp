@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -50,12 +51,27 @@ struct vec
     double x, z;
 };
 
-track_description base_description(std::uint32_t seed, track_difficulty difficulty, double width_mm)
+// A factor as a message shows it: its shortest exact form.
+std::string number_text(double value)
+{
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}
+
+// vehicle_name: empty for a track of model-car's size.
+track_description base_description(std::uint32_t seed, track_difficulty difficulty, double width_mm,
+                                   const std::string& vehicle_name)
 {
     track_description d;
     d.name = std::string("random-") + difficulty_name(difficulty) + "-" + std::to_string(seed);
     d.description =
         std::string("generated track: seed ") + std::to_string(seed) + ", " + difficulty_name(difficulty);
+    if (!vehicle_name.empty())
+    {
+        d.name = (d.name + "-" + vehicle_name).substr(0, description_limits::max_name_chars);
+        d.description += ", for " + vehicle_name;
+    }
     d.width_mm = width_mm;
     // The first piece, the start straight, runs towards -x from the origin,
     // the simulator's start heading: the plan moves the track without
@@ -64,20 +80,24 @@ track_description base_description(std::uint32_t seed, track_difficulty difficul
     return d;
 }
 
-// The start, the arch and the start straight they stand on.
-void place_start(track_description& d, double start_straight_mm)
+// The start, the arch and the start straight they stand on; the start's
+// and the arch's distances times the sizing's length factor.
+void place_start(track_description& d, double start_straight_mm, double length_factor)
 {
     using namespace track_generator_limits;
+    const double k = length_factor;
     d.has_start = true;
-    d.start = {-start_in_mm, 0, 0, false};
-    // The arch's box (500 mm deep) whole on the straight.
+    d.start = {-start_in_mm * k, 0, 0, false};
+    // The arch's box (500 mm deep, whatever the track's size) whole on the
+    // straight.
     d.has_arch = true;
-    d.arch = {-std::min(start_in_mm + arch_ahead_mm, start_straight_mm - 300), 0};
+    d.arch = {-std::min(start_in_mm * k + arch_ahead_mm * k, start_straight_mm - 300), 0};
 }
 
 // One draw of a filleted polygon; false when it makes no loop of pieces
 // (a corner folding back, arcs that overlap, a short start straight).
-bool drawn_track(draws& random, const difficulty_bounds& b, track_description& d)
+// length_factor: the sizing's, for the lengths that are not the bounds'.
+bool drawn_track(draws& random, const difficulty_bounds& b, double length_factor, track_description& d)
 {
     const unsigned corners = random.between(b.min_corners, b.max_corners);
     const double aspect = random.between(1.0, b.max_aspect);
@@ -142,9 +162,9 @@ bool drawn_track(draws& random, const difficulty_bounds& b, track_description& d
         const std::size_t k = random.between(0u, static_cast<unsigned>(n - 1));
         const double r = random.between(b.min_radius_mm, b.max_radius_mm);
         const double a = random.between(b.min_swerve_deg, b.max_swerve_deg) * pi / 180;
-        const double gap = random.between(0.0, 1000.0);
+        const double gap = random.between(0.0, 1000.0 * length_factor);
         const bool left = random.unit() < 0.5;
-        if (k == first || swerve[k] || straight[k] < 4 * r * std::sin(a) + gap + 200)
+        if (k == first || swerve[k] || straight[k] < 4 * r * std::sin(a) + gap + 200 * length_factor)
             continue;
         swerve[k] = true;
         swerve_radius[k] = r;
@@ -191,16 +211,16 @@ bool drawn_track(draws& random, const difficulty_bounds& b, track_description& d
         const std::size_t corner = (k + 1) % n;
         add_arc(radius[corner], -turn[corner] * 180 / pi);  // a left turn is < 0 in a description
     }
-    place_start(d, straight[first]);
+    place_start(d, straight[first], length_factor);
     return true;
 }
 
 // The oval of the difficulty's widest bends and corridor, as long as the
 // middle of its range: sound whatever the seed.
-track_description fallback_oval(std::uint32_t seed, track_difficulty difficulty)
+track_description fallback_oval(std::uint32_t seed, track_difficulty difficulty, const difficulty_bounds& b,
+                                double length_factor, const std::string& vehicle_name)
 {
-    const difficulty_bounds& b = bounds_of(difficulty);
-    track_description d = base_description(seed, difficulty, b.max_width_mm);
+    track_description d = base_description(seed, difficulty, b.max_width_mm, vehicle_name);
     const double radius = b.max_radius_mm;
     const double straight = ((b.min_length_mm + b.max_length_mm) / 2 - 2 * pi * radius) / 2;
     for (int side = 0; side < 2; ++side)
@@ -212,7 +232,7 @@ track_description fallback_oval(std::uint32_t seed, track_difficulty difficulty)
         d.pieces.push_back(s);
         d.pieces.push_back(arc);
     }
-    place_start(d, straight);
+    place_start(d, straight, length_factor);
     return d;
 }
 // The centre line's length (lane changes lengthen it a little) and extent
@@ -266,9 +286,76 @@ bool difficulty_named(const std::string& name, track_difficulty& difficulty)
     return false;
 }
 
+track_sizing sizing_for(const vehicle_size& vehicle)
+{
+    using track_generator_limits::min_factor;
+    const vehicle_size& model = model_car_size;
+    track_sizing s;
+    s.width_factor = std::max({min_factor, vehicle.footprint_width_mm / model.footprint_width_mm,
+                               vehicle.footprint_length_mm / 450});
+    s.length_factor = std::max({s.width_factor, tightest_bend_mm(vehicle) / tightest_bend_mm(model),
+                                vehicle.cornering_radius_mm / model.cornering_radius_mm});
+    return s;
+}
+
+bool generator_fits(const vehicle_size& vehicle, std::string& why)
+{
+    using track_generator_limits::max_length_factor;
+    const double factor = sizing_for(vehicle).length_factor;
+    if (!(factor <= max_length_factor))
+    {
+        char text[64];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, factor, std::chars_format::fixed, 2);
+        why = "its generated tracks would be " + std::string(text, r.ptr) +
+              " times as large as model-car's, more than the " + number_text(max_length_factor) +
+              " that fit the 60 x 60 m floor";
+        return false;
+    }
+    for (const track_difficulty difficulty :
+         {track_difficulty::easy, track_difficulty::medium, track_difficulty::hard})
+    {
+        built_track oval;
+        std::string fault;
+        if (!build_track(fallback_oval(0, difficulty, bounds_for(difficulty, vehicle), factor, "vehicle"),
+                         vehicle, oval, fault))
+        {
+            why = std::string("no ") + difficulty_name(difficulty) + " track is sound for it: " + fault;
+            return false;
+        }
+    }
+    return true;
+}
+
+difficulty_bounds bounds_for(track_difficulty difficulty, const vehicle_size& vehicle)
+{
+    const track_sizing s = sizing_for(vehicle);
+    difficulty_bounds b = bounds_of(difficulty);
+    const double w = s.width_factor, k = s.length_factor;
+    b.min_length_mm *= k;
+    b.max_length_mm *= k;
+    b.min_width_mm *= w;
+    b.max_width_mm *= w;
+    b.min_radius_mm *= k;
+    b.max_radius_mm *= k;
+    b.min_start_straight_mm *= k;
+    b.max_extent_mm *= k;
+    return b;
+}
+
 generated_track generate_track(std::uint32_t seed, track_difficulty difficulty)
 {
-    const difficulty_bounds& b = bounds_of(difficulty);
+    return generate_track(seed, difficulty, model_car_size, "");
+}
+
+generated_track generate_track(std::uint32_t seed, track_difficulty difficulty, const vehicle_size& vehicle,
+                               const std::string& vehicle_name)
+{
+    const difficulty_bounds b = bounds_for(difficulty, vehicle);
+    const double length_factor = sizing_for(vehicle).length_factor;
+    const std::string named = same_size(vehicle, model_car_size) ? ""
+                              : vehicle_name.empty()             ? "vehicle"
+                                                                 : vehicle_name;
     generated_track out;
     std::string fault;
     for (unsigned attempt = 0; attempt < track_generator_limits::max_attempts; ++attempt)
@@ -278,18 +365,18 @@ generated_track generate_track(std::uint32_t seed, track_difficulty difficulty)
         draws random((static_cast<std::uint64_t>(seed) << 32) ^
                      (static_cast<std::uint64_t>(difficulty) << 24) ^ attempt);
         random.next();
-        out.description = base_description(seed, difficulty, b.min_width_mm);
-        if (drawn_track(random, b, out.description) &&
-            build_track(out.description, out.track, fault,
+        out.description = base_description(seed, difficulty, b.min_width_mm, named);
+        if (drawn_track(random, b, length_factor, out.description) &&
+            build_track(out.description, vehicle, out.track, fault,
                         [&b](const Ctrack_design& design) { return within_bounds(design, b); }))
         {
             out.attempts = attempt + 1;
             return out;
         }
     }
-    out.description = fallback_oval(seed, difficulty);
+    out.description = fallback_oval(seed, difficulty, b, length_factor, named);
     out.attempts = 0;
-    const bool sound = build_track(out.description, out.track, fault);
+    const bool sound = build_track(out.description, vehicle, out.track, fault);
     assert(sound && "the fallback oval is sound");
     (void)sound;
     return out;

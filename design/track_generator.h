@@ -6,6 +6,7 @@
 
 #include "design/track_build.h"
 #include "design/track_description.h"
+#include "design/vehicle_size.h"
 
 // Tracks drawn at random from a seed, for learning that generalises: the
 // same seed and difficulty give the same description, and so the same
@@ -31,6 +32,15 @@
 // max_attempts, an oval of the difficulty's widest bends and corridor is
 // the track (never needed over the 200 seeds the benchmark draws per
 // difficulty).
+//
+// The difficulties' sizes are model-car's (design/vehicle_size.h). For
+// another car they are scaled (sizing_for): the corridors by how much wider
+// its footprint is, the bends, the loop's length and extent and its
+// straights by that or by how much wider it turns, whichever is more, so
+// that every track is one of model-car's, as much larger as the car needs,
+// with corridors no wider than in proportion. The draws are the same:
+// a seed gives the same shape for every car, unless the checks for one car
+// refuse a draw that they accept for another.
 enum class track_difficulty
 {
     easy,
@@ -68,10 +78,46 @@ namespace track_generator_limits
 constexpr unsigned max_attempts = 200;
 constexpr double start_in_mm = 500;
 constexpr double arch_ahead_mm = 1500;
+// The sizing's factors never go below min_factor: a small car's tracks are
+// at least a quarter of model-car's (their corridors no narrower than the
+// format's 200 mm). Nor may the length factor exceed max_length_factor: a
+// hard track twice model-car's spans up to 40 m, and its fallback oval
+// fits the 60 x 60 m floor from the simulator's start pose up to about 2.1
+// times.
+constexpr double min_factor = 0.25;
+constexpr double max_length_factor = 2;
 }  // namespace track_generator_limits
 
-// A generated track: its description (name "random-<difficulty>-<seed>"),
-// and that description built (design/track_build.h), sound.
+// How much larger than model-car's a car's generated tracks are.
+struct track_sizing
+{
+    // The corridor's width: the footprint's width over model-car's 180 mm,
+    // or its length over 450 mm if more (so that the narrowest corridor,
+    // hard's 900 mm for model-car, is at least two footprints long).
+    double width_factor = 1;
+    // The bends' radii, the loop's length and extent, and the start's and
+    // the lane changes' lengths: the width factor, or the car's tightest
+    // bend over model-car's 730 mm, or its cornering radius over 1080 mm,
+    // whichever is the most.
+    double length_factor = 1;
+};
+
+// 1 and 1 for model-car's size exactly; never below min_factor.
+track_sizing sizing_for(const vehicle_size& vehicle);
+
+// Whether the generator makes tracks for the car: its length factor at most
+// max_length_factor, and every difficulty's fallback oval sound for it (the
+// arch's beam clears it, ...). False with one line in why.
+bool generator_fits(const vehicle_size& vehicle, std::string& why);
+
+// A difficulty's bounds for a car: bounds_of(difficulty), its widths times
+// the width factor and its other lengths times the length factor.
+difficulty_bounds bounds_for(track_difficulty difficulty, const vehicle_size& vehicle);
+
+// A generated track: its description (name "random-<difficulty>-<seed>",
+// and "-<vehicle>" after it for a car of another size than model-car's, cut
+// to the 64 characters of a track's name), and that description built
+// (design/track_build.h), sound for the car.
 struct generated_track
 {
     track_description description;
@@ -80,6 +126,12 @@ struct generated_track
     unsigned attempts = 0;
 };
 
+// For model-car.
 generated_track generate_track(std::uint32_t seed, track_difficulty difficulty);
+// For a car of that size, which the generator must fit (generator_fits),
+// and name (a vehicle's name, [a-z0-9_-]{1,64}): the same bytes as the one
+// above for model-car's size, whatever the name.
+generated_track generate_track(std::uint32_t seed, track_difficulty difficulty, const vehicle_size& vehicle,
+                               const std::string& vehicle_name);
 
 #endif

@@ -3,8 +3,14 @@
 #include <utility>
 
 Cepisode_tracks::Cepisode_tracks(track_difficulty difficulty, std::string template_archive, irr::u32 seed,
-                                 generated_archive first)
-    : level(difficulty), template_path(std::move(template_archive)), base(seed), current(std::move(first))
+                                 generated_archive first, const vehicle_size& vehicle,
+                                 std::string vehicle_name)
+    : level(difficulty),
+      template_path(std::move(template_archive)),
+      size(vehicle),
+      vehicle(std::move(vehicle_name)),
+      base(seed),
+      current(std::move(first))
 {
 }
 
@@ -31,7 +37,7 @@ bool Cepisode_tracks::next(std::string& archive, std::string& error)
     if (seed != current.track_seed || !current.members)
     {
         generated_archive made;
-        if (!make_generated_archive(seed, level, template_path, made, error))
+        if (!make_generated_archive(seed, level, size, vehicle, template_path, made, error))
             return false;
         current = std::move(made);
     }

@@ -22,10 +22,13 @@ class Cepisode_tracks
 public:
     static constexpr irr::u32 stream_step = 2654435769u;
 
-    // Tracks of the difficulty, with the shared members of template_archive;
-    // first: the archive of the stream's first track (seed), made already.
+    // Tracks of the difficulty, with the shared members of template_archive,
+    // sized for the car (generate_track's vehicle and its name; model-car's
+    // unless given); first: the archive of the stream's first track (seed),
+    // made already.
     Cepisode_tracks(track_difficulty difficulty, std::string template_archive, irr::u32 seed,
-                    generated_archive first);
+                    generated_archive first, const vehicle_size& vehicle = model_car_size,
+                    std::string vehicle_name = std::string());
 
     // The stream starts again from seed: its next episode is episode 0.
     void restart(irr::u32 seed);
@@ -43,6 +46,8 @@ public:
 private:
     track_difficulty level;
     std::string template_path;
+    vehicle_size size;
+    std::string vehicle;
     irr::u32 base;
     irr::u32 episode = 0;  // of the stream: the next one drives base + episode * stream_step
     bool chosen = false;

@@ -44,10 +44,23 @@ std::shared_ptr<const Carchive_contents> template_members(const std::string& pat
 bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const std::string& template_archive,
                             generated_archive& out, std::string& error)
 {
+    return make_generated_archive(seed, difficulty, model_car_size, "", template_archive, out, error);
+}
+
+bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const vehicle_size& vehicle,
+                            const std::string& vehicle_name, const std::string& template_archive,
+                            generated_archive& out, std::string& error)
+{
+    std::string why;
+    if (!generator_fits(vehicle, why))
+    {
+        error = "no track can be generated for the vehicle '" + vehicle_name + "': " + why;
+        return false;
+    }
     const std::shared_ptr<const Carchive_contents> common = template_members(template_archive, error);
     if (!common)
         return false;
-    const generated_track generated = generate_track(seed, difficulty);
+    const generated_track generated = generate_track(seed, difficulty, vehicle, vehicle_name);
     std::vector<Carchive_contents::member> members;
     for (const std::string& name : common_member_names())
     {

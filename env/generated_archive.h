@@ -17,7 +17,9 @@ class Carchive_contents;
 // `redeze-track random` writes, without zipping them.
 struct generated_archive
 {
-    // "(generated)/random-<difficulty>-<seed>.pk3": a name no file has.
+    // "(generated)/<the track's name>.pk3" (random-<difficulty>-<seed>, and
+    // -<vehicle> after it for a car of another size than model-car's): a
+    // name no file has.
     std::string name;
     // The members: hold them while a session is started on the name.
     std::shared_ptr<const Carchive_contents> members;
@@ -29,6 +31,12 @@ struct generated_archive
 // the template archive cannot be read or lacks a member. Thread-safe: the
 // template is read once per path and shared.
 bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const std::string& template_archive,
+                            generated_archive& out, std::string& error);
+// The same for a car of that size and name (generate_track's): false with
+// one line in error too when the generator cannot fit the car
+// (generator_fits). What Env(track="random", vehicle=...) is to call.
+bool make_generated_archive(irr::u32 seed, track_difficulty difficulty, const vehicle_size& vehicle,
+                            const std::string& vehicle_name, const std::string& template_archive,
                             generated_archive& out, std::string& error);
 
 #endif

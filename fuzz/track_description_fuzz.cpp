@@ -4,7 +4,9 @@
 // promises: a sound track whose archive members are whole (a centre line
 // that the simulator's own reader takes, meshes of whole triangles) and
 // whose description reads back as itself, or one line of error; within a
-// second either way.
+// second either way. The description scaled (redeze-track --scale, by a
+// factor the input's size picks) is one line of error or a description that
+// reads back as itself too.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "design/track_build.h"
 #include "design/track_description.h"
+#include "design/track_scale.h"
 #include "fuzz/fuzz_check.h"
 #include "world/Ccentre_line.h"
 
@@ -33,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     track_description again;
     check(read_track_description(printed, again, error));
     check(track_description_text(again) == printed);
+
+    const double factors[] = {track_scale_limits::min_factor, 0.5, 1.5, track_scale_limits::max_factor};
+    track_description scaled;
+    if (scale_track_description(description, factors[size % 4], scaled, error))
+    {
+        const std::string scaled_text = track_description_text(scaled);
+        check(read_track_description(scaled_text, again, error));
+        check(track_description_text(again) == scaled_text);
+    }
+    else
+        check(!error.empty() && error.find('\n') == std::string::npos);
 
     built_track track;
     if (!build_track(description, track, error))

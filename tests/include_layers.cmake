@@ -60,7 +60,8 @@
 #                  the car stepped by its caller, which judges, records and
 #                  drives plug-ins; the tracks as designed (descriptions,
 #                  checks, generator, meshes, archives): pure arithmetic on
-#                  the track facts of world/; and vehicles fitted to a car's
+#                  the track facts of world/, for the sizes of a vehicle of
+#                  vehicle/; and vehicles fitted to a car's
 #                  log, pure arithmetic on the vehicles of vehicle/ and the
 #                  motion models of sim/ (the built-in car's frame smoothing
 #                  from app/): what the programs share and the simulator's

@@ -9,10 +9,12 @@
 #include "design/archive_writer.h"
 #include "design/track_build.h"
 #include "design/track_generator.h"
+#include "design/track_scale.h"
 #include "files/Coutput_set.h"
 #include "files/input_file.h"
 #include "files/run_files.h"
 #include "text/json_reader.h"
+#include "vehicle/vehicle_catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -113,22 +115,48 @@ std::string mm(double value, int decimals = 0)
     return std::string(buffer, r.ptr);
 }
 
-// One line on what the track is.
-std::string summary(const built_track& track)
+// A factor as the command line gave it: its shortest exact form.
+std::string factor_text(double value)
+{
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+// What a command builds its track for: the factor its lengths are
+// multiplied by, and the car it is checked for.
+struct built_for
+{
+    double scale = 1;
+    std::string vehicle;  // the vehicle's name; empty without --vehicle
+    vehicle_size size = model_car_size;
+};
+
+// " scaled by K" for a scale other than 1, " for NAME" with a vehicle: what
+// the lines say after the track's or the file's name.
+std::string qualified(const built_for& b)
+{
+    return (b.scale == 1 ? std::string() : " scaled by " + factor_text(b.scale)) +
+           (b.vehicle.empty() ? std::string() : " for " + b.vehicle);
+}
+
+// One line on what the track is, as built.
+std::string summary(const built_track& track, const built_for& b)
 {
     const Ctrack_design& d = *track.design;
     const double narrow = 2 * d.min_half_width(), wide = 2 * d.max_half_width();
-    std::string line = "track '" + track.plan.name + "': centre line " + mm(d.length() / 1000, 1) +
-                       " m, corridor " + (narrow == wide ? mm(wide) : mm(narrow) + " to " + mm(wide)) +
-                       " mm wide";
+    std::string line = "track '" + track.plan.name + "'" + qualified(b) + ": centre line " +
+                       mm(d.length() / 1000, 1) + " m, corridor " +
+                       (narrow == wide ? mm(wide) : mm(narrow) + " to " + mm(wide)) + " mm wide";
     if (std::isfinite(d.min_radius()))
         line += ", tightest bend " + mm(d.min_radius()) + " mm radius";
     return line;
 }
 
-// The description file read and made into a track; false with the line to
-// print in error.
-bool built_description(const std::string& path, built_track& track, std::ostream& err, std::string& error)
+// The description file read, scaled and made into a track for the car;
+// false with the line to print in error.
+bool built_description(const std::string& path, const built_for& b, built_track& track, std::ostream& err,
+                       std::string& error)
 {
     std::string text;
     if (!read_file(path, json_limits::max_bytes, text, error))
@@ -137,13 +165,36 @@ bool built_description(const std::string& path, built_track& track, std::ostream
         return false;
     }
     // A refused description gets its one line alone, without the warnings.
-    if (!build_track_text(text, track, error))
+    if (!build_track_text(text, b.scale, b.size, track, error))
     {
-        error = path + ": " + error;
+        error = path + qualified(b) + ": " + error;
         return false;
     }
     for (const std::string& warning : track.report.warnings)
-        err << "redeze-track: " << path << ": warning: " << warning << '\n';
+        err << "redeze-track: " << path << qualified(b) << ": warning: " << warning << '\n';
+    return true;
+}
+
+// The car --vehicle names, into b; the exit code in code when there is
+// none: 64 for a name that is no vehicle's, 1 for a vehicle file refused
+// (each of its faults on a line of its own).
+bool vehicle_named(const track_options& options, built_for& b, std::ostream& err, int& code)
+{
+    b.scale = options.scale;
+    if (options.vehicle.empty())
+        return true;
+    vehicle_description vehicle;
+    std::vector<std::string> faults;
+    const vehicle_lookup found = find_vehicle(options.vehicle, vehicle, faults);
+    if (found != vehicle_lookup::found)
+    {
+        for (const std::string& fault : faults)
+            err << "redeze-track: " << fault << '\n';
+        code = found == vehicle_lookup::unknown ? track_exit_bad_arguments : track_exit_bad_file;
+        return false;
+    }
+    b.vehicle = vehicle.name;
+    b.size = vehicle_size_of(vehicle);
     return true;
 }
 
@@ -163,6 +214,10 @@ std::vector<run_file> track_files(const track_options& options)
     if (options.what != track_options::command::random)
         files.push_back({"the description", options.description, file_use::input});
     files.push_back({"--template", options.template_archive, file_use::input});
+    // A vehicle that is not a built-in one's name is a file.
+    vehicle_description builtin;
+    if (!builtin_vehicle(options.vehicle, builtin))
+        files.push_back({"--vehicle", options.vehicle, file_use::input});
     if (options.what != track_options::command::check)
         files.push_back({"-o", options.output, file_use::whole_output});
     files.push_back({"--description", options.description_output, file_use::whole_output});
@@ -179,17 +234,21 @@ int run_track_command(const track_options& options, const std::string& program_p
         err << "redeze-track: " << error << '\n';
         return track_exit_bad_arguments;
     }
+    built_for b;
+    int code = track_exit_done;
+    if (!vehicle_named(options, b, err, code))
+        return code;
     built_track track;
     switch (options.what)
     {
     case track_options::command::check:
-        if (!built_description(options.description, track, err, error))
+        if (!built_description(options.description, b, track, err, error))
             return fail(err, error);
-        out << options.description << ": " << summary(track) << ": sound\n";
+        out << options.description << ": " << summary(track, b) << ": sound\n";
         return track_exit_done;
     case track_options::command::build:
     {
-        if (!built_description(options.description, track, err, error))
+        if (!built_description(options.description, b, track, err, error))
             return fail(err, error);
         std::vector<archive_member> members;
         if (!common_members(options, program_path, members, error))
@@ -197,14 +256,28 @@ int run_track_command(const track_options& options, const std::string& program_p
         members.insert(members.end(), track.members.begin(), track.members.end());
         if (!write_archive(options.output, members, error))
             return fail(err, error);
-        out << "wrote " << options.output << ": " << summary(track) << '\n';
+        out << "wrote " << options.output << ": " << summary(track, b) << '\n';
         return track_exit_done;
     }
     case track_options::command::random:
     {
         track_difficulty difficulty = track_difficulty::easy;
         difficulty_named(options.difficulty, difficulty);
-        const generated_track generated = generate_track(options.seed, difficulty);
+        std::string why;
+        if (!generator_fits(b.size, why))
+            return fail(err, "--vehicle " + options.vehicle + ": no track can be generated for " + b.vehicle +
+                                 ": " + why);
+        generated_track generated = generate_track(options.seed, difficulty, b.size, b.vehicle);
+        if (b.scale != 1)
+        {
+            // The generated description scaled, and built and checked
+            // again: what --description writes is the track the archive is.
+            track_description scaled;
+            if (!scale_track_description(generated.description, b.scale, scaled, error) ||
+                !build_track(scaled, b.size, generated.track, error))
+                return fail(err, generated.description.name + qualified(b) + ": " + error);
+            generated.description = scaled;
+        }
         std::vector<archive_member> members;
         if (!common_members(options, program_path, members, error))
             return fail(err, error);
@@ -219,7 +292,7 @@ int run_track_command(const track_options& options, const std::string& program_p
                             error)) ||
             !outputs.commit(error))
             return fail(err, error);
-        out << "wrote " << options.output << ": " << summary(generated.track) << '\n';
+        out << "wrote " << options.output << ": " << summary(generated.track, b) << '\n';
         return track_exit_done;
     }
     }

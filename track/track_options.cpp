@@ -1,10 +1,13 @@
 #include "track/track_options.h"
 
+#include <charconv>
 #include <vector>
 
 #include "design/track_generator.h"
+#include "design/track_scale.h"
 #include "options/Coption_reader.h"
 #include "options/option_values.h"
+#include "vehicle/vehicle_catalogue.h"
 
 namespace
 {
@@ -17,6 +20,34 @@ bool needs_value(const std::string& value, const char* option, std::string& targ
     }
     target = value;
     return true;
+}
+
+// A plain decimal number (digits, at most one point, nothing else) within
+// the scale's bounds.
+bool read_scale(const std::string& text, double& scale)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text.front() == '.' || text.back() == '.')
+        return false;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < track_scale_limits::min_factor ||
+        value > track_scale_limits::max_factor)
+        return false;
+    scale = value;
+    return true;
+}
+}  // namespace
+
+namespace
+{
+// "model-car, compact-1-16, racer-1-10": the catalogue's names, in its order.
+std::string builtin_names()
+{
+    std::string names;
+    for (const std::string& name : builtin_vehicle_names())
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
 }
 }  // namespace
 
@@ -47,6 +78,19 @@ track_parse parse_track_arguments(int argc, const char* const* argv, track_optio
     }
 
     Coption_reader reader;
+    reader.add_option("--scale", "a factor from 0.25 to 4 such as 1.5",
+                      [&options](const std::string& value) { return read_scale(value, options.scale); });
+    reader.add_option("--vehicle",
+                      [&options](const std::string& value, std::string& e)
+                      {
+                          if (value.empty())
+                          {
+                              e = "option --vehicle needs a vehicle's name or a vehicle file";
+                              return false;
+                          }
+                          options.vehicle = value;
+                          return true;
+                      });
     const bool makes_archive = options.what != track_options::command::check;
     if (makes_archive)
     {
@@ -151,19 +195,21 @@ std::string track_usage(const std::string& program)
            "\n"
            "  " +
            program +
-           " build FILE.json -o NAME.pk3\n"
+           " build FILE.json -o NAME.pk3 [--vehicle V] [--scale K]\n"
            "      checks the description and writes a complete track archive: walls,\n"
            "      painted lines, arch, centre line, and the floor texture, settings and\n"
            "      fonts of the template archive. Drive it with --archive NAME.pk3.\n"
            "  " +
            program +
-           " check FILE.json\n"
+           " check FILE.json [--vehicle V] [--scale K]\n"
            "      checks the description and writes nothing.\n"
            "  " +
            program +
-           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard]\n"
-           "      writes a generated track: the same seed and difficulty give the same\n"
-           "      archive, byte for byte (SEED: 0 to 4294967295; default difficulty easy).\n"
+           " random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--vehicle V]\n"
+           "                        [--scale K]\n"
+           "      writes a generated track: the same seed, difficulty and vehicle give\n"
+           "      the same archive, byte for byte (SEED: 0 to 4294967295; default\n"
+           "      difficulty easy).\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE     the archive to write (build, random). It is written\n"
@@ -175,6 +221,19 @@ std::string track_usage(const std::string& program)
            "                        else in the working folder).\n"
            "  --common DIR          take them from the files in DIR instead.\n"
            "  --difficulty LEVEL    random: easy, medium or hard (default easy).\n"
+           "  --vehicle V           the car the track is for: a built-in vehicle's name\n"
+           "                        (" +
+           builtin_names() +
+           ")\n"
+           "                        or a vehicle file NAME.json; default model-car. The\n"
+           "                        checks judge the track by its footprint, turning\n"
+           "                        circle and height; random sizes its corridors and\n"
+           "                        bends for it.\n"
+           "  --scale K             build the track K times as large (0.25 to 4, default\n"
+           "                        1): every length of its description multiplied by K\n"
+           "                        (floor points, widths, straights, radii), its turns\n"
+           "                        kept; the walls' height, the painted lines and the\n"
+           "                        arch stay as they are. The checks judge the result.\n"
            "  --description FILE    random: also write the track's description (both\n"
            "                        files written, or neither).\n"
            "  -h, --help            this text.\n"

@@ -6,10 +6,11 @@
 #include <irrTypes.h>
 
 // What redeze-track was asked to do:
-//   redeze-track build FILE.json -o NAME.pk3 [--template ARCHIVE | --common DIR]
-//   redeze-track check FILE.json
-//   redeze-track random SEED -o NAME.pk3 [--difficulty easy|medium|hard]
-//                [--description FILE.json] [--template ARCHIVE | --common DIR]
+//   redeze-track build FILE.json -o NAME.pk3 [--vehicle V] [--scale K]
+//                [--template ARCHIVE | --common DIR]
+//   redeze-track check FILE.json [--vehicle V] [--scale K]
+//   redeze-track random SEED -o NAME.pk3 [--difficulty easy|medium|hard] [--vehicle V]
+//                [--scale K] [--description FILE.json] [--template ARCHIVE | --common DIR]
 struct track_options
 {
     enum class command
@@ -24,6 +25,15 @@ struct track_options
     // random: the generator's seed and difficulty.
     irr::u32 seed = 0;
     std::string difficulty = "easy";
+    // Every command: the factor the track's lengths are multiplied by
+    // (design/track_scale.h), from track_scale_limits' min_factor to
+    // max_factor.
+    double scale = 1;
+    // Every command: the car the track is checked for (random: sized for),
+    // a built-in vehicle's name or a vehicle file (vehicle/
+    // vehicle_catalogue.h, find_vehicle); empty for model-car, as before
+    // there were vehicles.
+    std::string vehicle;
     // build and random: the archive to write.
     std::string output;
     // random: where to write the generated track's description too; empty

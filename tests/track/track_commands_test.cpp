@@ -261,6 +261,167 @@ TEST(TrackCommands, RandomWritesTheSameArchiveForTheSameSeedAndADescriptionThatB
     EXPECT_EQ(valid_laps(folder.path() + "/a.pk3", 3000), 1);
 }
 
+// --scale against a description scaled by hand: the same archive.
+TEST(TrackCommands, ScaleBuildsTheTrackLargerOrSmallerAndTheChecksJudgeIt)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    std::string doubled = sound_description();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"width_mm\": 1400", "\"width_mm\": 2800"},
+          {"\"x_mm\": 1000", "\"x_mm\": 2000"},
+          {"\"x_mm\": 1100", "\"x_mm\": 2200"},
+          {"\"x_mm\": 3000", "\"x_mm\": 6000"},
+          {"\"straight_mm\": 5000", "\"straight_mm\": 10000"},
+          {"\"radius_mm\": 1500", "\"radius_mm\": 3000"}})
+        for (std::size_t at; (at = doubled.find(from)) != std::string::npos;)
+            doubled.replace(at, from.size(), to);
+    folder.write("doubled.json", doubled);
+
+    const program_result check = run_track(folder, "check oval.json --scale 2");
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_EQ(check.out,
+              "oval.json: track 'oval' scaled by 2: centre line 38.8 m, corridor 2800 mm wide, tightest bend "
+              "3000 mm radius: sound\n");
+    const program_result scaled =
+        run_track(folder, "build oval.json --scale 2 -o scaled.pk3 --template " + sim_pk3);
+    ASSERT_EQ(scaled.exit_code, 0) << scaled.err;
+    ASSERT_EQ(run_track(folder, "build doubled.json -o doubled.pk3 --template " + sim_pk3).exit_code, 0);
+    const std::string archive = read_file_bytes(folder.path() + "/scaled.pk3");
+    EXPECT_TRUE(archive == read_file_bytes(folder.path() + "/doubled.pk3"));
+    EXPECT_EQ(valid_laps(folder.path() + "/scaled.pk3", 3000), 1);
+
+    // Smaller, with bends the basic autopilot does not follow: warnings that
+    // say the scale.
+    const program_result half = run_track(folder, "check oval.json --scale 0.5");
+    EXPECT_EQ(half.exit_code, 0) << half.err;
+    const std::vector<std::string> warnings = lines_of(half.err);
+    ASSERT_EQ(warnings.size(), 2u) << half.err;
+    EXPECT_EQ(
+        warnings[0].rfind("redeze-track: oval.json scaled by 0.5: warning: piece 2: a bend of 750 mm", 0), 0u)
+        << warnings[0];
+
+    // Too small for the car: refused as the description would be, and
+    // nothing written.
+    const auto before = files_in(folder.path());
+    const program_result small =
+        run_track(folder, "build oval.json --scale 0.25 -o small.pk3 --template " + sim_pk3);
+    EXPECT_EQ(small.exit_code, 1);
+    EXPECT_EQ(
+        small.err,
+        "redeze-track: oval.json scaled by 0.25: piece 2: a bend of 375 mm radius is tighter than the car "
+        "can follow at all (730 mm: its full-lock path at walking pace, 1 m/s, is 550 mm, and its footprint "
+        "180 mm wide)\n");
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+TEST(TrackCommands, RandomScaledWritesTheScaledDescriptionAndOneTimesIsTheTrackItself)
+{
+    Ctemp_dir folder;
+    ASSERT_EQ(run_track(folder, "random 314 -o a.pk3 --description a.json --template " + sim_pk3).exit_code,
+              0);
+    ASSERT_EQ(run_track(folder, "random 314 --scale 1 -o b.pk3 --description b.json --template " + sim_pk3)
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/a.pk3") == read_file_bytes(folder.path() + "/b.pk3"));
+    EXPECT_EQ(read_file_bytes(folder.path() + "/a.json"), read_file_bytes(folder.path() + "/b.json"));
+
+    const program_result r =
+        run_track(folder, "random 314 --scale 1.5 -o c.pk3 --description c.json --template " + sim_pk3);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("wrote c.pk3: track 'random-easy-314' scaled by 1.5: centre line ", 0), 0u)
+        << r.out;
+    ASSERT_EQ(run_track(folder, "build c.json -o d.pk3 --template " + sim_pk3).exit_code, 0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/c.pk3") == read_file_bytes(folder.path() + "/d.pk3"));
+
+    // A generated track too small for the car once scaled: neither file.
+    const auto before = files_in(folder.path());
+    const program_result small = run_track(
+        folder,
+        "random 314 --difficulty hard --scale 0.5 -o e.pk3 --description e.json --template " + sim_pk3);
+    EXPECT_EQ(small.exit_code, 1);
+    EXPECT_EQ(small.err.rfind("redeze-track: random-hard-314 scaled by 0.5: piece ", 0), 0u) << small.err;
+    EXPECT_EQ(lines_of(small.err).size(), 1u) << small.err;
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+// --vehicle: the checks judge the track for that car, random sizes its
+// tracks for it, and a vehicle that is none is refused before anything is
+// read or written.
+TEST(TrackCommands, VehicleNamesTheCarTheTrackIsCheckedAndSizedFor)
+{
+    Ctemp_dir folder;
+    folder.write("oval.json", sound_description());
+    const program_result racer = run_track(folder, "check oval.json --vehicle racer-1-10 --scale 0.5");
+    EXPECT_EQ(racer.exit_code, 1);
+    EXPECT_EQ(
+        racer.err,
+        "redeze-track: oval.json scaled by 0.5 for racer-1-10: piece 2: a bend of 750 mm radius is tighter "
+        "than the car can follow at all (1069.8 mm: its full-lock path at walking pace, 1 m/s, is 759.8 mm, "
+        "and its footprint 310 mm wide)\n");
+    const program_result compact = run_track(folder, "check oval.json --vehicle compact-1-16 --scale 0.5");
+    EXPECT_EQ(compact.exit_code, 0) << compact.err;
+    EXPECT_EQ(compact.out.rfind("oval.json: track 'oval' scaled by 0.5 for compact-1-16: centre line ", 0),
+              0u)
+        << compact.out;
+
+    ASSERT_EQ(run_track(folder, "random 9 -o a.pk3 --template " + sim_pk3).exit_code, 0);
+    ASSERT_EQ(run_track(folder, "random 9 --vehicle model-car -o b.pk3 --template " + sim_pk3).exit_code, 0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/a.pk3") == read_file_bytes(folder.path() + "/b.pk3"));
+    const program_result sized = run_track(
+        folder, "random 9 --vehicle racer-1-10 -o c.pk3 --description c.json --template " + sim_pk3);
+    ASSERT_EQ(sized.exit_code, 0) << sized.err;
+    EXPECT_EQ(
+        sized.out.rfind("wrote c.pk3: track 'random-easy-9-racer-1-10' for racer-1-10: centre line ", 0), 0u)
+        << sized.out;
+    ASSERT_EQ(run_track(folder, "build c.json --vehicle racer-1-10 -o d.pk3 --template " + sim_pk3).exit_code,
+              0);
+    EXPECT_TRUE(read_file_bytes(folder.path() + "/c.pk3") == read_file_bytes(folder.path() + "/d.pk3"));
+
+    // A vehicle file of its own, too large for generated tracks, too tall
+    // for the arch; a name that is no vehicle's; a file that is no vehicle.
+    const std::string model =
+        read_file_bytes(std::string(REDEZE_SOURCE_DIR) + "/assets/vehicles/model-car.json");
+    const auto changed = [&model](std::string name, const std::string& from, const std::string& to)
+    {
+        std::string text = model;
+        const std::string old_name = "\"name\": \"model-car\"";
+        text.replace(text.find(old_name), old_name.size(), "\"name\": \"" + name + "\"");
+        return text.replace(text.find(from), from.size(), to);
+    };
+    folder.write("wide.json", changed("wide", "\"width_mm\": 180}", "\"width_mm\": 400}"));
+    const std::string tall =
+        changed("tall", "\"centre_above_floor_mm\": 25", "\"centre_above_floor_mm\": 500");
+    folder.write("tall.json", tall);
+    const auto before = files_in(folder.path());
+    struct row
+    {
+        std::string arguments;
+        int exit_code;
+        std::string line;
+    } const rows[] = {
+        {"random 9 --vehicle wide.json -o e.pk3 --template " + sim_pk3, 1,
+         "redeze-track: --vehicle wide.json: no track can be generated for wide: its generated tracks would "
+         "be "
+         "2.22 times as large as model-car's"},
+        {"check oval.json --vehicle tall.json", 1,
+         "redeze-track: oval.json for tall: arch: its beam is 460 mm above the floor, not above the "
+         "car's top"},
+        {"check oval.json --vehicle racer", 64,
+         "redeze-track: no vehicle 'racer': the built-in ones are model-car"},
+        {"check oval.json --vehicle oval.json", 1, "redeze-track: oval.json: "},
+        {"check oval.json --vehicle missing.json", 1, "redeze-track: missing.json: no such file"},
+    };
+    for (const row& r : rows)
+    {
+        const program_result result = run_track(folder, r.arguments);
+        EXPECT_EQ(result.exit_code, r.exit_code) << r.arguments << ": " << result.err;
+        EXPECT_EQ(result.err.substr(0, r.line.size()), r.line) << r.arguments;
+        EXPECT_EQ(result.out, "") << r.arguments;
+        EXPECT_EQ(files_in(folder.path()), before) << r.arguments;
+    }
+}
+
 TEST(TrackCommands, RandomWritesNeitherFileWhenOneCannotBeWritten)
 {
     Ctemp_dir folder;

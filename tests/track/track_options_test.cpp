@@ -43,6 +43,27 @@ TEST(TrackArguments, EachCommandWithItsOptionsInAnyOrder)
     EXPECT_EQ(o.seed, 0u);
     EXPECT_EQ(o.difficulty, "easy");
 
+    EXPECT_EQ(o.scale, 1);
+    EXPECT_EQ(o.vehicle, "");
+    for (const std::vector<const char*>& arguments :
+         {std::vector<const char*>{"check", "a.json", "--vehicle", "cars/mine.json"},
+          {"build", "a.json", "-o", "x.pk3", "--vehicle=cars/mine.json"},
+          {"random", "7", "--vehicle", "cars/mine.json", "-o", "x.pk3"}})
+    {
+        ASSERT_EQ(parse(arguments, o, error), track_parse::run) << error;
+        EXPECT_EQ(o.vehicle, "cars/mine.json");
+    }
+    for (const auto& [arguments, scale] :
+         {std::pair<std::vector<const char*>, double>{{"check", "my.json", "--scale", "0.25"}, 0.25},
+          {{"build", "my.json", "-o", "x.pk3", "--scale=4"}, 4},
+          {{"random", "7", "--scale", "1.5", "-o", "x.pk3"}, 1.5},
+          {{"check", "--scale", "3", "my.json"}, 3}})
+    {
+        ASSERT_EQ(parse(arguments, o, error), track_parse::run) << error;
+        EXPECT_EQ(o.scale, scale);
+        EXPECT_EQ(o.description.empty(), o.what == track_options::command::random);
+    }
+
     EXPECT_EQ(parse({"--help"}, o, error), track_parse::help);
     EXPECT_EQ(parse({"build", "x.json", "--help"}, o, error), track_parse::help);
     EXPECT_EQ(parse({"--version"}, o, error), track_parse::version);
@@ -77,6 +98,19 @@ TEST(TrackArguments, BadArgumentsAreRefusedInOneLine)
          "--difficulty wants easy, medium or hard, not 'insane'"},
         {{"random", "7", "-o", "x.pk3", "--list-tracks"}, "unknown option '--list-tracks'"},
         {{"check", "a\nb.json", "c"}, "unexpected argument 'c'"},
+        {{"check", "a.json", "--scale", "0.2"},
+         "--scale wants a factor from 0.25 to 4 such as 1.5, not '0.2'"},
+        {{"check", "a.json", "--scale", "4.01"}, "not '4.01'"},
+        {{"check", "a.json", "--scale", "0"}, "not '0'"},
+        {{"check", "a.json", "--scale", "-2"}, "not '-2'"},
+        {{"check", "a.json", "--scale", "2e0"}, "not '2e0'"},
+        {{"check", "a.json", "--scale", ".5"}, "not '.5'"},
+        {{"check", "a.json", "--scale", "2."}, "not '2.'"},
+        {{"check", "a.json", "--scale", "1.2.3"}, "not '1.2.3'"},
+        {{"check", "a.json", "--scale", "nan"}, "not 'nan'"},
+        {{"check", "a.json", "--scale="}, "not ''"},
+        {{"check", "a.json", "--scale"}, "option --scale needs a value"},
+        {{"check", "a.json", "--vehicle="}, "option --vehicle needs a vehicle's name or a vehicle file"},
     };
     for (const row& r : rows)
     {
