@@ -27,19 +27,13 @@ Cgrid_triangle_index::query_marks* thread_marks()
 Cray_target::Cray_target(const Cgrid_triangle_index& index, const irr::core::aabbox3df& box)
     : grid(index), node_box(box)
 {
-    // A segment with both ends inside the box by a millimetre (or 1e-4 of
-    // the coordinates' magnitude, were that more) lies inside it, its
-    // middle is within the box's extent less that much on every axis, and
-    // each of the engine's six comparisons in intersectsWithLine then passes
-    // by that margin times quantities that bound the float rounding's share
-    // of it (some 1e-7 of the same quantities): the engine surely says yes.
-    // The lidars' rays against the border, which holds the whole track, are
-    // such. (A margin that leaves nothing inside leaves the box empty.)
-    const f32 size = std::max({std::fabs(box.MinEdge.X), std::fabs(box.MinEdge.Y), std::fabs(box.MinEdge.Z),
-                               std::fabs(box.MaxEdge.X), std::fabs(box.MaxEdge.Y), std::fabs(box.MaxEdge.Z)});
-    const f32 margin = std::max(1.f, 1e-4f * size);
-    inner.MinEdge = box.MinEdge + vector3df(margin, margin, margin);
-    inner.MaxEdge = box.MaxEdge - vector3df(margin, margin, margin);
+    // The margin of the box tests that stand in for the engine's
+    // (well_inside, well_outside): a millimetre, or 1e-4 of the box's
+    // coordinates' magnitude were that more.
+    const f32 size = std::max(std::max(std::max(std::fabs(box.MinEdge.X), std::fabs(box.MinEdge.Y)),
+                                       std::max(std::fabs(box.MinEdge.Z), std::fabs(box.MaxEdge.X))),
+                              std::max(std::fabs(box.MaxEdge.Y), std::fabs(box.MaxEdge.Z)));
+    margin = std::max(1.f, 1e-4f * size);
 }
 
 bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
@@ -53,7 +47,7 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
     line3df line(ray);
     placed.inverse.transformVect(line.start);
     placed.inverse.transformVect(line.end);
-    if (!well_inside(line) && !node_box.intersectsWithLine(line))
+    if (!through_box(line))
         return false;
     vector3df hit;
     bool found;
@@ -96,7 +90,7 @@ void Cray_target::nearest_hits(const line3df* rays, std::size_t count, bool* hit
             line3df line(ray);
             placed.inverse.transformVect(line.start);
             placed.inverse.transformVect(line.end);
-            if (!well_inside(line) && !node_box.intersectsWithLine(line))
+            if (!through_box(line))
                 continue;
             through[walking] = ray;
             of[walking++] = from + j;
@@ -119,14 +113,71 @@ void Cray_target::nearest_hits(const line3df* rays, std::size_t count, bool* hit
     }
 }
 
+namespace
+{
+// The largest magnitude of a segment's coordinates; not a number when one
+// is not finite.
+f32 magnitude(const line3df& line)
+{
+    const vector3df& a = line.start;
+    const vector3df& b = line.end;
+    if (!std::isfinite(a.X + a.Y + a.Z + b.X + b.Y + b.Z))
+        return std::numeric_limits<f32>::quiet_NaN();
+    return std::max(
+        std::max(std::max(std::fabs(a.X), std::fabs(a.Y)), std::max(std::fabs(a.Z), std::fabs(b.X))),
+        std::max(std::fabs(b.Y), std::fabs(b.Z)));
+}
+}  // namespace
+
 bool Cray_target::well_inside(const line3df& line) const
 {
-    auto inside = [this](const vector3df& p)
+    // aabbox3d::intersectsWithLine is a separating-axis test of the box and
+    // the segment (its middle M, unit direction v, half length h) against
+    // the box's centre C and half extent e. With an end P inside the box by
+    // m on every axis: on a face axis, |C - M| <= |C - P| + h |v| <= e - m +
+    // h |v|; on an axis across v, (C - M) x v = (C - P) x v, whose
+    // components are at most e's less m times the two components of v that
+    // they are made of. So each of the six comparisons passes by m (times
+    // those components of v); the float rounding of M, v, h and the
+    // products moves each side by some 1e-6 of the box's and the segment's
+    // magnitudes (times the same components) at most, which m (1e-4 of
+    // them, a millimetre at least) covers: the engine surely says yes. A
+    // lidar's beam starts inside the border, which holds the whole track,
+    // and often ends beyond it. A segment with an end not finite gets the
+    // engine's own test.
+    const f32 size = magnitude(line);
+    if (!(size == size))
+        return false;
+    const f32 m = std::max(margin, 1e-4f * size);
+    const vector3df& low = node_box.MinEdge;
+    const vector3df& high = node_box.MaxEdge;
+    auto inside = [&](const vector3df& p)
     {
-        return p.X >= inner.MinEdge.X && p.X <= inner.MaxEdge.X && p.Y >= inner.MinEdge.Y &&
-               p.Y <= inner.MaxEdge.Y && p.Z >= inner.MinEdge.Z && p.Z <= inner.MaxEdge.Z;
+        return p.X >= low.X + m && p.X <= high.X - m && p.Y >= low.Y + m && p.Y <= high.Y - m &&
+               p.Z >= low.Z + m && p.Z <= high.Z - m;
     };
-    return inside(line.start) && inside(line.end);
+    return inside(line.start) || inside(line.end);
+}
+
+bool Cray_target::well_outside(const line3df& line) const
+{
+    // The engine's first three comparisons set |C - M| on a face axis
+    // against e + h |v| there: with both ends beyond one face by m, the
+    // first exceeds the second by m exactly, and the rounding (as in
+    // well_inside) is far inside m. (An end not finite: its comparisons
+    // with a NaN all fail, which lets the segment through; the engine's
+    // own test answers.)
+    const f32 size = magnitude(line);
+    if (!(size == size))
+        return false;
+    const f32 m = std::max(margin, 1e-4f * size);
+    const vector3df& a = line.start;
+    const vector3df& b = line.end;
+    const vector3df& low = node_box.MinEdge;
+    const vector3df& high = node_box.MaxEdge;
+    return (a.X < low.X - m && b.X < low.X - m) || (a.X > high.X + m && b.X > high.X + m) ||
+           (a.Y < low.Y - m && b.Y < low.Y - m) || (a.Y > high.Y + m && b.Y > high.Y + m) ||
+           (a.Z < low.Z - m && b.Z < low.Z - m) || (a.Z > high.Z + m && b.Z > high.Z + m);
 }
 
 bool Cray_target::every_triangle(const line3df& ray, vector3df& point) const

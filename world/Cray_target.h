@@ -42,16 +42,24 @@ public:
     const irr::core::aabbox3df& box() const { return node_box; }
 
 private:
-    // Whether line (object frame) lies so well inside the node's box that
-    // the engine's box test surely lets it through.
+    // Whether line (object frame) has an end so well inside the node's box
+    // that the engine's box test surely lets it through.
     bool well_inside(const irr::core::line3df& line) const;
+    // Whether line (object frame) lies so far beyond one face of the node's
+    // box that the engine's box test surely turns it away.
+    bool well_outside(const irr::core::line3df& line) const;
+    // What the engine's box test says of line (object frame).
+    bool through_box(const irr::core::line3df& line) const
+    {
+        return well_inside(line) || (!well_outside(line) && node_box.intersectsWithLine(line));
+    }
     // The engine's getCollisionPoint over every triangle the plain selector
     // lists for ray.
     bool every_triangle(const irr::core::line3df& ray, irr::core::vector3df& point) const;
 
     const Cgrid_triangle_index& grid;
     irr::core::aabbox3df node_box;
-    irr::core::aabbox3df inner;  // node_box shrunk by well_inside's margin (object frame, mm)
+    irr::f32 margin;  // the least margin of well_inside and well_outside, mm
 };
 
 #endif

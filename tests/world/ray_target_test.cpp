@@ -2,7 +2,10 @@
 // engine's own scene collision manager on the same track: the same hit or
 // miss and the same point, bit for bit, for random rays of every kind:
 // inside the track and across its edges, level, steep and vertical, long
-// and short, on the border (the lidars' walls) and the arch.
+// and short, on the border (the lidars' walls) and the arch; and rays with
+// an end a few millimetres either side of a face of the node's box, or
+// both ends beyond one face by about the margin of the box tests that
+// stand in for the engine's.
 
 #include <gtest/gtest.h>
 
@@ -66,13 +69,39 @@ TEST(RayTarget, AnswersAsTheEnginesCollisionManagerOnEveryTrack)
                                        low.Y + (high.Y - low.Y) * unit(random),
                                        low.Z + (high.Z - low.Z) * unit(random));
             };
-            u32 hits = 0;
-            for (int i = 0; i < 20000; ++i)
+            // A point of the node's box (object frame) moved off the face
+            // across axis by offset mm (> 0 outwards), in the world frame.
+            const core::aabbox3df& node_box = target->box();
+            auto off_face = [&](int axis, bool high, f32 offset)
             {
-                const core::vector3df start = somewhere();
+                core::vector3df p(
+                    node_box.MinEdge.X + (node_box.MaxEdge.X - node_box.MinEdge.X) * unit(random),
+                    node_box.MinEdge.Y + (node_box.MaxEdge.Y - node_box.MinEdge.Y) * unit(random),
+                    node_box.MinEdge.Z + (node_box.MaxEdge.Z - node_box.MinEdge.Z) * unit(random));
+                f32* c[3] = {&p.X, &p.Y, &p.Z};
+                const f32* low_edge[3] = {&node_box.MinEdge.X, &node_box.MinEdge.Y, &node_box.MinEdge.Z};
+                const f32* high_edge[3] = {&node_box.MaxEdge.X, &node_box.MaxEdge.Y, &node_box.MaxEdge.Z};
+                *c[axis] = high ? *high_edge[axis] + offset : *low_edge[axis] - offset;
+                target->transformation().transformVect(p);
+                return p;
+            };
+            u32 hits = 0;
+            for (int i = 0; i < 30000; ++i)
+            {
+                core::vector3df start = somewhere();
                 core::vector3df end;
-                switch (i % 4)
+                const int axis = static_cast<int>(random() % 3);
+                const bool high = random() % 2;
+                switch (i % 6)
                 {
+                case 4:  // an end just inside or outside a face, the other anywhere
+                    start = off_face(axis, high, 8.f * (unit(random) - 0.5f));
+                    end = somewhere();
+                    break;
+                case 5:  // both ends near one face, mostly beyond it
+                    start = off_face(axis, high, 4.f * unit(random) - 0.5f);
+                    end = off_face(axis, high, 4.f * unit(random) - 0.5f);
+                    break;
                 case 0:  // anywhere
                     end = somewhere();
                     break;
