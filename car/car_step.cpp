@@ -130,15 +130,17 @@ void measure(const rangefinder_description& r, rangefinder_state& out, const wor
 }
 
 // The rangefinders' casts of one target, together (their walks through the
-// track's grid overlap).
-constexpr std::size_t max_batch = 16;
+// track's grid overlap). N: the room of the arrays, at least the number of
+// rangefinders (the frame's own arrays are sized to the car's, not to the
+// largest car's: each element costs its construction every frame).
+template <std::size_t N>
 void cast_all(const Cray_target* target, const car_description& car, beam_target sees,
               const world_beam* beams, bool* echoes, core::vector3df* points)
 {
-    core::line3df rays[max_batch];
-    std::size_t of[max_batch];
+    core::line3df rays[N];
+    std::size_t of[N];
     std::size_t n = 0;
-    for (std::size_t i = 0; i < car.rangefinders.size() && i < max_batch; ++i)
+    for (std::size_t i = 0; i < car.rangefinders.size() && i < N; ++i)
         if (car.rangefinders[i].sees == sees)
         {
             echoes[i] = false;
@@ -147,8 +149,8 @@ void cast_all(const Cray_target* target, const car_description& car, beam_target
         }
     if (!target || n == 0)
         return;
-    bool hits[max_batch];
-    core::vector3df found[max_batch];
+    bool hits[N];
+    core::vector3df found[N];
     target->nearest_hits(rays, n, hits, found);
     for (std::size_t j = 0; j < n; ++j)
     {
@@ -156,6 +158,31 @@ void cast_all(const Cray_target* target, const car_description& car, beam_target
         points[of[j]] = found[j];
     }
 }
+
+// Step 4 of car_step for a car of at most N rangefinders: each from its
+// node's previous absolute transformation, the beams cast on their targets
+// together, then measured in order.
+template <std::size_t N>
+void sense(const car_description& car, const car_geometry& geometry, const car_world& world, car_state& s,
+           bool was_placed, const core::matrix4& before)
+{
+    const std::size_t count = car.rangefinders.size();
+    assert(count <= N);
+    world_beam beams[N];
+    bool echoes[N];
+    core::vector3df points[N];
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const core::matrix4 node = was_placed ? before * geometry.mounts[i] : created_part_transformation();
+        beams[i] = beam_of(node, car.rangefinders[i].range_mm);
+    }
+    cast_all<N>(world.walls, car, beam_target::walls, beams, echoes, points);
+    cast_all<N>(world.arch, car, beam_target::arch, beams, echoes, points);
+    for (std::size_t i = 0; i < count; ++i)
+        measure(car.rangefinders[i], s.rangefinders[i], beams[i], echoes[i], points[i], world);
+}
+// The most rangefinders a car has.
+constexpr std::size_t max_batch = 16;
 }  // namespace
 
 std::shared_ptr<const car_model> make_car_model(car_description description)
@@ -215,20 +242,10 @@ lap_event car_step(const car_description& car, const car_geometry& geometry, con
 
     // 4. Each rangefinder from its node's previous absolute transformation:
     //    the beams cast on their targets together, then measured in order.
-    const std::size_t count = car.rangefinders.size();
-    assert(count <= max_batch);
-    world_beam beams[max_batch];
-    bool echoes[max_batch];
-    core::vector3df points[max_batch];
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const core::matrix4 node = was_placed ? before * geometry.mounts[i] : created_part_transformation();
-        beams[i] = beam_of(node, car.rangefinders[i].range_mm);
-    }
-    cast_all(world.walls, car, beam_target::walls, beams, echoes, points);
-    cast_all(world.arch, car, beam_target::arch, beams, echoes, points);
-    for (std::size_t i = 0; i < count; ++i)
-        measure(car.rangefinders[i], s.rangefinders[i], beams[i], echoes[i], points[i], world);
+    if (car.rangefinders.size() <= 4)
+        sense<4>(car, geometry, world, s, was_placed, before);
+    else
+        sense<max_batch>(car, geometry, world, s, was_placed, before);
 
     // 5. The pose the next frame's gate and beams see.
     place_sensors(s);

@@ -106,7 +106,7 @@ bool finite(const vector3df& v)
 
 f64 magnitude(const vector3df& v)
 {
-    return std::max({std::fabs(f64(v.X)), std::fabs(f64(v.Y)), std::fabs(f64(v.Z))});
+    return std::max(std::max(std::fabs(f64(v.X)), std::fabs(f64(v.Y))), std::fabs(f64(v.Z)));
 }
 
 using vector3dd = irr::core::vector3d<f64>;
@@ -548,10 +548,13 @@ bool Cgrid_triangle_index::prepare(const line3df& line, const frame& frame, quer
 
     // Margin (object mm) for the engine's rounding: of the hit point along
     // the ray, of the transformed triangles, and of this mapping.
-    q.size = std::max({magnitude(line.start), magnitude(line.end), std::fabs(inv[9]), std::fabs(inv[10]),
-                       std::fabs(inv[11])});
-    const f64 object_size = std::max({std::fabs(q.a[0]), std::fabs(q.a[1]), std::fabs(q.a[2]),
-                                      std::fabs(q.b[0]), std::fabs(q.b[1]), std::fabs(q.b[2])});
+    // (Pairwise maxima: a list's std::max is a loop, and every lidar beam
+    // of every frame comes here.)
+    q.size = std::max(std::max(std::max(magnitude(line.start), magnitude(line.end)), std::fabs(inv[9])),
+                      std::max(std::fabs(inv[10]), std::fabs(inv[11])));
+    const f64 object_size =
+        std::max(std::max(std::max(std::fabs(q.a[0]), std::fabs(q.a[1])), std::fabs(q.a[2])),
+                 std::max(std::max(std::fabs(q.b[0]), std::fabs(q.b[1])), std::fabs(q.b[2])));
     q.margin = margin_factor * std::max(object_size, q.size / frame.scale) + std::numeric_limits<f32>::min();
     if (!std::isfinite(q.margin))
         return false;
