@@ -282,15 +282,21 @@ std::optional<Ccentre_line> Ccentre_line::parse(std::string_view text, std::stri
 void Ccentre_line::finish()
 {
     start_.resize(points_.size());
+    bounds_.resize(points_.size());
     double s = 0;
+    size_ = 0;
     for (std::size_t i = 0; i < points_.size(); ++i)
     {
         start_[i] = s;
         const point& a = points_[i];
         const point& b = points_[(i + 1) % points_.size()];
-        s += std::hypot(b.x - a.x, b.z - a.z);
+        const double segment = std::hypot(b.x - a.x, b.z - a.z);
+        s += segment;
+        bounds_[i] = {(a.x + b.x) / 2, (a.z + b.z) / 2, segment / 2};
+        size_ = std::max({size_, std::fabs(a.x), std::fabs(a.z)});
     }
     length_ = s;
+    last_progress_ = std::nextafter(length_, 0.0);
 }
 
 Ccentre_line::foot Ccentre_line::foot_on(double x, double z, std::size_t i) const
@@ -323,7 +329,7 @@ Ccentre_line::projection Ccentre_line::finish_projection(double x, double z, std
     out.progress = start_[i] + t * (((i + 1) % n == 0 ? length_ : start_[i + 1]) - start_[i]);
     if (out.progress >= length_)
         out.progress -= length_;
-    out.progress = std::clamp(out.progress, 0.0, std::nextafter(length_, 0.0));
+    out.progress = std::clamp(out.progress, 0.0, last_progress_);
     out.half_width = a.half_width + t * (b.half_width - a.half_width);
     out.distance = std::hypot(x - px, z - pz);
 
@@ -420,12 +426,30 @@ Ccentre_line::projection Ccentre_line::project_near(double x, double z, const pr
     std::size_t kept_count = 0;
     bool all_kept = true;
     double least = std::numeric_limits<double>::infinity();
+    // A segment whose middle lies farther than its half length plus beyond
+    // from (x, z) has all its points farther than beyond: with beyond the
+    // least distance so far (grown by 1e-9 of it, and by 1e-12 of the
+    // coordinates' magnitudes for the rounding of the middles, the half
+    // lengths and the feet, some 1e-15 of them), its squared distance is
+    // surely no contender, and its foot is not worth working out.
+    const double slack = 1e-12 * (size_ + std::fabs(x) + std::fabs(z));
+    double beyond = std::numeric_limits<double>::infinity();
     for_each_segment(
         [&](std::size_t j)
         {
+            const segment_bound& r = bounds_[j];
+            const double dx = x - r.x, dz = z - r.z;
+            const double most = r.half_length + beyond;
+            const double apart = dx * dx + dz * dz;
+            if (apart > most * most * (1 + 1e-12) && apart <= std::numeric_limits<double>::max())
+                return;
             const foot f = foot_on(x, z, j);
             const double s = square(f);
-            least = std::min(least, s);
+            if (s < least)
+            {
+                least = s;
+                beyond = std::sqrt(least) * (1 + 1e-9) + slack;
+            }
             if (kept_count < kept_most)
                 kept[kept_count++] = {j, f, s};
             else

@@ -97,11 +97,23 @@ private:
     foot foot_on(double x, double z, std::size_t i) const;
     projection finish_projection(double x, double z, std::size_t i, const foot& f) const;
 
+    // A segment's middle and half length, mm: no point of it lies farther
+    // from the middle (project_near's first look).
+    struct segment_bound
+    {
+        double x;
+        double z;
+        double half_length;
+    };
+
     std::string name_;
     double half_width_ = 0;
     double length_ = 0;
+    double last_progress_ = 0;  // the largest progress below length_, mm
+    double size_ = 0;           // the largest magnitude of a point's coordinates, mm
     std::vector<point> points_;
-    std::vector<double> start_;  // progress at each point, mm
+    std::vector<double> start_;          // progress at each point, mm
+    std::vector<segment_bound> bounds_;  // per segment
 };
 
 #endif

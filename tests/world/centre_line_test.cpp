@@ -380,13 +380,18 @@ bool same_bits(const Ccentre_line::projection& a, const Ccentre_line::projection
 // own line, and where two parts of the line are equally near.
 TEST(CentreLine, NearSearchEqualsThePlainLoop)
 {
-    std::string circle, zigzag;
+    std::string circle, zigzag, far_circle;
     for (int i = 0; i < 90; ++i)
     {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.17g %.17g\n", 1000 * std::cos(2 * pi * i / 90),
                       1000 * std::sin(2 * pi * i / 90));
         circle += buffer;
+        // Far from the origin, where the rounding of the coordinates is
+        // some 1e-7 mm.
+        std::snprintf(buffer, sizeof buffer, "%.17g %.17g\n", 5e8 + 1000 * std::cos(2 * pi * i / 90),
+                      -7e8 + 1000 * std::sin(2 * pi * i / 90));
+        far_circle += buffer;
     }
     for (int i = 0; i < 40; ++i)
         zigzag += std::to_string(i * 100) + " " + std::to_string(i % 2 ? 37.5 : -12.25) + "\n";
@@ -397,6 +402,7 @@ TEST(CentreLine, NearSearchEqualsThePlainLoop)
         parse_or_fail(with_points(circle + "end\n", "90")),
         parse_or_fail(with_points(zigzag + "end\n", "80")),
         parse_or_fail(with_points("0 0\n2000 0\n0 400\nend\n", "3")),
+        parse_or_fail(with_points(far_circle + "end\n", "90")),
     };
     std::mt19937 random(5);
     auto uniform = [&](double low, double high)
@@ -415,6 +421,8 @@ TEST(CentreLine, NearSearchEqualsThePlainLoop)
             double x = a.x + uniform(-600, 600), z = a.z + uniform(-600, 600);
             if (k % 4 == 1)
                 x = a.x, z = a.z;
+            else if (k % 8 == 3)  // far away
+                x = a.x + uniform(-1e7, 1e7), z = a.z + uniform(-1e7, 1e7);
             else if (k % 4 == 2)
             {
                 const double t = uniform(-1, 2);
@@ -432,7 +440,7 @@ TEST(CentreLine, NearSearchEqualsThePlainLoop)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 16000);
+    EXPECT_EQ(compared, 20000);
 }
 
 // The member through the engine's file system, from a mounted folder.
