@@ -157,8 +157,16 @@ char* write_fixed_float(char* out, float value)
 
     // The integer part two digits at a time from the right, then the
     // fraction's digits in groups of three.
-    char reversed[24];
-    char* r = reversed + sizeof reversed;
+    // The digits end 8 bytes short of the buffer's end (those 8 zeroed),
+    // so that the copy below may always take 8 bytes: a copy of a fixed
+    // size is a move of a register, one of a size known only here a call
+    // that picks its way by the size. The caller's room (max_fixed_chars)
+    // takes the bytes past the digits, which the point and the decimals
+    // then overwrite.
+    char reversed[32];
+    char* const digits_end = reversed + 24;
+    std::memset(digits_end, 0, 8);
+    char* r = digits_end;
     while (integer >= 100)
     {
         const std::uint64_t pair = integer % 100;
@@ -173,8 +181,11 @@ char* write_fixed_float(char* out, float value)
     }
     else
         *--r = static_cast<char>('0' + integer);
-    const std::size_t whole = static_cast<std::size_t>(reversed + sizeof reversed - r);
-    std::memcpy(out, r, whole);
+    const std::size_t whole = static_cast<std::size_t>(digits_end - r);
+    if (whole <= 8)
+        std::memcpy(out, r, 8);
+    else
+        std::memcpy(out, r, whole);
     out += whole;
     *out++ = '.';
     char* end = out + decimals;
