@@ -386,22 +386,38 @@ Ccentre_line::projection Ccentre_line::project_near(double x, double z, const pr
     // The segments searched, in the order whose first strictly nearest one
     // wins: from.segment; forwards, those starting within reach after from;
     // backwards, those ending within reach before it (n - 1 others at most).
-    auto for_each_segment = [&](auto&& visit)
+    // Counted first, then visited in one loop: visit is then written out
+    // once, where the compiler can inline it.
+    auto after = [n](std::size_t j)
     {
-        visit(segment);
+        return j + 1 == n ? 0 : j + 1;
+    };
+    auto before = [n](std::size_t j)
+    {
+        return j == 0 ? n - 1 : j - 1;
+    };
+    std::size_t forwards = 0, backwards = 0;
+    {
         std::size_t visited = 1;
-        for (std::size_t j = (segment + 1) % n; visited < n; j = (j + 1) % n, ++visited)
-        {
+        for (std::size_t j = after(segment); visited < n; j = after(j), ++visited, ++forwards)
             if (!(ahead(from.progress, start_[j]) <= reach))
                 break;
-            visit(j);
-        }
-        for (std::size_t j = (segment + n - 1) % n; visited < n; j = (j + n - 1) % n, ++visited)
+        for (std::size_t j = before(segment); visited < n; j = before(j), ++visited, ++backwards)
         {
             const double end = j + 1 == n ? 0 : start_[j + 1];
             if (!(ahead(end, from.progress) <= reach))
                 break;
+        }
+    }
+    auto for_each_segment = [&](auto&& visit)
+    {
+        std::size_t j = segment;
+        for (std::size_t k = 0;; ++k)
+        {
             visit(j);
+            if (k == forwards + backwards)
+                break;
+            j = k < forwards ? after(j) : k == forwards ? before(segment) : before(j);
         }
     };
     auto square = [&](const foot& f)
