@@ -380,6 +380,11 @@ void Cgrid_triangle_index::compute_frame(frame& f, const matrix4& absolute, cons
         f.invertible = absolute.getInverse(f.inverse);
     else
         f.inverse.makeIdentity();
+    const f32* v = f.inverse.pointer();
+    f.inverse_translates = f.invertible && v[0] == 1 && v[1] == 0 && v[2] == 0 && v[4] == 0 && v[5] == 1 &&
+                           v[6] == 0 && v[8] == 0 && v[9] == 0 && v[10] == 1 && std::isfinite(v[12]) &&
+                           std::isfinite(v[13]) && std::isfinite(v[14]);
+    f.inverse_translation = vector3df(v[12], v[13], v[14]);
 
     // The grid serves rays when the returned triangles are in the ray's
     // frame (no caller transform) and are the object-frame ones moved by a
@@ -679,7 +684,17 @@ struct Cgrid_triangle_index::hit_search
         {
             if (!f.invertible)
                 return ray_answer::ask_engine;
-            f.inverse.transformBoxEx(box);
+            // transformBoxEx, by the translation alone where it comes to that
+            // (frame::inverse_translates): of each corner, one of its
+            // products is by 1, the others by 0.
+            if (f.inverse_translates && std::isfinite(box.MinEdge.X + box.MinEdge.Y + box.MinEdge.Z +
+                                                      box.MaxEdge.X + box.MaxEdge.Y + box.MaxEdge.Z))
+            {
+                box.MinEdge += f.inverse_translation;
+                box.MaxEdge += f.inverse_translation;
+            }
+            else
+                f.inverse.transformBoxEx(box);
         }
         if (!box.intersectsWithBox(x.local_box_))
             return ray_answer::miss;

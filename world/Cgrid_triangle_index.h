@@ -95,9 +95,26 @@ public:
         irr::core::matrix4 transform;  // the caller's, when has_transform
         bool invertible = false;       // the engine's getInverse succeeded
         irr::core::matrix4 inverse;    // the engine's inverse of absolute (its box filter uses it)
-        bool grid_usable = false;      // a similarity whose transformed triangles keep their shape
-        irr::f64 to_object[12];        // world to object, double: rows of x, y, z then translation
-        irr::f64 scale = 1;            // the similarity's scale, world mm per object mm
+        // Whether inverse moves without turning or scaling (its 3 x 3 part is
+        // the identity exactly, as for a node placed by a translation alone):
+        // then the engine's transformVect and transformBoxEx of finite values
+        // by it come to adding its translation, value for value (products
+        // by 1 and by 0 are exact, sums with a zero too); only the sign of a
+        // zero may differ, which no comparison sees.
+        bool inverse_translates = false;
+        irr::core::vector3df inverse_translation;  // inverse's, mm
+        // The engine's inverse applied to a finite point (inverse_translates)
+        // or to any point, value for value as its transformVect.
+        void inverse_transform(irr::core::vector3df& p) const
+        {
+            if (inverse_translates && std::isfinite(p.X + p.Y + p.Z))
+                p += inverse_translation;
+            else
+                inverse.transformVect(p);
+        }
+        bool grid_usable = false;  // a similarity whose transformed triangles keep their shape
+        irr::f64 to_object[12];    // world to object, double: rows of x, y, z then translation
+        irr::f64 scale = 1;        // the similarity's scale, world mm per object mm
         // As the engine's plain selector returns them (world frame, mm).
         std::vector<irr::core::triangle3df> world;
         // Only when grid_usable: per world triangle.

@@ -45,8 +45,8 @@ bool Cray_target::nearest_hit(const line3df& ray, vector3df& point) const
     if (!placed.invertible)
         return false;
     line3df line(ray);
-    placed.inverse.transformVect(line.start);
-    placed.inverse.transformVect(line.end);
+    placed.inverse_transform(line.start);
+    placed.inverse_transform(line.end);
     if (!through_box(line))
         return false;
     vector3df hit;
@@ -88,8 +88,8 @@ void Cray_target::nearest_hits(const line3df* rays, std::size_t count, bool* hit
             if (!placed.invertible)
                 continue;
             line3df line(ray);
-            placed.inverse.transformVect(line.start);
-            placed.inverse.transformVect(line.end);
+            placed.inverse_transform(line.start);
+            placed.inverse_transform(line.end);
             if (!through_box(line))
                 continue;
             through[walking] = ray;
