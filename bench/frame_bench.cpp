@@ -1,10 +1,11 @@
 // Cost of the headless simulator: one whole frame (a session on the real
 // track: the four lidars, the basic autopilot driving laps, the telemetry),
-// and one lidar measurement against the real border. The frame is reported
-// as frames per second of real time and as the speed-up over real time at
-// its frame period ("speed_up" = simulated seconds per real second); the
-// lidar as casts per second. Each benchmark also reports the border's
-// triangle count, which the ray casts go through.
+// its parts alone (the car's frame, its lidar casts, its judgement, its
+// telemetry line), and one lidar measurement against the real border. The
+// frame is reported as frames per second of real time and as the speed-up
+// over real time at its frame period ("speed_up" = simulated seconds per
+// real second); the lidar as casts per second. Each benchmark also reports
+// the border's triangle count, which the ray casts go through.
 
 #include <filesystem>
 #include <string>
@@ -14,13 +15,16 @@
 #include <irrlicht.h>
 
 #include "app/Capp.h"
+#include "app/telemetry_line.h"
 #include "car/car_step.h"
 #include "session/Csession.h"
 #include "session/Ctrack_cache.h"
 #include "sim/Cbasic_autopilot.h"
 #include "sim/Clidar_animator.h"
 #include "tests/support/Creference_session.h"
+#include "world/Cprogress_tracker.h"
 #include "world/Ctrack.h"
+#include "world/wall_contact_from_engine.h"
 
 using namespace irr;
 
@@ -144,6 +148,142 @@ void car_frame(benchmark::State& state)
     state.counters["laps"] = static_cast<double>(s.laps.lap_count);
 }
 BENCHMARK(car_frame)->Name("car_frame/period_ms")->Arg(16)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// A frame's parts alone, for the breakdown of headless_frame: the car's
+// frame (car_frame above), its four lidar casts, the judgement of its
+// pose (wall contact and centre-line progress) and its telemetry line.
+// Each replays, over and over, what 4000 frames of the basic autopilot's
+// laps at 16 ms gave (after 3 s under way): the beams, the poses, the
+// values.
+struct recorded_drive
+{
+    std::vector<world_beam> beams;  // four a frame
+    std::vector<core::matrix4> bodies;
+    std::vector<telemetry_values> lines;
+    std::shared_ptr<const Ctrack> track;
+};
+const recorded_drive* recorded()
+{
+    static const recorded_drive drive = []
+    {
+        recorded_drive d;
+        std::string error;
+        d.track = Ctrack_cache::process().track(std::string(REDEZE_BUILD_DIR) + "/sim.pk3", error);
+        if (!d.track)
+            return d;
+        const car_description car = model_car_description();
+        const car_geometry geometry = geometry_of(car);
+        const car_world world = track_world(*d.track);
+        Cbasic_autopilot autopilot;
+        car_state s = starting_car(car, track_layout::start_pose, 1);
+        start_autopilot(s, 0, &autopilot);
+        u32 now = 0;
+        while (now < 3000)
+            car_step(car, geometry, world, s, now += 16, {nullptr, &autopilot});
+        for (int k = 0; k < 4000; ++k)
+        {
+            for (std::size_t i = 0; i < 4; ++i)
+                d.beams.push_back(beam_of(s.placed_body * geometry.mounts[i], car.rangefinders[i].range_mm));
+            car_step(car, geometry, world, s, now += 16, {nullptr, &autopilot});
+            d.bodies.push_back(s.placed_body);
+            telemetry_values v;
+            v.laps = s.laps.lap_count;
+            v.time_ms = now;
+            v.speed = s.speed;
+            v.acceleration = s.acceleration;
+            v.yaw_rate = s.yaw_rate;
+            v.throttle_command = s.throttle_command;
+            v.steering_command = s.steering_command;
+            v.left = s.rangefinders[0].distance;
+            v.right = s.rangefinders[1].distance;
+            v.front = s.rangefinders[2].distance;
+            v.top = s.rangefinders[3].distance;
+            d.lines.push_back(v);
+        }
+        return d;
+    }();
+    return drive.track ? &drive : nullptr;
+}
+
+// The four lidar casts of a frame: the three wall beams together, then the
+// top one on the arch. The argument is how many of the recorded frames are
+// replayed: all of them (the track's data comes and goes from the caches as
+// in a drive), or the first 50 (it stays in them), which tells the share of
+// the memory's.
+void frame_casts(benchmark::State& state)
+{
+    const recorded_drive* d = recorded();
+    if (!d)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const Cray_target* walls = d->track->ray_target(track_pieces::border);
+    const Cray_target* arch = d->track->ray_target(track_pieces::arch);
+    const std::size_t frames = std::min(d->beams.size() / 4, static_cast<std::size_t>(state.range(0)));
+    std::size_t k = 0;
+    for (auto _ : state)
+    {
+        const world_beam* b = &d->beams[4 * k];
+        const core::line3df rays[4] = {
+            {b[0].start, b[0].end}, {b[1].start, b[1].end}, {b[2].start, b[2].end}, {b[3].start, b[3].end}};
+        bool hits[4];
+        core::vector3df points[4];
+        walls->nearest_hits(rays, 3, hits, points);
+        arch->nearest_hits(rays + 3, 1, hits + 3, points + 3);
+        benchmark::DoNotOptimize(points);
+        k = k + 1 == frames ? 0 : k + 1;
+    }
+}
+BENCHMARK(frame_casts)->ArgName("frames")->Arg(4000)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The judgement of a frame's pose: the car's outline against the walls
+// since the previous frame, and its progress along the centre line.
+void frame_judgement(benchmark::State& state)
+{
+    const recorded_drive* d = recorded();
+    if (!d)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    const std::shared_ptr<const Cwall_contact> walls = Ctrack::walls_of(d->track);
+    const std::shared_ptr<const Ccentre_line> line = Ctrack::centre_line_of(d->track);
+    const core::vector3df first = d->bodies[0].getTranslation();
+    Cprogress_tracker tracker(*line, first.X, first.Z, 2000);
+    Cwall_contact::footprint before = car_footprint(d->bodies[0]);
+    std::size_t k = 1;
+    for (auto _ : state)
+    {
+        const Cwall_contact::footprint now = car_footprint(d->bodies[k]);
+        benchmark::DoNotOptimize(walls->touches_between(before, now));
+        before = now;
+        const core::vector3df position = d->bodies[k].getTranslation();
+        benchmark::DoNotOptimize(tracker.update(position.X, position.Z));
+        k = k + 1 == d->bodies.size() ? 0 : k + 1;
+    }
+}
+BENCHMARK(frame_judgement)->Unit(benchmark::kMicrosecond);
+
+// A frame's telemetry line, formatted.
+void frame_telemetry_line(benchmark::State& state)
+{
+    const recorded_drive* d = recorded();
+    if (!d)
+    {
+        state.SkipWithError("the track did not load (is sim.pk3 built?)");
+        return;
+    }
+    char line[max_telemetry_line_chars];
+    std::size_t k = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(write_telemetry_line(line, d->lines[k]));
+        benchmark::ClobberMemory();
+        k = k + 1 == d->lines.size() ? 0 : k + 1;
+    }
+}
+BENCHMARK(frame_telemetry_line)->Unit(benchmark::kMicrosecond);
 
 // One lidar's ray from the start pose through the shared track's ray target
 // (world/Cray_target.h), as the car's frame casts it: no scene, no noise.
