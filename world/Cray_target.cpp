@@ -129,7 +129,25 @@ f32 magnitude(const line3df& line)
 }
 }  // namespace
 
-bool Cray_target::well_inside(const line3df& line) const
+bool Cray_target::through_box(const line3df& line) const
+{
+    // The margin: a millimetre, or 1e-4 of the box's or the segment's
+    // magnitudes were that more. A segment with an end not finite gets the
+    // engine's own test (its comparisons with a NaN all fail, which lets
+    // such a segment through).
+    const f32 size = magnitude(line);
+    if (size == size)
+    {
+        const f32 m = std::max(margin, 1e-4f * size);
+        if (well_inside(line, m))
+            return true;
+        if (well_outside(line, m))
+            return false;
+    }
+    return node_box.intersectsWithLine(line);
+}
+
+bool Cray_target::well_inside(const line3df& line, f32 m) const
 {
     // aabbox3d::intersectsWithLine is a separating-axis test of the box and
     // the segment (its middle M, unit direction v, half length h) against
@@ -141,14 +159,9 @@ bool Cray_target::well_inside(const line3df& line) const
     // those components of v); the float rounding of M, v, h and the
     // products moves each side by some 1e-6 of the box's and the segment's
     // magnitudes (times the same components) at most, which m (1e-4 of
-    // them, a millimetre at least) covers: the engine surely says yes. A
-    // lidar's beam starts inside the border, which holds the whole track,
-    // and often ends beyond it. A segment with an end not finite gets the
-    // engine's own test.
-    const f32 size = magnitude(line);
-    if (!(size == size))
-        return false;
-    const f32 m = std::max(margin, 1e-4f * size);
+    // them) covers: the engine surely says yes. A lidar's beam starts
+    // inside the border, which holds the whole track, and often ends beyond
+    // it.
     const vector3df& low = node_box.MinEdge;
     const vector3df& high = node_box.MaxEdge;
     auto inside = [&](const vector3df& p)
@@ -159,18 +172,12 @@ bool Cray_target::well_inside(const line3df& line) const
     return inside(line.start) || inside(line.end);
 }
 
-bool Cray_target::well_outside(const line3df& line) const
+bool Cray_target::well_outside(const line3df& line, f32 m) const
 {
     // The engine's first three comparisons set |C - M| on a face axis
     // against e + h |v| there: with both ends beyond one face by m, the
     // first exceeds the second by m exactly, and the rounding (as in
-    // well_inside) is far inside m. (An end not finite: its comparisons
-    // with a NaN all fail, which lets the segment through; the engine's
-    // own test answers.)
-    const f32 size = magnitude(line);
-    if (!(size == size))
-        return false;
-    const f32 m = std::max(margin, 1e-4f * size);
+    // well_inside) is far inside m: the engine surely says no.
     const vector3df& a = line.start;
     const vector3df& b = line.end;
     const vector3df& low = node_box.MinEdge;

@@ -42,17 +42,14 @@ public:
     const irr::core::aabbox3df& box() const { return node_box; }
 
 private:
-    // Whether line (object frame) has an end so well inside the node's box
-    // that the engine's box test surely lets it through.
-    bool well_inside(const irr::core::line3df& line) const;
-    // Whether line (object frame) lies so far beyond one face of the node's
-    // box that the engine's box test surely turns it away.
-    bool well_outside(const irr::core::line3df& line) const;
-    // What the engine's box test says of line (object frame).
-    bool through_box(const irr::core::line3df& line) const
-    {
-        return well_inside(line) || (!well_outside(line) && node_box.intersectsWithLine(line));
-    }
+    // What the engine's box test says of line (object frame): yes when an
+    // end lies so well inside the node's box, no when both ends lie so far
+    // beyond one face, that the engine's test surely says so; else the
+    // engine's test.
+    bool through_box(const irr::core::line3df& line) const;
+    // Those two tests with the margin m (mm) that the line's magnitude asks.
+    bool well_inside(const irr::core::line3df& line, irr::f32 m) const;
+    bool well_outside(const irr::core::line3df& line, irr::f32 m) const;
     // The engine's getCollisionPoint over every triangle the plain selector
     // lists for ray.
     bool every_triangle(const irr::core::line3df& ray, irr::core::vector3df& point) const;
