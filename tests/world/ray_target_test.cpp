@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -131,6 +132,38 @@ TEST(RayTarget, AnswersAsTheEnginesCollisionManagerOnEveryTrack)
                 }
             }
             EXPECT_GT(hits, 100u) << "piece " << t.piece;
+
+            // Rays with a coordinate not finite, at either end: the box
+            // tests that stand in for the engine's, and the border's inverse
+            // taken as a translation, leave these to the engine's arithmetic.
+            const f32 odd[] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                               -std::numeric_limits<f32>::infinity()};
+            for (int i = 0; i < 60; ++i)
+            {
+                core::vector3df start = somewhere(), end = somewhere();
+                core::vector3df& changed = i % 2 ? start : end;
+                f32* c[3] = {&changed.X, &changed.Y, &changed.Z};
+                *c[i / 2 % 3] = odd[i / 6 % 3];
+                const core::line3df ray(start, end);
+                core::vector3df engine_point, plain_point;
+                core::triangle3df triangle;
+                const scene::ISceneNode* node = engine->getSceneNodeAndCollisionPointFromRay(
+                    ray, engine_point, triangle, t.mask, nullptr, false);
+                const bool hit = target->nearest_hit(ray, plain_point);
+                ASSERT_EQ(hit, node != nullptr) << "odd ray " << i;
+                if (hit)
+                {
+                    ASSERT_TRUE(same_bits(engine_point, plain_point)) << "odd ray " << i;
+                }
+                bool hits_at_once[1];
+                core::vector3df points_at_once[1];
+                target->nearest_hits(&ray, 1, hits_at_once, points_at_once);
+                ASSERT_EQ(hits_at_once[0], hit) << "odd ray " << i;
+                if (hit)
+                {
+                    ASSERT_TRUE(same_bits(points_at_once[0], plain_point)) << "odd ray " << i;
+                }
+            }
         }
     }
 }
