@@ -92,7 +92,9 @@ std::vector<vehicle_field> make_fields()
              "a negative throttle drives backwards from rest (never for built-in)"),
         optional("dynamics.command_delay_s", "s", 0, 1, false, all, 0,
                  "the commands act this long after they are given (rounded up to whole frames)"),
-        needed("dynamics.mass_kg", "kg", 0, 10000, true, moving, "the whole car's mass"),
+        // From a gram: the forces are divided by the mass, and a lighter car
+        // (1e-100 kg) drives off at speeds no number holds.
+        needed("dynamics.mass_kg", "kg", 0.001, 10000, false, moving, "the whole car's mass"),
         needed("dynamics.centre_of_mass_ahead_of_rear_axle_mm", "mm", 0, 5000, false, moving,
                "where the mass sits: 0 at the rear axle, the wheelbase at the front axle (single-track: "
                "between)"),
@@ -127,7 +129,10 @@ std::vector<vehicle_field> make_fields()
                "below it the car is kinematic"),
         needed("dynamics.blend.dynamic_above_mps", "m/s", 0, 50, true, single,
                "above it wholly dynamic (linear in between); more than kinematic_below_mps"),
-        needed("dynamics.sub_step_s", "s", 0, 0.1, true, moving,
+        // From a millisecond, finer than a small car's motion needs:
+        // each frame costs frame / sub_step steps, and a sub-step of 1e-9 s
+        // made a frame of 16 ms take 16 million.
+        needed("dynamics.sub_step_s", "s", 0.001, 0.1, false, moving,
                "the longest integration step: a frame is cut into "
                "as many equal steps as this needs"),
 

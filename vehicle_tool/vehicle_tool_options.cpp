@@ -92,9 +92,10 @@ vehicle_tool_parse parse_vehicle_tool_arguments(int argc, const char* const* arg
         reader.add_option("--max-delay", "seconds from 0 to 1",
                           [&options](const std::string& value)
                           { return read_decimal(value, 0, 1, options.max_delay_s); });
-        reader.add_option("--mass", "kilograms above 0, at most 10000",
+        // The vehicle file's range: a fit written with less is refused.
+        reader.add_option("--mass", "kilograms from 0.001 to 10000",
                           [&options](const std::string& value)
-                          { return read_decimal(value, 1e-6, 10000, options.mass_kg); });
+                          { return read_decimal(value, 0.001, 10000, options.mass_kg); });
         reader.add_option("--name", "a vehicle name: 1 to 64 of a-z, 0-9, '_' and '-'",
                           [&options](const std::string& value)
                           {

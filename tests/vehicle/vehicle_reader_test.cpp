@@ -141,7 +141,7 @@ TEST(VehicleFields, TheTableHoldsEachKeyOnce)
         EXPECT_NE(table.find(key), std::string::npos) << key;
     EXPECT_NE(
         table.find(
-            "| `dynamics.sub_step_s` | number | s | above 0 to 0.1 | kinematic, single-track | required |"),
+            "| `dynamics.sub_step_s` | number | s | 0.001 to 0.1 | kinematic, single-track | required |"),
         std::string::npos);
     EXPECT_NE(
         table.find("| `steering.centre_offset_deg` | number | deg | -20 to 20 | all | optional, default 0 |"),

@@ -71,8 +71,10 @@ TEST(VehicleToolOptions, RefusesBadCommandLinesWithOneLine)
         {"fit log.csv --start model-car", "fit needs the fitted vehicle's file: -o FIT.json"},
         {"fit log.csv --start model-car -o f.json --hold-out 0.95",
          "--hold-out wants a share of the log from 0.05"},
-        {"fit log.csv --start model-car -o f.json --mass -1", "--mass wants kilograms above 0"},
-        {"fit log.csv --start model-car -o f.json --mass 1,5", "--mass wants kilograms above 0"},
+        {"fit log.csv --start model-car -o f.json --mass -1", "--mass wants kilograms from 0.001 to 10000"},
+        {"fit log.csv --start model-car -o f.json --mass 1,5", "--mass wants kilograms from 0.001 to 10000"},
+        // Lighter than a vehicle file's mass: the fitted file would be refused.
+        {"fit log.csv --start model-car -o f.json --mass 0.0005", "--mass wants kilograms from 0.001"},
         {"fit log.csv --start model-car -o f.json --max-delay nan", "--max-delay wants seconds from 0 to 1"},
         {"fit log.csv --start model-car -o f.json --name My_Car",
          "--name wants a vehicle name: 1 to 64 of a-z"},
