@@ -70,31 +70,27 @@ std::string line_name(std::size_t index)
     return "line " + std::to_string(index + 1) + ": ";
 }
 
-// A row's values within what a small car's log can hold, so that nothing
-// downstream meets an overflow.
 bool within_bounds(const vehicle_log_row& row, std::size_t line, std::string& error)
 {
-    const struct
-    {
-        const char* name;
-        double vehicle_log_row::*value;
-        double bound;
-    } bounds[] = {
-        {"time_s", &vehicle_log_row::time_s, 1e9},
-        {"steering", &vehicle_log_row::steering, 10},
-        {"throttle", &vehicle_log_row::throttle, 10},
-        {"speed_mps", &vehicle_log_row::speed_mps, 1000},
-        {"yaw_rate_rps", &vehicle_log_row::yaw_rate_rps, 1000},
-        {"lateral_acceleration_mps2", &vehicle_log_row::lateral_acceleration_mps2, 1e4},
-        {"x_m", &vehicle_log_row::x_m, 1e7},
-        {"y_m", &vehicle_log_row::y_m, 1e7},
-        {"heading_rad", &vehicle_log_row::heading_rad, 1e4},
-    };
-    for (const auto& b : bounds)
-        if (std::fabs(row.*b.value) > b.bound)
+    if (vehicle_log_row_in_range(row, error))
+        return true;
+    error = line_name(line) + error;
+    return false;
+}
+
+// From the first row to the last at most max_duration_s: a replay's work
+// grows with the time it covers, not only with the rows (a log of two rows
+// a billion seconds apart would take days). offset: the lines before the
+// first row.
+bool short_enough(const vehicle_log& log, std::size_t offset, std::string& error)
+{
+    const double limit = vehicle_log_limits::max_duration_s;
+    for (std::size_t i = 1; i < log.rows.size(); ++i)
+        if (log.rows[i].time_s - log.rows.front().time_s > limit)
         {
-            error = line_name(line) + b.name + " " + json_number_text(row.*b.value) + " is out of range (-" +
-                    json_number_text(b.bound) + " to " + json_number_text(b.bound) + ")";
+            error = line_name(i + offset) + "the time " + json_number_text(log.rows[i].time_s) +
+                    " s is more than " + json_number_text(limit) + " s after the first row's " +
+                    json_number_text(log.rows.front().time_s) + " s, a log's longest";
             return false;
         }
     return true;
@@ -248,6 +244,36 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
 }
 }  // namespace
 
+// A row's values within what a small car's log can hold, so that nothing
+// downstream meets an overflow.
+bool vehicle_log_row_in_range(const vehicle_log_row& row, std::string& error)
+{
+    const struct
+    {
+        const char* name;
+        double vehicle_log_row::*value;
+        double bound;
+    } bounds[] = {
+        {"time_s", &vehicle_log_row::time_s, 1e9},
+        {"steering", &vehicle_log_row::steering, 10},
+        {"throttle", &vehicle_log_row::throttle, 10},
+        {"speed_mps", &vehicle_log_row::speed_mps, 1000},
+        {"yaw_rate_rps", &vehicle_log_row::yaw_rate_rps, 1000},
+        {"lateral_acceleration_mps2", &vehicle_log_row::lateral_acceleration_mps2, 1e4},
+        {"x_m", &vehicle_log_row::x_m, 1e7},
+        {"y_m", &vehicle_log_row::y_m, 1e7},
+        {"heading_rad", &vehicle_log_row::heading_rad, 1e4},
+    };
+    for (const auto& b : bounds)
+        if (!(std::fabs(row.*b.value) <= b.bound))
+        {
+            error = std::string(b.name) + " " + json_number_text(row.*b.value) + " is out of range (-" +
+                    json_number_text(b.bound) + " to " + json_number_text(b.bound) + ")";
+            return false;
+        }
+    return true;
+}
+
 double vehicle_log::period_s() const
 {
     if (rows.size() < 2)
@@ -283,7 +309,7 @@ bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& er
     const char first = lines[0].empty() ? ' ' : lines[0][0];
     out.telemetry = (first >= '0' && first <= '9') || first == '-';
     if (!(out.telemetry ? read_telemetry(lines, out, error) : read_csv(lines, false, out, error)) ||
-        !time_grows(out, out.telemetry ? 0 : 1, error))
+        !time_grows(out, out.telemetry ? 0 : 1, error) || !short_enough(out, out.telemetry ? 0 : 1, error))
         return false;
     if (out.rows.size() < limits::min_rows ||
         out.rows.back().time_s - out.rows.front().time_s < limits::min_duration_s)
@@ -337,7 +363,7 @@ bool read_command_log(const std::string& text, vehicle_log& out, std::string& er
         error = "commands need a header and at least two rows";
         return false;
     }
-    return read_csv(lines, true, out, error) && time_grows(out, 1, error);
+    return read_csv(lines, true, out, error) && time_grows(out, 1, error) && short_enough(out, 1, error);
 }
 
 bool read_command_log_file(const std::string& path, vehicle_log& out, std::string& error)

@@ -51,6 +51,9 @@ namespace vehicle_log_limits
 {
 constexpr std::size_t max_file_bytes = 64u << 20;
 constexpr std::size_t max_rows = 1000000;
+// From the first row's time to the last's, s (1,000,000 rows at 100 Hz): it
+// bounds the work of driving a vehicle over the log, whatever its rows.
+constexpr double max_duration_s = 10000;
 // A log the fit can learn from: enough rows, enough time, some motion.
 constexpr std::size_t min_rows = 100;
 constexpr double min_duration_s = 5;
@@ -59,19 +62,25 @@ constexpr double min_top_speed_mps = 0.05;
 
 // Reads a log's text. False with one line in error naming the row and the
 // column ("row 14: time_s 1.25 is not after the previous row's 1.26"), or
-// the log's own fault: too few rows or too short, time that does not grow,
-// a required column missing, a car that never moves, a field that is not a
-// finite number.
+// the log's own fault: too few rows, too short or too long, time that does
+// not grow, a required column missing, a car that never moves, a field that
+// is not a finite number or beyond what a small car's log can hold.
 bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& error);
 
 // Reads a log file (no larger than max_file_bytes); errors start with the
 // path.
 bool read_vehicle_log_file(const std::string& path, vehicle_log& out, std::string& error);
 
+// Whether each value of a row is one a log may hold (what the readers
+// check, and what redeze-vehicle simulate writes): false with one line in
+// error ("speed_mps 1500 is out of range (-1000 to 1000)"), NaN included.
+bool vehicle_log_row_in_range(const vehicle_log_row& row, std::string& error);
+
 // Reads a sequence of commands to drive a vehicle with (redeze-vehicle
 // simulate): a CSV file with a header naming time_s, steering and throttle
-// (other columns passed over), at least two rows, the time growing. The
-// log's measured values are 0. False with one line in error as above.
+// (other columns passed over), at least two rows, the time growing, over
+// at most max_duration_s. The log's measured values are 0. False with one
+// line in error as above.
 bool read_command_log(const std::string& text, vehicle_log& out, std::string& error);
 bool read_command_log_file(const std::string& path, vehicle_log& out, std::string& error);
 

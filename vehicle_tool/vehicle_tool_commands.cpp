@@ -22,12 +22,14 @@ namespace
 {
 const char* const program = "redeze-vehicle: ";
 
+// value with that many decimals; one too long for that (above 1e40) in
+// its shortest form instead.
 std::string fixed(double value, int decimals)
 {
     char buffer[48];
     const std::to_chars_result r =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : json_number_text(value);
 }
 
 // One line on a vehicle.
@@ -72,6 +74,34 @@ int check(const vehicle_tool_options& o, std::ostream& out, std::ostream& err)
         return refuse(err, faults, vehicle_tool_refused);
     out << o.file << ": " << summary(v) << ": sound\n";
     return vehicle_tool_done;
+}
+
+// Whether the vehicle driven over the log stayed within what a log holds
+// (fit/vehicle_log.h): a vehicle whose numbers make its motion diverge (a
+// mass of 1e-100 kg, forces that overflow) is refused with one line naming
+// the time and the value, rather than drawn, measured or written as if it
+// were a car's.
+bool motion_in_range(const vehicle_description& v, const std::string& file, const vehicle_log& log,
+                     const replay_result& r, std::string& error)
+{
+    for (std::size_t k = 0; k < r.speed_mps.size(); ++k)
+    {
+        vehicle_log_row row = log.rows[k];
+        row.speed_mps = r.speed_mps[k];
+        row.yaw_rate_rps = r.yaw_rate_rps[k];
+        row.lateral_acceleration_mps2 = r.lateral_acceleration_mps2[k];
+        row.x_m = r.x_m[k];
+        row.y_m = r.y_m[k];
+        row.heading_rad = r.heading_rad[k];
+        std::string fault;
+        if (!vehicle_log_row_in_range(row, fault))
+        {
+            error = v.name + " driven by " + file + ": at " + json_number_text(row.time_s) + " s its " +
+                    fault + ": its motion diverged, and no log holds it";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string errors_text(const replay_errors& e)
@@ -140,6 +170,8 @@ int compare(const vehicle_tool_options& o, std::ostream& out, std::ostream& err)
         return code;
     replay_result r;
     replay_log(replay_vehicle_of(v), log, 0, log.rows.size(), 0, r);
+    if (!motion_in_range(v, o.file, log, r, error))
+        return refuse(err, {error}, vehicle_tool_refused);
     const replay_errors e = replay_errors_of(r, log, 0);
 
     comparison_input in;
@@ -185,6 +217,8 @@ int simulate(const vehicle_tool_options& o, std::ostream& out, std::ostream& err
         return refuse(err, {error}, vehicle_tool_refused);
     replay_result r;
     replay_log(replay_vehicle_of(v), log, 0, log.rows.size(), 0, r);
+    if (!motion_in_range(v, o.file, log, r, error))
+        return refuse(err, {error}, vehicle_tool_refused);
     std::string text =
         "time_s,steering,throttle,speed_mps,yaw_rate_rps,lateral_acceleration_mps2,x_m,y_m,heading_rad\n";
     for (std::size_t k = 0; k < log.rows.size(); ++k)

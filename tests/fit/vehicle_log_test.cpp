@@ -127,6 +127,10 @@ TEST(VehicleLog, RefusesEachFaultWithOneLine)
         {"a short row", short_row, "line 32: 4 fields where the header has 5"},
         {"a command far out of range", edited_row(good, "\n0.40,0.500", "\n0.40,12"),
          "line 42: steering 12 is out of range (-10 to 10)"},
+        // Each row within its bounds, but the rows span more time than a
+        // replay may integrate.
+        {"a log of hours", edited_row(good, "\n5.99,", "\n10000.01,"),
+         "line 601: the time 10000.01 s is more than 10000 s after the first row's 0 s, a log's longest"},
         {"a telemetry line cut short", "0;16;1.0;0.0;0.0;0.1;0.1;1;1;1;\n",
          "line 1: a telemetry line has eleven fields"},
         {"telemetry with a word", telemetry_log(10) + "0;999;fast;0;0;0;0;0;0;0;0;\n",
@@ -139,6 +143,30 @@ TEST(VehicleLog, RefusesEachFaultWithOneLine)
         EXPECT_FALSE(read_vehicle_log(c.text, log, error)) << c.what;
         EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+    }
+}
+
+// Commands to drive a vehicle with: any spacing of rows, but no more time
+// from the first to the last than a log may cover (two rows a billion
+// seconds apart asked for 10^11 sub-steps, more than an int counts).
+TEST(VehicleLog, RefusesCommandsOverTooLongATime)
+{
+    const struct
+    {
+        const char* text;
+        const char* fault;  // empty: read
+    } cases[] = {
+        {"time_s,steering,throttle\n0,0,0.5\n10000,0,0.5\n", ""},
+        {"time_s,steering,throttle\n0,0,0.5\n1e9,0,0.5\n",
+         "line 3: the time 1000000000 s is more than 10000 s after the first row's 0 s, a log's longest"},
+        {"time_s,steering,throttle\n-5000,0,0.5\n5000.5,0,0.5\n", "line 3: the time 5000.5 s is more than"},
+    };
+    for (const auto& c : cases)
+    {
+        vehicle_log log;
+        std::string error;
+        EXPECT_EQ(read_command_log(c.text, log, error), *c.fault == 0) << c.text << ": " << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << ": " << error;
     }
 }
 

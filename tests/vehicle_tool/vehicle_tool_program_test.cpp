@@ -199,6 +199,12 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
                  "time_s,steer,throttle,speed_mps,yaw_rate_rps\n" + good.substr(good.find('\n') + 1));
     folder.write("refused.json",
                  edited(builtin_vehicle_text("racer-1-10"), "\"sub_step_s\": 0.008", "\"sub_step_s\": 0"));
+    // A vehicle whose thrust (a million newtons on 3.74 kg) drives it past
+    // any speed a log holds: its log would be one no fit reads.
+    folder.write("thrust.json",
+                 edited(builtin_vehicle_text("racer-1-10"), "\"cm1_n\": 35.567", "\"cm1_n\": 1000000"));
+    folder.write("go.csv", "time_s,steering,throttle\n0,0,1\n30,0,1\n");
+    folder.write("far.csv", "time_s,steering,throttle\n0,0,1\n1e9,0,1\n");
     folder.write("fit.json", "as it was");
     const struct
     {
@@ -222,6 +228,11 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
         {"compare log.csv refused.json -o fit.json", 1, "redeze-vehicle: refused.json: line 24"},
         {"simulate racer-1-10 log.csv -o fit.json --mass 2", 64, "redeze-vehicle: unknown option '--mass'"},
         {"simulate racer-1-10 backwards.csv -o fit.json", 1, "redeze-vehicle: backwards.csv: line 102"},
+        {"simulate thrust.json go.csv -o fit.json", 1,
+         "redeze-vehicle: racer-1-10 driven by go.csv: at 30 s its speed_mps "},
+        {"compare log.csv thrust.json -o fit.json", 1, "redeze-vehicle: racer-1-10 driven by log.csv: at "},
+        {"simulate racer-1-10 far.csv -o fit.json", 1,
+         "redeze-vehicle: far.csv: line 3: the time 1000000000 s is more than 10000 s after the first row's"},
         {"check", 64, "redeze-vehicle: check needs a vehicle file"},
         {"fit log.csv --start racer-1-10 -o log.csv", 64,
          "redeze-vehicle: the log and -o both name 'log.csv': each needs a file of its own"},
@@ -245,6 +256,6 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left.size(), 6u + 2u) << "the six inputs, stdout and stderr: no temporary file left";
+    EXPECT_EQ(left.size(), 9u + 2u) << "the nine inputs, stdout and stderr: no temporary file left";
 }
 }  // namespace
