@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/least_squares.h"
+#include "text/json_writer.h"
 #include "vehicle/vehicle_reader.h"
 
 namespace
@@ -305,15 +306,33 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
                 std::to_string(log.rows.size() - split) + ": a fit needs at least 50 and 20";
         return false;
     }
-    report.fit_rows = split;
+    const single_track_parameters base = base_of(start);
+    // The fitted rows: the fitted part's first ones whose replay stays
+    // within max_steps (a replay steps from each row to the next).
+    std::size_t fit_rows = 1;
+    for (long steps = 0; fit_rows < split; ++fit_rows)
+    {
+        steps += single_track_sub_steps(base, log.rows[fit_rows].time_s - log.rows[fit_rows - 1].time_s);
+        if (steps > options.max_steps)
+            break;
+    }
+    if (fit_rows < 50)
+    {
+        error = "the log's rows are too far apart: its first 50 take more than a fit's " +
+                std::to_string(options.max_steps) + " steps of the model (" +
+                json_number_text(base.sub_step_s * 1000) + " ms each)";
+        return false;
+    }
+    report.fit_rows = fit_rows;
+    report.split = split;
     report.from_s = log.rows.front().time_s;
+    report.fit_to_s = log.rows[fit_rows].time_s;
     report.split_s = log.rows[split].time_s;
     report.to_s = log.rows.back().time_s;
     report.period_s = log.period_s();
 
-    const single_track_parameters base = base_of(start);
     const std::vector<double> initial = start_values(start, base);
-    Cfit_problem problem(log, split, std::max<std::size_t>(window_rows_of(log, options.window_s), 1), base,
+    Cfit_problem problem(log, fit_rows, std::max<std::size_t>(window_rows_of(log, options.window_s), 1), base,
                          initial);
     const residual_function residuals = [&problem](const std::vector<double>& x, std::vector<double>& r)
     {
@@ -393,7 +412,7 @@ bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const
     fitted = start;
     fitted.name = options.name.empty() ? start.name.substr(0, 60) + "-fit" : options.name;
     fitted.description = "Fitted by redeze-vehicle to " + base_name(options.log_name) + ", " +
-                         seconds(report.from_s) + " to " + seconds(report.split_s) + " s of " +
+                         seconds(report.from_s) + " to " + seconds(report.fit_to_s) + " s of " +
                          seconds(report.to_s) + " s, from " + start.name;
     vehicle_steering& steering = fitted.steering;
     steering.max_angle_deg = rounded(p.max_wheel_angle_rad / degree);

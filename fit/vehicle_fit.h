@@ -42,6 +42,12 @@ struct fit_options
     double hold_out = 0.3;  // the last share of the log's time, held out: (0, 0.9]
     double window_s = 1.0;
     double max_delay_s = 0.25;
+    // The most sub-steps of the model (the start's sub_step_s, at least one
+    // a row) a replay of the fitted rows may take: a fit replays them some
+    // 5000 times, so this bounds its time whatever the log's length (about
+    // 30 s on one core). A longer fitted part is fitted on its first rows
+    // within it: 250 s of a 100 Hz log of racer-1-10 (8 ms).
+    long max_steps = 50000;
     double mass_kg = 0;    // the fitted file's mass; 0: the start's, else 1 kg
     std::string name;      // the fitted vehicle's name; empty: the start's with "-fit"
     std::string log_name;  // the log as the fitted file's description names it
@@ -50,8 +56,12 @@ struct fit_options
 struct fit_report
 {
     std::size_t rows = 0;      // the log's
-    std::size_t fit_rows = 0;  // the first ones, fitted; the rest held out
-    double from_s = 0, split_s = 0, to_s = 0;
+    std::size_t fit_rows = 0;  // the first ones, fitted
+    std::size_t split = 0;     // the first held-out row: the rest are held out
+    // The fitted rows' span, from_s to fit_to_s (the first row not fitted),
+    // the held-out part's, split_s to to_s; fit_to_s < split_s when the
+    // fitted part takes more than max_steps.
+    double from_s = 0, fit_to_s = 0, split_s = 0, to_s = 0;
     double period_s = 0;
     double delay_s = 0;         // the fitted command delay
     double mass_kg = 0;         // the fitted file's
@@ -64,7 +74,8 @@ struct fit_report
 };
 
 // False with one line in error when the log's parts are too short to fit
-// or to judge (fewer than 50 rows fitted or 20 held out).
+// or to judge (fewer than 50 rows fitted or 20 held out), also when its
+// first 50 rows are so far apart that they take more than max_steps.
 bool fit_vehicle(const vehicle_log& log, const vehicle_description& start, const fit_options& options,
                  vehicle_description& fitted, fit_report& report, std::string& error);
 

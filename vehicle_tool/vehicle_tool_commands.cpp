@@ -133,8 +133,11 @@ int fit(const vehicle_tool_options& o, std::ostream& out, std::ostream& err)
 
     out << o.file << ": " << report.rows << " rows, " << fixed(report.to_s - report.from_s, 1)
         << " s, a row every " << fixed(report.period_s * 1000, 1) << " ms; fitted on "
-        << fixed(report.from_s, 1) << " to " << fixed(report.split_s, 1) << " s, held out "
-        << fixed(report.split_s, 1) << " to " << fixed(report.to_s, 1) << " s\n";
+        << fixed(report.from_s, 1) << " to " << fixed(report.fit_to_s, 1) << " s"
+        << (report.fit_rows < report.split
+                ? " (a fit's most: " + std::to_string(options.max_steps) + " steps of the model)"
+                : std::string())
+        << ", held out " << fixed(report.split_s, 1) << " to " << fixed(report.to_s, 1) << " s\n";
     out << "held-out errors (RMSE)         speed        yaw rate\n";
     const std::string start_name = start.name.substr(0, 16);
     const auto row = [&out](const std::string& what, const replay_errors& e)

@@ -252,4 +252,35 @@ TEST(VehicleFit, RefusesALogTooShortToFitAndJudge)
     EXPECT_FALSE(fit_vehicle(log, start, options, fitted, report, error));
     EXPECT_NE(error.find("its held-out part 1:"), std::string::npos) << error;
 }
+// A fit replays its fitted rows some 5000 times, so their sub-steps bound
+// its time: a longer fitted part is fitted on its first rows within
+// max_steps (a log of 1,000,000 rows took 15 minutes), and one
+// whose first 50 rows already take more is refused at once.
+TEST(VehicleFit, FitsOnTheFirstRowsWithinItsSteps)
+{
+    reference_drive drive;
+    drive.duration_s = 20;
+    const vehicle_log log = log_of(reference_log(hidden_car(), drive));
+    vehicle_description start, fitted;
+    ASSERT_TRUE(builtin_vehicle("racer-1-10", start));
+    fit_options options;
+    options.log_name = "long.csv";
+    // racer-1-10's 8 ms sub-steps: two a row of 10 ms.
+    options.max_steps = 1000;
+    fit_report report;
+    std::string error;
+    ASSERT_TRUE(fit_vehicle(log, start, options, fitted, report, error)) << error;
+    EXPECT_EQ(report.fit_rows, 501u);
+    EXPECT_NEAR(report.fit_to_s, 5.01, 1e-9);
+    EXPECT_NEAR(report.split_s, 14, 0.01) << "the held-out part stays the last 30 %";
+    EXPECT_EQ(report.split, held_out_row(log, options.hold_out));
+    EXPECT_NE(fitted.description.find("long.csv, 0.0 to 5.0 s of 20.0 s"), std::string::npos)
+        << fitted.description;
+
+    options.max_steps = 60;
+    EXPECT_FALSE(fit_vehicle(log, start, options, fitted, report, error));
+    EXPECT_EQ(error,
+              "the log's rows are too far apart: its first 50 take more than a fit's 60 steps of the model "
+              "(8 ms each)");
+}
 }  // namespace

@@ -205,6 +205,11 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
                  edited(builtin_vehicle_text("racer-1-10"), "\"cm1_n\": 35.567", "\"cm1_n\": 1000000"));
     folder.write("go.csv", "time_s,steering,throttle\n0,0,1\n30,0,1\n");
     folder.write("far.csv", "time_s,steering,throttle\n0,0,1\n1e9,0,1\n");
+    // 120 rows 20 s apart: each a fit replays in 2500 steps.
+    std::string sparse = "time_s,steering,throttle,speed_mps,yaw_rate_rps\n";
+    for (int k = 0; k < 120; ++k)
+        sparse += std::to_string(20 * k) + ",0.1,0.5,1,0.1\n";
+    folder.write("sparse.csv", sparse);
     folder.write("fit.json", "as it was");
     const struct
     {
@@ -233,6 +238,9 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
         {"compare log.csv thrust.json -o fit.json", 1, "redeze-vehicle: racer-1-10 driven by log.csv: at "},
         {"simulate racer-1-10 far.csv -o fit.json", 1,
          "redeze-vehicle: far.csv: line 3: the time 1000000000 s is more than 10000 s after the first row's"},
+        {"fit sparse.csv --start racer-1-10 -o fit.json", 1,
+         "redeze-vehicle: sparse.csv: the log's rows are too far apart: its first 50 take more than a fit's "
+         "50000 steps of the model (8 ms each)"},
         {"check", 64, "redeze-vehicle: check needs a vehicle file"},
         {"fit log.csv --start racer-1-10 -o log.csv", 64,
          "redeze-vehicle: the log and -o both name 'log.csv': each needs a file of its own"},
@@ -256,6 +264,6 @@ TEST(VehicleToolProgram, RefusesBadInputAndWritesNothing)
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left.size(), 9u + 2u) << "the nine inputs, stdout and stderr: no temporary file left";
+    EXPECT_EQ(left.size(), 10u + 2u) << "the ten inputs, stdout and stderr: no temporary file left";
 }
 }  // namespace
