@@ -1,8 +1,10 @@
 // What fitting a vehicle to a log costs (fit/vehicle_fit.h): a log of 30,
-// 60 and 120 s at 100 Hz of the tests' reference car (tests/support/
+// 60, 120 and 1200 s at 100 Hz of the tests' reference car (tests/support/
 // reference_car.h), with noise, fitted from racer-1-10 on one core, as
-// redeze-vehicle fit does it. The goal: a 60 s log in under 30 s. Reported
-// as seconds per fit and the replays of the fitted part it took.
+// redeze-vehicle fit does it. The goals: a 60 s log in under 30 s, and any
+// log in about the time of the longest the fit's steps take (250 s of
+// racer-1-10's log): the 1200 s log costs about what 360 s would. Reported
+// as seconds per fit, the rows fitted and the replays of them it took.
 
 #include <algorithm>
 #include <string>
@@ -60,10 +62,11 @@ void fit_a_log(benchmark::State& state)
         if (!fit_vehicle(log, start, fit_options(), fitted, report, error))
             state.SkipWithError(error.c_str());
     state.counters["rows"] = static_cast<double>(log.rows.size());
+    state.counters["fitted_rows"] = static_cast<double>(report.fit_rows);
     state.counters["replays"] = report.evaluations;
     state.counters["open_loop_yaw_rate_rmse"] = report.fitted_open_loop.yaw_rate_rps;
 }
-BENCHMARK(fit_a_log)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(fit_a_log)->Arg(30)->Arg(60)->Arg(120)->Arg(1200)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();

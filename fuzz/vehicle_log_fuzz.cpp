@@ -1,7 +1,8 @@
 // Arbitrary bytes as a car's log and as a commands file (redeze-vehicle
 // fit, compare and simulate): reading must never crash, hang or read out of
 // bounds, and the result must be what the reader promises: one line of
-// error, or rows whose time grows and whose values are finite and bounded;
+// error, or rows whose time grows over at most max_duration_s and whose
+// values are finite and within the reader's bounds;
 // driving a vehicle over them (every model: the built-in one, a kinematic
 // and a single-track car, open loop and one step from each row) gives
 // finite speeds and yaw rates.
@@ -24,7 +25,10 @@ void check_log(const vehicle_log& log)
         check(std::isfinite(r.time_s) && std::isfinite(r.speed_mps) && std::isfinite(r.yaw_rate_rps));
         check(std::fabs(r.steering) <= 10 && std::fabs(r.throttle) <= 10);
         check(i == 0 || r.time_s > log.rows[i - 1].time_s);
+        std::string fault;
+        check(vehicle_log_row_in_range(r, fault));
     }
+    check(log.rows.back().time_s - log.rows.front().time_s <= vehicle_log_limits::max_duration_s);
     // A few hundred rows at most: the replay's cost is not what is fuzzed.
     if (log.rows.size() > 400 || log.rows.back().time_s - log.rows.front().time_s > 60)
         return;
