@@ -106,7 +106,16 @@ bool parse_remote_address(const std::string& text, remote_address& out, std::str
                 error = "'" + text + "' is not fd:N[,N...] with descriptors from 3 up";
                 return false;
             }
-            out.fds.push_back(std::atoi(n.c_str()));
+            const int fd = std::atoi(n.c_str());
+            // One client a socket: a descriptor given twice would wait for
+            // a second join on a socket whose client has joined.
+            if (std::find(out.fds.begin(), out.fds.end(), fd) != out.fds.end())
+            {
+                error = "'" + text + "' names descriptor " + std::to_string(fd) +
+                        " twice: each client needs a socket of its own";
+                return false;
+            }
+            out.fds.push_back(fd);
             at = comma + 1;
         }
         return true;

@@ -49,6 +49,7 @@ TEST(RemoteAddress, BadAddressesAreRefusedInOneLine)
         {"fd:2", "is not fd:N[,N...] with descriptors from 3 up"},
         {"fd:4,", "is not fd:N[,N...] with descriptors from 3 up"},
         {"fd:4,x", "is not fd:N[,N...] with descriptors from 3 up"},
+        {"fd:3,5,3", "names descriptor 3 twice: each client needs a socket of its own"},
         {"unix:", "names no socket file"},
         {"unix:/" + std::string(107, 'a'), "Unix sockets take at most 107"},
         {"tcp:127.0.0.1", "has no port"},
