@@ -96,7 +96,9 @@ bool short_enough(const vehicle_log& log, std::size_t offset, std::string& error
     return true;
 }
 
-bool read_telemetry(const std::vector<std::string>& lines, vehicle_log& out, std::string& error)
+// cut_last: the text ends without a line end.
+bool read_telemetry(const std::vector<std::string>& lines, bool cut_last, vehicle_log& out,
+                    std::string& error)
 {
     // Time, speed, lateral acceleration, throttle, steering of each line.
     struct line_values
@@ -109,8 +111,12 @@ bool read_telemetry(const std::vector<std::string>& lines, vehicle_log& out, std
         const std::vector<std::string> f = fields_of(lines[i], ';');
         if (f.size() != 12 || !f[11].empty())
         {
-            error = line_name(i) + "a telemetry line has eleven fields, each ended by ';' (this one has " +
-                    std::to_string(f.size() - (f.back().empty() ? 1 : 0)) + ")";
+            // A last line without its line end: a file cut mid-line (a run
+            // stopped while writing, a full disk).
+            error = line_name(i) + "a telemetry line has eleven fields, each ended by ';' (this one " +
+                    (i + 1 == lines.size() && cut_last
+                         ? "is cut short: the file ends after '" + shown(f.back()) + "')"
+                         : "has " + std::to_string(f.size() - (f.back().empty() ? 1 : 0)) + ")");
             return false;
         }
         double v[11];
@@ -308,7 +314,8 @@ bool read_vehicle_log(const std::string& text, vehicle_log& out, std::string& er
     }
     const char first = lines[0].empty() ? ' ' : lines[0][0];
     out.telemetry = (first >= '0' && first <= '9') || first == '-';
-    if (!(out.telemetry ? read_telemetry(lines, out, error) : read_csv(lines, false, out, error)) ||
+    const bool cut_last = text.back() != '\n';
+    if (!(out.telemetry ? read_telemetry(lines, cut_last, out, error) : read_csv(lines, false, out, error)) ||
         !time_grows(out, out.telemetry ? 0 : 1, error) || !short_enough(out, out.telemetry ? 0 : 1, error))
         return false;
     if (out.rows.size() < limits::min_rows ||

@@ -133,6 +133,9 @@ TEST(VehicleLog, RefusesEachFaultWithOneLine)
          "line 601: the time 10000.01 s is more than 10000 s after the first row's 0 s, a log's longest"},
         {"a telemetry line cut short", "0;16;1.0;0.0;0.0;0.1;0.1;1;1;1;\n",
          "line 1: a telemetry line has eleven fields"},
+        {"a telemetry file cut mid-line", telemetry_log(120) + "0;1936;1.5;0.0;0.45;0.121;-0.24",
+         "line 121: a telemetry line has eleven fields, each ended by ';' (this one is cut short: the file "
+         "ends after '-0.24')"},
         {"telemetry with a word", telemetry_log(10) + "0;999;fast;0;0;0;0;0;0;0;0;\n",
          "line 11: field 3 'fast' is not a number"},
     };
