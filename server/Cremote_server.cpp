@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "options/option_values.h"
 #include "process/stop_request.h"
 #include "remote/remote_address.h"
 #include "remote/remote_shared_memory.h"
@@ -338,7 +339,9 @@ bool Cremote_server::handshake(int fd, const std::vector<remote_welcome>& welcom
     car_link& car = cars[slot];
     car.link = std::move(link);
     car.welcome = welcomes[slot];
-    car.client = join.client;
+    // Shown as the console and every fault line show it: a name with a
+    // line break would make the one-line error two.
+    car.client = printable(join.client);
     car.sent.assign(sent_ring, clock_type::time_point());
     frame_ms = welcomes[slot].frame_ms;
     return true;

@@ -234,6 +234,27 @@ def test_a_faulty_client_ends_its_cars_run_with_one_line(folder, name, fault, sa
     link.close()
 
 
+def test_a_client_named_with_line_breaks_is_told_of_in_one_line(folder):
+    sock = os.path.join(folder, "name.sock")
+    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--laps", "1"] + outputs(folder, "name"),
+                   folder)
+    wait_for_socket(sock, server)
+    link = socket.socket(socket.AF_UNIX)
+    link.connect(sock)
+    link.sendall(message(1, json.dumps({"protocol": "redeze-remote", "version": 1,
+                                        "client": "a\nb\u0000c\r"}).encode()))
+    frame_one(link)
+    link.sendall(command(5))
+    out, err = server.communicate(timeout=DEADLINE)
+    link.close()
+    assert server.returncode == 1
+    assert err.count("\n") == 1 and "\0" not in err and "\r" not in err, repr(err)
+    assert err.startswith("redeze-headless: car 1's client 'a?b?c?': a command for frame 5"), err
+    assert "remote: car 1 driven by 'a?b?c?'" in out
+    with open(os.path.join(folder, "name.json")) as f:
+        assert json.load(f)["remote"]["client"] == "a?b?c?"
+
+
 def test_a_faulty_client_in_a_race_leaves_the_other_cars_files_whole(folder):
     sock = os.path.join(folder, "race_fault.sock")
     server = serve(["--serve", "unix:" + sock, "--car", "remote", "--car=", "--car", "remote", "--laps", "1"]
