@@ -20,13 +20,15 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "clients/c/redeze_remote.h"
+#include "files/input_file.h"
+#include "options/option_values.h"
 #include "plugin/Cguarded_autopilot.h"
 #include "plugin/plugin_autopilot.h"
+#include "remote/remote_address.h"
 
 namespace
 {
@@ -102,18 +104,31 @@ int main(int argc, char** argv)
         return usage("no plug-in library given");
     if ((fd < 0) == address.empty())
         return usage("give the server's ADDRESS or --fd N, one of them");
+    std::string error;
+    remote_address parsed;
+    if (!address.empty() && !parse_remote_address(address, parsed, error))
+        return usage(printable(error));
+    if (!address.empty() && parsed.type == remote_address::kind::descriptors)
+        return usage("'" + printable(address) +
+                     "' is a server's address: give a connected socket with --fd N");
     std::string token;
     if (!token_file.empty())
     {
-        std::ifstream file(token_file);
-        if (!file || !std::getline(file, token) || token.empty())
-            return usage("cannot read a token from the first line of '" + token_file + "'");
-        if (token.back() == '\r')
+        // Opened without waiting, as the server opens its own: a FIFO
+        // nobody writes is refused at once, not waited on for ever.
+        std::string bytes, detail;
+        const input_fault fault = read_input_file(token_file, 4096, bytes, detail);
+        if (fault != input_fault::none)
+            return usage("--token-file '" + printable(token_file) +
+                         "': " + input_fault_text(fault, detail, 4096));
+        token = bytes.substr(0, bytes.find('\n'));
+        if (!token.empty() && token.back() == '\r')
             token.pop_back();
+        if (token.empty())
+            return usage("cannot read a token from the first line of '" + printable(token_file) + "'");
     }
 
     // The plug-in first: one that cannot be loaded never joins.
-    std::string error;
     Cautopilot* loaded = load_plugin_autopilot(library, parameters, error);
     if (!loaded)
     {

@@ -509,6 +509,23 @@ def test_a_plugin_that_fails_in_its_host_ends_only_its_car(folder, fault, says):
         assert telemetry.count(b"\r\n") == 9 and telemetry.endswith(b"\r\n")
 
 
+@pytest.mark.parametrize("args,says", [
+    (["--token-file", "token.fifo", "unix:x.sock"], "--token-file 'token.fifo': is a FIFO, not a file"),
+    (["--token-file", "none.txt", "unix:x.sock"], "--token-file 'none.txt': cannot be read"),
+    (["--token-file", "empty.txt", "unix:x.sock"], "cannot read a token from the first line of 'empty.txt'"),
+    (["tcp:127.0.0.1"], "'tcp:127.0.0.1' has no port"),
+    (["udp:1"], "'udp:1' is not unix:PATH, tcp:HOST:PORT nor fd:N"),
+    (["fd:3"], "'fd:3' is a server's address: give a connected socket with --fd N"),
+], ids=["token_fifo", "token_missing", "token_empty", "no_port", "not_an_address", "fd_address"])
+def test_the_plugin_host_refuses_bad_arguments_at_once(folder, args, says):
+    """Before it loads the plug-in or connects: one line, exit code 64 (a FIFO nobody writes is not waited on)."""
+    here = tempfile.mkdtemp(dir=folder)
+    os.mkfifo(os.path.join(here, "token.fifo"))
+    open(os.path.join(here, "empty.txt"), "w").close()
+    host = subprocess.run([HOST, EXAMPLE] + args, cwd=here, capture_output=True, text=True, timeout=20)
+    assert host.returncode == 64 and host.stderr.count("\n") == 1 and says in host.stderr, host.stderr
+
+
 def test_a_supervisor_hands_over_connected_sockets(folder):
     """fd:N: the server joins clients over socket pairs it inherited (a league's sandboxed autopilots)."""
     ours, theirs = socket.socketpair()
