@@ -232,6 +232,26 @@ class RemoteClient:
         self.close()
 
 
+def _action(action):
+    """(steering, throttle) of an action, clipped to [-1, 1]; a ValueError in Env's words otherwise."""
+    try:
+        values = tuple(action)
+    except TypeError:
+        values = ()
+    if len(values) != 2:
+        raise ValueError("action must have shape (2,): (steering, throttle), not %s"
+                         % ("()" if not values else "(%d,)" % len(values)))
+    try:
+        steering, throttle = float(values[0]), float(values[1])
+    except (TypeError, ValueError):
+        raise ValueError("action must be numbers of shape (2,): (steering, throttle), not %s"
+                         % type(action).__name__) from None
+    for name, value in (("steering", steering), ("throttle", throttle)):
+        if value != value:
+            raise ValueError("action holds NaN (%s); give numbers, clipped to [-1, 1]" % name)
+    return max(-1.0, min(1.0, steering)), max(-1.0, min(1.0, throttle))
+
+
 class RemoteEnv:
     """A remote car with redeze.Env's conventions, for a server started with
     `redeze-headless --serve ADDRESS --autopilot remote` (lockstep).
@@ -282,8 +302,9 @@ class RemoteEnv:
         """(observation, info) of a new episode; the first reset takes the server's first one."""
         if options:
             raise ValueError("RemoteEnv.reset takes no options")
-        if seed is not None and not (isinstance(seed, int) and 0 <= seed <= 0xFFFFFFFF):
-            raise ValueError("seed must be a whole number from 0 to 4294967295")
+        whole = isinstance(seed, int) and not isinstance(seed, bool)
+        if seed is not None and not (whole and 0 <= seed <= 0xFFFFFFFF):
+            raise ValueError("seed must be a whole number from 0 to 4294967295, not %r" % (seed,))
         if self._started or seed is not None:
             if not self.welcome.get("resets"):
                 raise RuntimeError("this server does not take resets")
@@ -298,10 +319,7 @@ class RemoteEnv:
         """(observation, reward, terminated, truncated, info) after one frame with action (steering, throttle)."""
         if self._observation is None or self._done:
             raise RuntimeError("reset() first" if self._observation is None else "the episode is over: reset()")
-        steering, throttle = (float(a) for a in action)
-        if steering != steering or throttle != throttle:
-            raise ValueError("the action holds NaN")
-        steering, throttle = max(-1.0, min(1.0, steering)), max(-1.0, min(1.0, throttle))
+        steering, throttle = _action(action)
         before = self._observation
         self.client.command(before, steering, throttle)
         kind, value = self.client.receive()

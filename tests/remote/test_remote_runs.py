@@ -4,6 +4,7 @@ run's, byte for byte, but for the results' wall-clock keys."""
 
 import json
 import os
+import re
 import signal
 import socket
 import struct
@@ -388,6 +389,15 @@ def test_remote_env_follows_envs_conventions(folder):
     env = RemoteEnv("unix:" + sock)
     obs, info = env.reset()
     assert obs == (0.0, 0.0, 0.0, 0.0, 0.0) and info["time_ms"] == 0 and info["laps"] == 0
+    # Bad actions and seeds are refused as Env refuses them, with its words, and nothing is sent.
+    for action, says in [(5, "action must have shape (2,)"), (None, "action must have shape (2,)"),
+                         ((1, 2, 3), "action must have shape (2,): (steering, throttle), not (3,)"),
+                         (("a", "b"), "action must be numbers"), ((0.0, float("nan")), "action holds NaN (throttle)")]:
+        with pytest.raises(ValueError, match=re.escape(says)):
+            env.step(action)
+    for seed in (True, -1, 2 ** 32, 1.5):
+        with pytest.raises(ValueError, match="seed must be a whole number from 0 to 4294967295"):
+            env.reset(seed=seed)
     first = []
     for _ in range(20):
         obs, reward, terminated, truncated, info = env.step(basic_law(obs[0], obs[1], obs[4]))
