@@ -245,24 +245,16 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
                           " was refused or closed before each remote car had its client";
                 return false;
             }
-            if (handshake(given[next_given++], welcomes, taken, left))
+            std::unique_ptr<Cremote_link> link(
+                new Cremote_link(given[next_given++], remote::max_client_body_bytes));
+            if (handshake(std::move(link), welcomes, taken, left))
                 ++joined;
             continue;
         }
-        std::string error;
-        const int fd = accept_connection(listener, std::min(left, stop_check_ms), error);
-        if (fd < 0)
-        {
-            if (!error.empty())
-            {
-                failure = error;
-                return false;
-            }
-            continue;
-        }
-        if (handshake(fd, welcomes, taken, left))
-            ++joined;
+        if (!wait_for_joins(welcomes, taken, left, joined))
+            return false;
     }
+    pending.clear();
     if (listener >= 0)
         close(listener);
     listener = -1;
@@ -274,10 +266,66 @@ bool Cremote_server::accept_clients(const std::vector<remote_welcome>& welcomes)
     return true;
 }
 
-bool Cremote_server::handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
+bool Cremote_server::wait_for_joins(const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
+                                    int left_ms, std::size_t& joined)
+{
+    // One wait for the listener and every connection not joined yet.
+    std::vector<pollfd> polled{{listener, POLLIN, 0}};
+    int wait_ms = std::min(left_ms, stop_check_ms);
+    for (const pending_join& p : pending)
+    {
+        polled.push_back({p.link->fd(), POLLIN, 0});
+        wait_ms = std::min(wait_ms, ms_until(p.until));
+    }
+    if (poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR)
+    {
+        failure = std::string("cannot wait for the clients: ") + std::strerror(errno);
+        return false;
+    }
+    // Each connection whose join has come in whole is answered; one that
+    // closed, broke its stream or stayed silent past the client timeout is
+    // dropped.
+    std::vector<pending_join> waiting;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+    {
+        pending_join& p = pending[i];
+        const bool open = polled[i + 1].revents == 0 || p.link->read_available();
+        if (p.link->has_message())
+        {
+            if (handshake(std::move(p.link), welcomes, taken, left_ms))
+                ++joined;
+        }
+        else if (open && clock_type::now() < p.until)
+            waiting.push_back(std::move(p));
+    }
+    pending = std::move(waiting);
+    if (polled[0].revents != 0)
+    {
+        std::string error;
+        const int fd = accept_connection(listener, 0, error);
+        if (fd < 0 && !error.empty())
+        {
+            failure = error;
+            return false;
+        }
+        if (fd >= 0)
+        {
+            // A bounded number wait at once: past it the one that has
+            // waited longest goes (a client sends its join as it connects).
+            if (pending.size() == max_pending_joins)
+                pending.erase(pending.begin());
+            pending.push_back(
+                {std::unique_ptr<Cremote_link>(new Cremote_link(fd, remote::max_client_body_bytes)),
+                 clock_type::now() + std::chrono::milliseconds(settings.client_timeout_ms)});
+        }
+    }
+    return true;
+}
+
+bool Cremote_server::handshake(std::unique_ptr<Cremote_link> link,
+                               const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
                                int left_ms)
 {
-    std::unique_ptr<Cremote_link> link(new Cremote_link(fd, remote::max_client_body_bytes));
     std::uint32_t type = 0;
     std::string body;
     // A connection that says nothing holds up the others no longer than the

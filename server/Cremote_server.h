@@ -137,8 +137,16 @@ private:
 
     // One connection's join, waited for at most left_ms (the serve
     // timeout's rest) and the client timeout.
-    bool handshake(int fd, const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken,
-                   int left_ms);
+    bool handshake(std::unique_ptr<Cremote_link> link, const std::vector<remote_welcome>& welcomes,
+                   std::vector<bool>& taken, int left_ms);
+    // One wait of at most left_ms on the listener and on every connection
+    // that has not joined: the joins that came are answered (joined counts
+    // the welcomed), a new connection waits with the others. Connections
+    // are waited on together, each for the client timeout from its coming,
+    // so that one that says nothing holds up no other; false with the
+    // failure set when the listener fails.
+    bool wait_for_joins(const std::vector<remote_welcome>& welcomes, std::vector<bool>& taken, int left_ms,
+                        std::size_t& joined);
     bool send_observation(std::size_t i, const frame_record& state, std::uint32_t frame);
     outcome lockstep(const std::vector<const frame_record*>& states, std::uint32_t frame,
                      std::vector<command_pair>& commands);
@@ -158,6 +166,15 @@ private:
     std::string bound;
     std::string socket_path;  // the Unix socket file to remove, "" for none
     int listener = -1;
+    // Connections to the listener that have not sent their join yet, each
+    // until its client timeout; at most max_pending_joins at once.
+    struct pending_join
+    {
+        std::unique_ptr<Cremote_link> link;
+        std::chrono::steady_clock::time_point until;
+    };
+    static constexpr std::size_t max_pending_joins = 64;
+    std::vector<pending_join> pending;
     // fd:N,...: the connected sockets handed over, and the next to join.
     std::vector<int> given;
     std::size_t next_given = 0;

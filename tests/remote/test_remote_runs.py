@@ -313,6 +313,28 @@ def test_refused_joins_are_told_why_and_the_server_waits_on(folder, join, says):
     assert not os.path.exists(os.path.join(folder, "refused.csv"))
 
 
+def test_connections_that_say_nothing_hold_up_no_join(folder):
+    """Each waited on for the client timeout, all at once: six silent ones held a client up 6 x 2 s."""
+    sock = os.path.join(folder, "silent.sock")
+    server = serve(["--serve", "unix:" + sock, "--autopilot", "remote", "--laps", "1", "--serve-timeout", "6",
+                    "--client-timeout", "2"] + outputs(folder, "silent"), folder)
+    wait_for_socket(sock, server)
+    silent = []
+    for _ in range(6):
+        link = socket.socket(socket.AF_UNIX)
+        link.connect(sock)
+        silent.append(link)
+    with RemoteClient("unix:" + sock, client="after-six", timeout=DEADLINE) as link:
+        for kind, o in link.messages():
+            if kind == "observation":
+                link.command(o, *basic_law(o.left, o.right, o.speed))
+    out, err = server.communicate(timeout=DEADLINE)
+    for link in silent:
+        link.close()
+    assert server.returncode == 0, err
+    assert "remote: car 1 driven by 'after-six'" in out
+
+
 def test_a_token_lets_its_client_in(folder):
     sock = os.path.join(folder, "token.sock")
     token = os.path.join(folder, "token_ok")
