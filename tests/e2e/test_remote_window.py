@@ -55,8 +55,15 @@ def scenario(args, checks):
         e2e.wait_until(lambda: os.path.exists(sock) or not s.program.running(), 60, "the server's socket")
         checks.require(s.program.running(), "the window waits for its client",
                        "exit %s: %s" % (s.program.process.returncode, s.program.stderr()))
-        checks.check("remote: waiting on unix:" + sock in s.program.stdout(),
-                     "the console says where the window waits for its client", s.program.stdout())
+        # The socket's file is made before the line is written: wait for the line, as a busy machine may
+        # run the test between the two.
+        waiting = "remote: waiting on unix:" + sock
+        try:
+            e2e.wait_until(lambda: waiting in s.program.stdout(), 10, "the waiting line")
+        except e2e.TestFailure:
+            pass
+        checks.check(waiting in s.program.stdout(), "the console says where the window waits for its client",
+                     s.program.stdout())
         client = threading.Thread(target=drive, daemon=True)
         client.start()
         s.find_window()
