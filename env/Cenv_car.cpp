@@ -52,6 +52,7 @@ bool Cenv_car::reset(irr::u32 seed)
     has_terminated = false;
     has_truncated = false;
     cut_short = false;
+    at_cap = false;
     if (tracks)
     {
         std::string archive;
@@ -80,8 +81,10 @@ bool Cenv_car::step(irr::f32 steering, irr::f32 throttle)
             has_terminated ? "the episode has ended (terminated: the car touched a wall); call reset() first"
             : cut_short    ? "the episode has ended (truncated: it has made its max_episode_steps steps); "
                              "call reset() first"
-                           : "the episode has ended (truncated: the lap took longer than the lap timeout); "
-                             "call reset() first";
+            : at_cap ? "the episode has ended (truncated: it reached " + std::to_string(max_run_ms / 1000) +
+                           " s, the longest a run lasts); call reset() first"
+                     : "the episode has ended (truncated: the lap took longer than the lap timeout); "
+                       "call reset() first";
         return false;
     }
     const double before_mm = session.state().distance_mm;
@@ -107,8 +110,12 @@ void Cenv_car::judge_episode()
     limits.episode_frames = options.max_episode_steps;
     const std::optional<run_end> end = run_rule(session.state(), limits, session.options().frame_ms);
     has_terminated = end == run_end::contact;
-    cut_short = end == run_end::time;
-    has_truncated = end == run_end::lap_timeout || cut_short;
+    // The run rule's time is the episode's length, or the longest a run
+    // lasts (judge/run_rule.h) for an episode without one.
+    cut_short =
+        end == run_end::time && limits.episode_frames > 0 && session.state().frames >= limits.episode_frames;
+    at_cap = end == run_end::time && !cut_short;
+    has_truncated = end == run_end::lap_timeout || end == run_end::time;
 }
 
 bool Cenv_car::snapshot(session_snapshot& out)

@@ -82,8 +82,10 @@ private:
     double last_reward = 0;
     bool has_terminated = false;
     bool has_truncated = false;
-    // Truncated by the episode's length (options.max_episode_steps).
+    // Truncated by the episode's length (options.max_episode_steps), or at
+    // the longest a run lasts (judge/run_rule.h: max_run_ms).
     bool cut_short = false;
+    bool at_cap = false;
     std::string failure;
 };
 

@@ -21,9 +21,12 @@ std::optional<race_end> race_rule(const std::vector<race_rule_car>& cars, bool c
     if (limits.laps > 0 && !cars.empty() &&
         std::all_of(cars.begin(), cars.end(), [](const race_rule_car& c) { return c.finished; }))
         return race_end{run_end::completed, race_end::whole};
-    if (limits.time_limit_ms > 0 && !cars.empty() &&
-        static_cast<double>(cars.front().frame->time_ms) + frame_ms > limits.time_limit_ms)
+    const double next_ms = cars.empty() ? 0 : static_cast<double>(cars.front().frame->time_ms) + frame_ms;
+    if (limits.time_limit_ms > 0 && !cars.empty() && next_ms > limits.time_limit_ms &&
+        limits.time_limit_ms <= max_run_ms)
         return race_end{limits.laps > 0 ? run_end::time : run_end::completed, race_end::whole};
+    if (next_ms > max_run_ms)
+        return race_end{run_end::time, race_end::whole};
     if (limits.episode_frames > 0 && !cars.empty() && cars.front().frame->frames >= limits.episode_frames)
         return race_end{run_end::time, race_end::whole};
     if (signal != 0)

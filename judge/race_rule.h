@@ -44,7 +44,8 @@ struct race_rule_car
 //                   longer than lap_timeout_s (that car);
 //   5. completed    every car has finished (a race with laps);
 //   6. time         the next frame would end past time_limit_ms (completed
-//                   when the race has no laps: the time was its length);
+//                   when the race has no laps: the time was its length), or
+//                   past max_run_ms (judge/run_rule.h) whatever the limits;
 //   7. time         the race has made its episode_frames frames (car 1's
 //                   count; never completed: the episode was cut short);
 //   8. signal       a stop was requested, between frames that ended for no

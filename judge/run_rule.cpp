@@ -35,8 +35,11 @@ std::optional<run_end> run_rule(const frame_record& frame, const run_limits& lim
         return run_end::lap_timeout;
     if (limits.laps > 0 && frame.laps >= limits.laps)
         return run_end::completed;
-    if (limits.time_limit_ms > 0 && static_cast<double>(frame.time_ms) + frame_ms > limits.time_limit_ms)
+    const double next_ms = static_cast<double>(frame.time_ms) + frame_ms;
+    if (limits.time_limit_ms > 0 && next_ms > limits.time_limit_ms && limits.time_limit_ms <= max_run_ms)
         return limits.laps > 0 ? run_end::time : run_end::completed;
+    if (next_ms > max_run_ms)
+        return run_end::time;
     if (limits.episode_frames > 0 && frame.frames >= limits.episode_frames)
         return run_end::time;
     if (signal != 0)

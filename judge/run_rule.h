@@ -23,6 +23,14 @@ enum class run_end
 // "error", "client".
 const char* run_end_name(run_end end);
 
+// The longest a run may last, simulated s: every time limit of every
+// program (--seconds, --lap-timeout, lap_timeout_s, Session.run's) stops
+// here, every run ends here (rule 5 below) and no session makes a frame past
+// it (Csession::drive), well clear of the wrap of the 32-bit milliseconds
+// at 4294967.296 s.
+constexpr double max_run_seconds = 4000000;
+constexpr irr::u32 max_run_ms = 4000000000u;
+
 // What ends a run; a zero turns a limit off.
 struct run_limits
 {
@@ -52,7 +60,8 @@ struct run_limits
 //   4. completed    the laps asked for are done;
 //   5. time         the next frame would end past time_limit_ms
 //                   (completed when no laps were asked for: the time was the
-//                   run's length);
+//                   run's length), or past max_run_ms whatever the limits
+//                   (time: a run without a time limit is cut short there);
 //   6. time         the run has made its episode_frames frames (never
 //                   completed: the episode was cut short, whatever it asked
 //                   for);

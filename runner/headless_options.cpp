@@ -14,8 +14,9 @@ namespace
 {
 const u32 max_laps = 1000;
 const u32 max_frame_ms = 1000;
-// Device times are 32-bit milliseconds; this stays well clear of the wrap.
-const double max_seconds = 4000000;
+// Device times are 32-bit milliseconds: judge/run_rule.h's cap stays well
+// clear of the wrap.
+const double max_seconds = max_run_seconds;
 
 bool read_seconds(const std::string& text, double& value)
 {

@@ -8,6 +8,7 @@
 
 #include "app/Capp.h"
 #include "app/telemetry_line.h"
+#include "judge/run_rule.h"
 #include "plugin/Cguarded_autopilot.h"
 #include "plugin/plugin_autopilot.h"
 #include "record/replay_record.h"
@@ -362,6 +363,13 @@ bool Csession::drive(f32 steering, f32 throttle)
     }
     if (stopped || driving)
         return false;
+    // Time never wraps: no frame past the cap of every run.
+    if (static_cast<double>(current.time_ms) + settings.frame_ms > max_run_ms)
+    {
+        failure = "the session's time would pass " + std::to_string(max_run_ms / 1000) +
+                  " s, the longest a run lasts; reset it";
+        return false;
+    }
     // The frame at the session's next time, with the caller's commands when
     // the caller drives.
     held_position = car_.position;

@@ -105,8 +105,9 @@ public:
     // One frame of frame_ms. With session_driver::caller the commands given
     // are this frame's autopilot output ([-1, 1], clamped by the mixing);
     // other drivers ignore them. False with error() when the frame could not
-    // be made or recorded: a plug-in threw, a sink failed. A session that
-    // failed stays failed until reset().
+    // be made or recorded: a plug-in threw, a sink failed, or the frame
+    // would end past the longest a run lasts (judge/run_rule.h: max_run_ms;
+    // time never wraps). A session that failed stays failed until reset().
     bool step(irr::f32 steering = 0.f, irr::f32 throttle = 0.f);
 
     // step() in two parts, for a race (race/Crace.h), which settles where

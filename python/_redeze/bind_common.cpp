@@ -1,6 +1,8 @@
 #include "python/_redeze/bind_common.h"
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 env_options env_options_of(const pybind11::handle& options)
 {
@@ -28,8 +30,26 @@ session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u
     return options;
 }
 
+namespace
+{
+// A limit in simulated s: 0 for none, else up to the longest a run lasts.
+void check_seconds(const char* name, double value)
+{
+    if (!(value >= 0 && value <= max_run_seconds))
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        throw pybind11::value_error(std::string(name) + " must be 0 (none) or a number of seconds up to " +
+                                    std::to_string(static_cast<long>(max_run_seconds)) +
+                                    " (the longest a run lasts), not " + text);
+    }
+}
+}  // namespace
+
 run_limits run_limits_of(irr::u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact)
 {
+    check_seconds("seconds", seconds);
+    check_seconds("lap_timeout_s", lap_timeout_s);
     if (laps == 0 && !(seconds > 0) && !(lap_timeout_s > 0))
         throw pybind11::value_error("run needs a limit: laps, seconds or lap_timeout_s");
     run_limits limits;

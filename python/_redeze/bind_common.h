@@ -26,8 +26,9 @@ session_options options_of(const std::string& archive, irr::u32 frame_ms, irr::u
                            const std::string& telemetry, const std::string& trace);
 
 // The limits of Session.run and its kin from their Python arguments (seconds
-// and lap_timeout_s in simulated seconds, 0 for none); ValueError when none
-// is on, since such a run would never stop.
+// and lap_timeout_s in simulated seconds, 0 for none, at most
+// max_run_seconds); ValueError for one outside that, and when none is on,
+// since such a run would never stop.
 run_limits run_limits_of(irr::u32 laps, double seconds, double lap_timeout_s, bool stop_on_contact);
 
 // A failure of the engine (its error() text) as Python's RuntimeError.

@@ -7,6 +7,9 @@ import os
 
 ON_CONTACT = ("terminate", "continue")
 SEED_MAX = 2**32 - 1
+# The longest a run lasts, simulated s (judge/run_rule.h's max_run_seconds,
+# which the runner's --seconds and --lap-timeout take as their cap too).
+MAX_SECONDS = 4_000_000
 
 
 def frame_ms(value):
@@ -24,9 +27,11 @@ def seed(value, name="seed"):
 
 
 def positive_seconds(value, name):
-    """A duration in s: a finite number > 0."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value <= 0:
-        raise ValueError(f"{name} must be a finite number of seconds > 0, not {value!r}")
+    """A duration in simulated s: a finite number > 0, at most MAX_SECONDS."""
+    if (isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value <= 0
+            or value > MAX_SECONDS):
+        raise ValueError(f"{name} must be a finite number of seconds > 0 and at most {MAX_SECONDS} "
+                         f"(the longest a run lasts), not {value!r}")
     return float(value)
 
 

@@ -79,6 +79,17 @@ const rule_case cases[] = {
      run_end::time},
     {"laps done before a signal", 9000, 3, 10, false, false, 2, limits(3, 60000, 60, false),
      run_end::completed},
+    // The longest a run lasts (max_run_ms), whatever the limits: time never wraps.
+    {"the longest run without limits", 3999999990u, 0, 10, false, false, 0, limits(0, 0, 0, false),
+     run_end::time},
+    {"the longest run's last frame just fits", 3999999984u, 0, 10, false, false, 0, limits(0, 0, 0, false),
+     std::nullopt},
+    {"the longest run before a time allowed past it", 3999999990u, 0, 10, false, false, 0,
+     limits(0, 5e9, 0, false), run_end::time},
+    {"the time allowed of the longest run", 3999999990u, 0, 10, false, false, 0, limits(0, 4e9, 0, false),
+     run_end::completed},
+    {"the longest run of an episode", 3999999990u, 0, 10, false, false, 0,
+     limits(0, 0, 4000000, false, 4000000000u), run_end::time},
 };
 
 class RunRule : public ::testing::TestWithParam<rule_case>
