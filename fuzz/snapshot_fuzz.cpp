@@ -4,14 +4,19 @@
 // back the same; never a crash, nor an allocation that damaged counts ask
 // for. Half the inputs are taken as the fields alone, given the magic, the
 // version and a checksum that fits, so that the fuzzer reaches the fields'
-// reading rather than stopping at the checksum.
+// reading rather than stopping at the checksum. What it reads is then
+// checked as a restore checks it (session/snapshot_check.h) against the
+// built-in track's floor: accepted, or refused with one line, never a crash.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "car/car_description.h"
 #include "session/session_snapshot.h"
+#include "session/snapshot_check.h"
+#include "world/track_layout.h"
 
 namespace
 {
@@ -58,6 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string reread_error;
     const std::optional<session_snapshot> reread = session_snapshot::from_bytes(again, reread_error);
     if (!reread || reread->to_bytes() != again)
+        __builtin_trap();
+
+    snapshot_reach reach;
+    reach.frame_ms = read->frame_ms == 0 ? 16 : read->frame_ms;
+    reach.min_x = -500;
+    reach.max_x = 9500;
+    reach.min_z = -5500;
+    reach.max_z = 500;
+    reach.body_y = track_layout::start_y;
+    reach.roll = track_layout::start_roll_degrees;
+    reach.line_mm = 24000;
+    reach.line_points = 400;
+    const car_description car =
+        read->has_variation ? described_car(read->variation) : model_car_description();
+    std::string refusal;
+    if (!check_snapshot(*read, car, reach, refusal) &&
+        (refusal.empty() || refusal.find('\n') != std::string::npos))
         __builtin_trap();
     return 0;
 }

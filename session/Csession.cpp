@@ -178,6 +178,7 @@ bool Csession::start()
     world = track_world(*track_);
     walls = Ctrack::walls_of(track_);
     line = Ctrack::centre_line_of(track_);
+    find_reach();
     const centre_line_member& member = track_->centre_line();
     if (member.status == centre_line_member::state::malformed)
     {
@@ -212,6 +213,27 @@ bool Csession::start()
     read_state();
     stopped = !failure.empty();
     return !stopped;
+}
+
+void Csession::find_reach()
+{
+    // The floor a car drives on: its walls' box, with the start in it.
+    snapshot_reach r;
+    r.frame_ms = settings.frame_ms;
+    r.min_x = r.max_x = settings.start.x;
+    r.min_z = r.max_z = settings.start.z;
+    for (const Cwall_contact::triangle& t : track_->floor_walls())
+        for (const Cwall_contact::point& p : {t.a, t.b, t.c})
+        {
+            r.min_x = std::min(r.min_x, p.x);
+            r.max_x = std::max(r.max_x, p.x);
+            r.min_z = std::min(r.min_z, p.z);
+            r.max_z = std::max(r.max_z, p.z);
+        }
+    r.start_heading = settings.start.heading_degrees;
+    r.line_mm = line ? line->length() : 0;
+    r.line_points = line ? line->points().size() : 0;
+    reach = r;
 }
 
 void Csession::start_car()
@@ -531,6 +553,15 @@ bool Csession::snapshot(session_snapshot& out)
 
     if (plugin_autopilot && !plugin_autopilot->save(s.autopilot, failure))
         return false;
+    // Refused when taken, not only when read back: a snapshot that no
+    // restore would take is no snapshot.
+    if (s.autopilot.size() > session_snapshot::max_autopilot_bytes)
+    {
+        failure = "autopilot '" + settings.plugin + "' saved a state of " +
+                  std::to_string(s.autopilot.size()) + " bytes; a snapshot holds at most " +
+                  std::to_string(session_snapshot::max_autopilot_bytes);
+        return false;
+    }
     out = std::move(s);
     return true;
 }
@@ -559,8 +590,27 @@ bool Csession::restore(const session_snapshot& s)
         failure = "the snapshot does not fit this session's track";
         return false;
     }
-    // The plug-in's own state first: it is the one part that may refuse.
+    // The snapshot's car, and whether its state is one a run of it reaches
+    // here: a crafted or damaged one (its checksum made to fit) must not
+    // make a car that drives on NaN, off the floor, or into a generator
+    // that never returns.
+    std::optional<car_variation> variation;
+    if (s.has_variation)
+        variation = s.variation;
+    const std::shared_ptr<const car_model> car_of_snapshot =
+        variation && !is_model_car(*variation) ? make_car_model(described_car(*variation)) : built_in_car();
+    const car_state own = starting_car(car_of_snapshot->description, settings.start, settings.seed);
+    snapshot_reach here = reach;
+    here.body_y = own.position.Y;
+    here.pitch = own.rotation.X;
+    here.roll = own.rotation.Z;
     std::string refusal;
+    if (!check_snapshot(s, car_of_snapshot->description, here, refusal))
+    {
+        failure = refusal;
+        return false;
+    }
+    // The plug-in's own state next: it is the one part that may refuse.
     if (plugin_autopilot && !s.autopilot.empty() && !plugin_autopilot->restore(s.autopilot, refusal))
     {
         failure = refusal;
@@ -574,16 +624,13 @@ bool Csession::restore(const session_snapshot& s)
     frame_passage = lap_event();
 
     // The car of the snapshot: its variation, then its state whole.
-    drawn.reset();
-    if (s.has_variation)
-        drawn = s.variation;
-    model_ = drawn && !is_model_car(*drawn) ? make_car_model(described_car(*drawn)) : built_in_car();
+    drawn = variation;
+    model_ = car_of_snapshot;
     if (app_)
     {
         app_->vary_car(drawn ? &*drawn : nullptr);
         app_->options.variation = drawn;
     }
-    const car_state own = starting_car(model_->description, settings.start, settings.seed);
     car_ = s.car;
     // The model car keeps its own delay line (none) and its dropouts
     // (none drawn).

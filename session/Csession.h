@@ -18,6 +18,7 @@
 #include "record/trace_line.h"
 #include "session/session_options.h"
 #include "session/session_snapshot.h"
+#include "session/snapshot_check.h"
 #include "sim/lidar_obstacle.h"
 #include "world/Ccentre_line.h"
 #include "world/Cprogress_tracker.h"
@@ -171,14 +172,17 @@ public:
 
     // Everything the next step depends on (session/session_snapshot.h); with
     // a plug-in that offers state hooks, its state too. False with error()
-    // when the plug-in's hook failed.
+    // when the plug-in's hook failed or its state is larger than a snapshot
+    // holds (session_snapshot::max_autopilot_bytes).
     bool snapshot(session_snapshot& out);
     // Continues from a snapshot taken from this session or another on the
     // same track at the same frame period: the steps that follow write what
     // the steps after the snapshot wrote. The sinks go on where they are.
     // False with error(), and the session left exactly as it was, when the
-    // snapshot does not fit (another track, another frame period) or the
-    // plug-in refused its state. Clears a failed step, as reset() does.
+    // snapshot does not fit (another track, another frame period), holds a
+    // state no run on this track reaches (session/snapshot_check.h: a NaN,
+    // a pose off the floor, a generator state its generator cannot hold), or
+    // the plug-in refused its state. Clears a failed step, as reset() does.
     bool restore(const session_snapshot& snapshot);
     // Identifies the track for snapshots: a hash of the walls the session
     // loaded (their triangles' vertices); 0 before start().
@@ -250,6 +254,8 @@ private:
     void draw_variation();
     // The car at its start, as start() and reset() leave it.
     void start_car();
+    // reach from the track just loaded.
+    void find_reach();
     // Writes the console line of a lap the frame completed.
     void say_lap(const lap_event& lap);
     // The body's absolute transformation where the latest frame left it.
@@ -288,6 +294,8 @@ private:
     Cwall_contact::footprint last_footprint{};
     Clap_judge judge;
     std::uint64_t fingerprint = 0;
+    // What a snapshot restored here may hold (its floor, its centre line).
+    snapshot_reach reach;
     // The latest error's line; stopped: a step failed (or a reset did), and
     // no step is made until reset() or restore() succeeds.
     std::string failure;

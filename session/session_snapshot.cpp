@@ -15,7 +15,7 @@ const std::size_t snapshot_rangefinders = 4;
 // Laps and plug-in bytes a snapshot may hold: far beyond any run, small
 // enough that damaged counts cannot ask for gigabytes.
 const std::uint32_t max_laps = 1u << 20;
-const std::uint32_t max_autopilot_bytes = 1u << 24;
+const std::uint32_t max_autopilot_bytes = session_snapshot::max_autopilot_bytes;
 
 std::uint64_t fnv1a(std::string_view bytes)
 {

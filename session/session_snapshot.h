@@ -57,6 +57,9 @@ struct session_snapshot
 
     // A plug-in autopilot's own bytes, from its save hook; empty without one.
     std::vector<unsigned char> autopilot;
+    // The most bytes of a plug-in's state a snapshot holds (16 MiB): taking
+    // a larger one fails, and so does reading one.
+    static constexpr std::uint32_t max_autopilot_bytes = 1u << 24;
 
     // As bytes, to keep or send (Python pickles them): a magic, a format
     // version, the fields in a fixed little-endian layout, and a checksum.

@@ -3,6 +3,7 @@ frame k goes on exactly as the run that never stopped; other bytes are a
 ValueError and change nothing."""
 
 import pickle
+import struct
 
 import numpy as np
 import pytest
@@ -119,4 +120,64 @@ def test_a_snapshot_is_small(tmp_path):
     laps = len(env.laps)
     assert laps >= 1
     assert len(env.snapshot()) - 21 * laps <= 1024
+    env.close()
+
+
+def fnv1a(data):
+    h = 14695981039346656037
+    for byte in data:
+        h = ((h ^ byte) * 1099511628211) % 2**64
+    return h
+
+
+def crafted(snapshot, changes):
+    """snapshot with each (format, offset, value) of changes written in and
+    its checksum made to fit: bytes that read, whose state a run never
+    reaches. Offsets into the layout of session/session_snapshot.cpp."""
+    body = bytearray(snapshot[:-8])
+    for fmt, offset, value in changes:
+        struct.pack_into(fmt, body, offset, value)
+    return bytes(body) + struct.pack("<Q", fnv1a(body))
+
+
+# The layout's offsets: the record's frames and time, its lap's elapsed
+# time; the car's position, its latest motion step and its speed.
+FRAMES_AT, TIME_AT, LAP_ELAPSED_AT = 20, 24, 90
+CAR_X_AT, CAR_Y_AT, LAST_STEP_AT, SPEED_AT = 132, 136, 164, 168
+
+
+@pytest.mark.parametrize("changes, says", [
+    ([("<f", CAR_X_AT, float("nan"))], "car x is nan"),
+    ([("<f", CAR_X_AT, 1e30)], "car x is 1e.30 mm"),
+    ([("<f", SPEED_AT, -1e6)], "car speed is -1e.06 mm/s"),
+    ([("<f", CAR_Y_AT, 500.0)], "car height 500 mm"),
+    ([("<I", TIME_AT, 4294967000)], "lies past the 4000000 s"),
+])
+def test_a_crafted_state_is_a_value_error_and_changes_nothing(changes, says):
+    env = redeze.Env("default", seed=3)
+    twin = redeze.Env("default", seed=3)
+    env.reset()
+    twin.reset()
+    drive(env, 40)
+    drive(twin, 40)
+    bad = crafted(env.snapshot(), changes)
+    with pytest.raises(ValueError, match=says):
+        env.restore(bad)
+    assert drive(env, 60) == drive(twin, 60)
+    env.close()
+    twin.close()
+
+
+def test_an_episode_without_a_length_is_truncated_at_the_longest_a_run_lasts():
+    # Time never wraps: a car standing at its start for 3999999 s of 1 s frames
+    # makes one more frame, and the episode is truncated there.
+    env = redeze.Env("default", frame_ms=1000, lap_timeout_s=4_000_000, max_episode_steps=None)
+    env.reset()
+    late = 3_999_999_000
+    env.restore(crafted(env.snapshot(), [("<I", FRAMES_AT, late // 1000), ("<I", TIME_AT, late),
+                                         ("<I", LAP_ELAPSED_AT, late), ("<I", LAST_STEP_AT, late)]))
+    _, _, terminated, truncated, info = env.step((0.0, 0.0))
+    assert info["time_ms"] == 4_000_000_000 and truncated and not terminated
+    with pytest.raises(RuntimeError, match="4000000 s, the longest a run lasts"):
+        env.step((0.0, 0.0))
     env.close()

@@ -5,6 +5,9 @@
 //   straight  full throttle straight ahead: into the wall at the end of the
 //             long straight
 //   stop      brakes from the start: never reaches the arch
+//   overdrive a throttle of 40, far outside the [-1, 1] it is meant for,
+//             which the mixing passes on as it comes: into the wall and
+//             off the floor at four times the top speed
 
 #include "sim/autopilot_plugin.h"
 
@@ -41,6 +44,10 @@ public:
         (void)input;
         output[0] = 0.f;
         output[1] = 1.f;
+#elif defined(DRIVE_overdrive)
+        (void)input;
+        output[0] = 0.f;
+        output[1] = 40.f;
 #else
         (void)input;
         output[0] = 0.f;

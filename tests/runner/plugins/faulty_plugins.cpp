@@ -2,7 +2,8 @@
 // chosen by the macro FAULT when the test tree builds them:
 //   factory_throws, factory_returns_null, compute_throws, compute_throws_int,
 //   factory_is_data, unresolved_symbol, parameters (accepts "speed=<n>" and
-//   refuses anything else), no_factory.
+//   refuses anything else), no_factory, huge_state (state hooks whose state
+//   is 17 MiB, more than a snapshot holds).
 
 #include <cstdlib>
 #include <stdexcept>
@@ -78,6 +79,23 @@ extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot_with(cons
     if (text.compare(0, 6, "speed=") != 0)
         return nullptr;
     return new Cfaulty_autopilot(std::stof(text.substr(6)));
+}
+#elif defined(FAULT_huge_state)
+extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot()
+{
+    return new Cfaulty_autopilot(0.5f);
+}
+extern "C" REDEZE_AUTOPILOT_EXPORT size_t redeze_save_autopilot(Cautopilot*, unsigned char* buffer,
+                                                                size_t capacity)
+{
+    const size_t size = 17u << 20;
+    for (size_t i = 0; i < size && capacity >= size; ++i)
+        buffer[i] = static_cast<unsigned char>(i);
+    return size;
+}
+extern "C" REDEZE_AUTOPILOT_EXPORT int redeze_restore_autopilot(Cautopilot*, const unsigned char*, size_t)
+{
+    return 0;
 }
 #elif defined(FAULT_no_factory)
 extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* create_autopilot()
