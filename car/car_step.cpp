@@ -1,6 +1,7 @@
 #include "car/car_step.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "app/command_mixing.h"
 #include "app/lap_gate.h"
@@ -42,8 +43,9 @@ lap_event pass_gate(const car_world& world, car_state& s, u32 now)
     return lap_event{lap_event::kind::lap_completed, lap_seconds};
 }
 
-// The commands of the frame (Capp::mix_commands after the gate).
-void mix(const car_description& car, car_state& s, u32 now, const car_drive& drive)
+// The commands of the frame (Capp::mix_commands after the gate); what the
+// driver gave goes into frame.
+void mix(const car_description& car, car_state& s, u32 now, const car_drive& drive, car_frame& frame)
 {
     f32 output[2] = {0.f, 0.f};
     if (drive.commands && s.autopilot_active)
@@ -53,6 +55,16 @@ void mix(const car_description& car, car_state& s, u32 now, const car_drive& dri
     }
     else if (drive.autopilot && s.autopilot_active)
         drive.autopilot->compute(autopilot_input_of(s, now), output);
+    frame.given[0] = output[0];
+    frame.given[1] = output[1];
+    // A NaN or an infinity would make the pose NaN from here on: the one
+    // place every driver's output passes is where it stops.
+    if (!std::isfinite(output[0]) || !std::isfinite(output[1]))
+    {
+        frame.commands_finite = false;
+        output[0] = 0.f;
+        output[1] = 0.f;
+    }
     s.steering_command = mix_command(output[0], s.user_steering);
     s.throttle_command = mix_command(output[1], s.user_throttle);
     s.throttle = smooth_command(s.throttle, s.throttle_command, car.command_smoothing);
@@ -226,14 +238,15 @@ autopilot_input autopilot_input_of(const car_state& s, u32 now)
     return record;
 }
 
-lap_event car_step(const car_description& car, const car_geometry& geometry, const car_world& world,
+car_frame car_step(const car_description& car, const car_geometry& geometry, const car_world& world,
                    car_state& s, u32 now, const car_drive& drive)
 {
     // 1. The lap gate.
-    const lap_event lap = pass_gate(world, s, now);
+    car_frame frame;
+    frame.passage = pass_gate(world, s, now);
 
     // 2. Commands: the autopilot sees the readings of the previous frame.
-    mix(car, s, now, drive);
+    mix(car, s, now, drive, frame);
 
     // 3. Motion; the pose the beams start from is the previous frame's.
     const bool was_placed = s.placed;
@@ -249,7 +262,7 @@ lap_event car_step(const car_description& car, const car_geometry& geometry, con
 
     // 5. The pose the next frame's gate and beams see.
     place_sensors(s);
-    return lap;
+    return frame;
 }
 
 void start_autopilot(car_state& s, u32 now, Cautopilot* autopilot)

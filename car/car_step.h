@@ -53,12 +53,24 @@ struct car_drive
     Cautopilot* autopilot = nullptr;
 };
 
+// What one frame saw: the lap gate's passage, and the driver's output as
+// it came (steering, throttle). A driver whose output is not a pair of
+// finite numbers does not drive the frame: the car gets zeros from it, and
+// the caller ends that driver's run (Csession::drive).
+struct car_frame
+{
+    lap_event passage;
+    bool commands_finite = true;
+    irr::f32 given[2] = {0.f, 0.f};
+};
+
 // One frame of the car at time now (ms), in the windowed program's order:
 //   1. the lap gate, at the pose the previous frame left (what it saw is
 //      returned; the caller writes the lap's console line);
 //   2. the commands: the autopilot's (or the caller's) output from the
-//      previous frame's readings, the user's added, then smoothed into the
-//      car's commands and the wheels' shown steering;
+//      previous frame's readings (zeros in place of an output that is not
+//      finite), the user's added, then smoothed into the car's commands and
+//      the wheels' shown steering;
 //   3. the motion step (sim/motion_model.h; a varied car's dynamics on its
 //      delayed commands);
 //   4. each rangefinder casts from where the previous frame left it (as a
@@ -69,9 +81,9 @@ struct car_drive
 // Bit for bit what Capp::advance makes of the same car in its scene, with
 // no engine object: plain values, the engine's maths types, the track's
 // shared triangles.
-lap_event car_step(const car_description& car, const car_geometry& geometry, const car_world& world,
+car_frame car_step(const car_description& car, const car_geometry& geometry, const car_world& world,
                    car_state& state, irr::u32 now, const car_drive& drive);
-inline lap_event car_step(const car_model& car, const car_world& world, car_state& state, irr::u32 now,
+inline car_frame car_step(const car_model& car, const car_world& world, car_state& state, irr::u32 now,
                           const car_drive& drive)
 {
     return car_step(car.description, car.geometry, world, state, now, drive);

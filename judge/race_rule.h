@@ -25,6 +25,7 @@ struct race_rule_car
     const frame_record* frame = nullptr;  // the car's latest frame
     bool failed = false;                  // its latest frame failed
     bool finished = false;                // it has finished (judge/Crace_standings.h)
+    bool parked = false;                  // out of the race, standing where its driver failed (race/Crace.h)
 };
 
 // Whether a race ends after its latest frame (or before its first), and
@@ -35,8 +36,12 @@ struct race_rule_car
 // ask it of a race through Crace::ends (the window's race runs until it is
 // closed).
 //
+// A parked car is out of the race: it neither ends it by its contacts or
+// its lap nor holds up its completion.
+//
 // The order, first that holds wins, each over the cars in their order:
-//   1. error        a car's frame failed (that car);
+//   1. error        a car's frame failed (that car), or every car is parked
+//                   (the race as a whole);
 //   2. car_contact  two cars touched in the frame and car contact stops the
 //                   race (cars_touched);
 //   3. contact      with stop_on_contact, a car touched a wall (that car);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "plugin/plugin_exit.h"
+
 Cguarded_autopilot::Cguarded_autopilot(Cautopilot* inner_autopilot, const std::string& plugin_name,
                                        plugin_state_hooks hooks)
     : inner(inner_autopilot), plugin(plugin_name), state(hooks), failure()
@@ -16,6 +18,7 @@ bool guarded(const std::string& plugin, const char* hook, std::string& error, Ca
 {
     try
     {
+        const plugin_call calling(plugin, hook);
         return call();
     }
     catch (const std::exception& exception)
@@ -69,18 +72,20 @@ void Cguarded_autopilot::compute(autopilot_input input, irr::f32* output)
 {
     if (!failure.empty())
         return;  // a failed plug-in is not asked again
+    const char* const call = input.restart ? "its restart call" : "compute";
     try
     {
+        const plugin_call calling(plugin, call);
         inner->compute(input, output);
         return;
     }
     catch (const std::exception& exception)
     {
-        failure = "autopilot '" + plugin + "' threw an exception in compute: " + exception.what();
+        failure = "autopilot '" + plugin + "' threw an exception in " + call + ": " + exception.what();
     }
     catch (...)
     {
-        failure = "autopilot '" + plugin + "' threw an exception in compute (not a std::exception)";
+        failure = "autopilot '" + plugin + "' threw an exception in " + call + " (not a std::exception)";
     }
     output[0] = 0.f;
     output[1] = 0.f;

@@ -10,7 +10,9 @@
 // Stands between the simulator and a plug-in's autopilot: an exception that
 // escapes the plug-in's compute is caught here, recorded in failure, and the
 // frame gets zero commands; the caller ends the run when failure is set. The
-// simulator's own code throws nothing, so nothing else needs this.
+// simulator's own code throws nothing, so nothing else needs this. Each call
+// is marked as a plug-in's (plugin/plugin_exit.h), so that an exit() in it
+// ends the process as failed.
 class Cguarded_autopilot final : public Cautopilot
 {
 public:
@@ -29,7 +31,8 @@ public:
     Cautopilot* inner;  // not owned: plug-in autopilots live until the process ends
     std::string plugin;
     plugin_state_hooks state;
-    // Empty while all is well; else one line: "autopilot 'lib.so' threw: what".
+    // Empty while all is well; else one line: "autopilot 'lib.so' threw an
+    // exception in compute: what" (or "in its restart call").
     std::string failure;
 };
 

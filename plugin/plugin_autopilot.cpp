@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/platform_library.h"
+#include "plugin/plugin_exit.h"
 #include "sim/autopilot_plugin.h"
 
 namespace
@@ -29,6 +30,7 @@ Cautopilot* call_factory(const std::string& path, const char* name, Call call, s
 {
     try
     {
+        const plugin_call calling(path, "its factory");
         Cautopilot* autopilot = call();
         if (!autopilot)
             error = std::string(name) + "() of '" + path + "' returned no autopilot";
@@ -57,6 +59,8 @@ void* open_plugin_library(const std::string& path, std::string& error)
     if (std::filesystem::path(path).parent_path().empty() && std::filesystem::is_regular_file(path, missing))
         where = "./" + path;
     std::string reason;
+    // Its static constructors run here.
+    const plugin_call loading(path, "its static constructors");
     void* library = platform_open_library(where, reason);
     if (!library)
         error = "cannot load the autopilot library '" + path + "': " + reason;

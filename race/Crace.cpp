@@ -141,7 +141,8 @@ std::optional<race_end> Crace::ends(const run_limits& limits, bool failed_step, 
 {
     std::vector<race_rule_car> rule_cars;
     for (std::size_t i = 0; i < sessions.size(); ++i)
-        rule_cars.push_back({&state(i), failed_step && failed == i, table->finished(i)});
+        rule_cars.push_back(
+            {&state(i), failed_step && failed == i, table->finished(i), sessions[i]->parked()});
     return race_rule(rule_cars, settings.contact == car_contact_mode::stop && touched_now, limits,
                      settings.cars[0].frame_ms, signal);
 }
@@ -184,6 +185,8 @@ void Crace::begin()
     table->frame(sessions[0]->state().time_ms, at_start);
     failed = n;
     failure.clear();
+    parked_reasons.assign(n, std::string());
+    parked_ms.assign(n, 0);
     running = true;
 }
 
@@ -391,12 +394,24 @@ bool Crace::step(const std::vector<commands>& car_commands)
     settle_contacts(before);
     bool recorded = true;
     for (std::size_t i = 0; i < n; ++i)
-        if (!sessions[i]->record() && recorded)
+    {
+        if (sessions[i]->record())
+            continue;
+        if (sessions[i]->commands_refused())
+        {
+            // Its driver's run ends; the race goes on around it.
+            sessions[i]->park();
+            parked_ms[i] = state(i).time_ms;
+            parked_reasons[i] = car_name(i) + ": " + sessions[i]->error();
+            continue;
+        }
+        if (recorded)
         {
             recorded = false;
             failed = i;
             failure = car_name(i) + ": " + sessions[i]->error();
         }
+    }
     judge();
     running = recorded;
     return recorded;
@@ -413,6 +428,12 @@ bool Crace::finish()
                 failure = car_name(i) + ": " + sessions[i]->error();
         }
     return written;
+}
+
+bool Crace::files_opened() const
+{
+    return std::any_of(sessions.begin(), sessions.end(),
+                       [](const std::unique_ptr<Csession>& s) { return s->files_opened(); });
 }
 
 bool Crace::in_car_contact(std::size_t i) const

@@ -50,6 +50,14 @@
 //      the one whose nose points more towards the other); then the
 //      standings (judge/Crace_standings.h).
 //
+// A car whose driver gives commands that are not finite numbers (a NaN, an
+// infinity) is parked in the frame it gave them (Csession::park): from there
+// on it stands where it stood, stopped, its driver asked nothing, its body
+// an obstacle that the others see and may touch, its frames recorded as
+// any; it is out of the race (judge/race_rule.h) and the others go on. Any
+// other failure of a car's frame (its plug-in threw, a file could not be
+// written) ends the race.
+//
 // One car is a race too: its frames are exactly those of its session
 // stepped alone (nothing else to see or touch), so a one-car race writes the
 // very bytes of a run.
@@ -129,6 +137,8 @@ public:
     // Where the cars started (after start()).
     const std::vector<track_layout::car_pose>& grid() const { return poses; }
     const Crace_standings& standings() const { return *table; }
+    // Whether start() succeeded: the standings and results exist.
+    bool begun() const { return table != nullptr; }
     car_result result(std::size_t i) const;
     // Every car-car contact episode so far, oldest first.
     const std::vector<Crace_judge::episode>& contacts() const { return referee->episodes(); }
@@ -140,8 +150,16 @@ public:
     // Car i is in a contact with another car: it touched one in the latest
     // frame, or stays close to one it touched before (the episode goes on).
     bool in_car_contact(std::size_t i) const;
+    // Whether start() opened a car's files before it failed (a car's
+    // plug-in that could not be made stops the race before any is).
+    bool files_opened() const;
     // The car whose frame failed, or the race's size when none did.
     std::size_t failed_car() const { return failed; }
+    // Car i was parked (above): the line that ended its driver's run ("car
+    // 2 (lib.so): autopilot 'lib.so' gave steering nan ..."), and the time of
+    // the frame it was parked in, ms; "" and 0 for a car still driven.
+    const std::string& parked_reason(std::size_t i) const { return parked_reasons[i]; }
+    irr::u32 parked_at_ms(std::size_t i) const { return parked_ms[i]; }
     const std::string& error() const { return failure; }
     // The car's progress along the centre line from car 1's start, mm (as
     // the standings count it).
@@ -179,6 +197,8 @@ private:
     std::unique_ptr<Crace_standings> table;
     std::size_t failed = 0;
     std::string failure;
+    std::vector<std::string> parked_reasons;
+    std::vector<irr::u32> parked_ms;
     bool running = false;
 };
 

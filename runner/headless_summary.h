@@ -30,9 +30,10 @@ struct headless_summary
     std::optional<vary_request> vary;
     std::optional<car_variation> variation;
     // A remote car's: the "remote" object of the results (the server's
-    // wall-clock figures of the link), and the one line that ended a run
-    // whose end is client; both empty otherwise.
+    // wall-clock figures of the link); empty otherwise.
     std::string remote_json;
+    // The one line that ended a run whose end is client or error; ""
+    // otherwise.
     std::string end_reason;
 };
 
@@ -74,9 +75,9 @@ std::string format_headless_summary(const headless_summary& summary);
 // "best_valid_lap_s" and "mean_valid_lap_s" (null without valid laps),
 // "wall_contacts", "frames", "frame_ms", "seed", "simulated_s", "wall_s",
 // "speedup", "end" (run_end_name), "judged_by_progress", "archive" and
-// "autopilot"; with a variation, last "vary": {"preset", "file" (a vary
-// file's path only), then the drawn values (options/vary_file.h)}; then a
-// line feed.
+// "autopilot"; with a variation, "vary": {"preset", "file" (a vary file's
+// path only), then the drawn values (options/vary_file.h)}; last, for a run
+// that ended in error, "end_reason": its one line; then a line feed.
 std::string format_results_json(const headless_summary& summary);
 
 // Writes a results file (a run's or a race's JSON); false with one line in

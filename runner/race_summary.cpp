@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "options/option_values.h"
 #include "runner/headless_summary.h"
 
 namespace
@@ -56,6 +57,32 @@ std::string table(const std::vector<std::vector<std::string>>& rows, std::size_t
 race_summary summary_of_race(const Crace& race)
 {
     race_summary summary;
+    summary.contact = race.options().contact;
+    summary.laps = race.options().laps;
+    if (!race.begun())
+    {
+        // Its start failed: the cars as asked, nothing made.
+        for (std::size_t i = 0; i < race.options().cars.size(); ++i)
+        {
+            const session_options& options = race.options().cars[i];
+            race_car_summary car;
+            car.car = static_cast<unsigned>(i + 1);
+            car.autopilot = options.driver == session_driver::plugin ? options.plugin : "basic";
+            if (!options.plugin_parameters.empty())
+                car.autopilot += ":" + options.plugin_parameters;
+            car.seed = options.seed;
+            car.telemetry = options.telemetry;
+            car.trace = options.trace;
+            car.position = i + 1;
+            summary.cars.push_back(car);
+        }
+        if (!race.options().cars.empty())
+        {
+            summary.frame_ms = race.options().cars[0].frame_ms;
+            summary.archive = race.options().cars[0].archive;
+        }
+        return summary;
+    }
     const Crace_standings& standings = race.standings();
     for (std::size_t i = 0; i < race.cars(); ++i)
     {
@@ -79,6 +106,8 @@ race_summary summary_of_race(const Crace& race)
         car.overtakes = standings.overtakes(i);
         car.vary = options.vary;
         car.variation = race.car(i).variation();
+        car.parked_reason = race.parked_reason(i);
+        car.parked_s = race.parked_at_ms(i) / 1000.0;
         summary.cars.push_back(car);
     }
     summary.contacts = race.contacts();
@@ -122,6 +151,10 @@ std::string format_race_summary(const race_summary& summary)
     text += std::string("car contact: ") + car_contact_mode_name(summary.contact) + "\n";
     text += "race: " + (summary.laps ? std::to_string(summary.laps) + " laps" : std::string("a time")) + "\n";
     text += table(rows, 2);
+    for (const race_car_summary& car : summary.cars)
+        if (!car.parked_reason.empty())
+            text += "parked: car " + std::to_string(car.car) + " at " + three_decimals(car.parked_s) +
+                    " s (" + printable(car.parked_reason) + ")\n";
     text += "car contacts: " + std::to_string(summary.contacts.size()) + "\n";
     text += std::string("laps judged on: ") +
             (summary.judged_by_progress
@@ -176,6 +209,9 @@ std::string format_race_results_json(const race_summary& summary)
             json += ", \"remote\": " + car.remote_json;
         if (car.vary && car.variation)
             json += ", \"vary\": " + vary_results_json(*car.vary, *car.variation);
+        if (!car.parked_reason.empty())
+            json += ", \"end\": \"error\", \"end_reason\": " + json_string(car.parked_reason) +
+                    ", \"parked_s\": " + formatted_number("%.3f", car.parked_s);
         json += "}";
     }
     json += "], \"order\": [";

@@ -33,6 +33,10 @@ struct race_car_summary
     // A remote car's "remote" object (the server's wall-clock figures of
     // its link); "" for the others.
     std::string remote_json;
+    // A parked car's (race/Crace.h): the line that ended its driver's run
+    // and the time it was parked, s; "" for a car driven to the end.
+    std::string parked_reason;
+    double parked_s = 0;
 };
 
 struct race_summary
@@ -52,12 +56,13 @@ struct race_summary
     // 1 to max_race_cars; 0 for the race as a whole.
     unsigned end_car = 0;
     std::string archive;
-    // The one line that ended a race whose end is client; "" otherwise.
+    // The one line that ended a race whose end is client or error; "" otherwise.
     std::string end_reason;
 };
 
 // The race's summary from where it stands now (its standings, each car's
-// result); the caller fills in what the race does not know (the end, the
+// result; for a race whose start failed, its cars as asked, without
+// figures); the caller fills in what the race does not know (the end, the
 // wall time, the names).
 race_summary summary_of_race(const Crace& race);
 
@@ -65,11 +70,13 @@ race_summary summary_of_race(const Crace& race);
 // cars as a table in their final order between them: position, car,
 // autopilot, laps, valid laps, best and mean valid lap, wall contacts, car
 // contacts and of them those in which the car was behind, finish, gap to
-// the leader, overtakes; "-" where there is no figure.
+// the leader, overtakes; "-" where there is no figure. A parked car's line
+// follows the table.
 std::string format_race_summary(const race_summary& summary);
 
-// The results file of a race: one JSON object, then a line feed (the
-// manual's docs/reference/formats/results.md lists its keys).
+// The results file of a race: one JSON object, then a line feed
+// (docs/reference/formats/results.md lists its keys); "end_reason" last, for
+// a race that ended in error.
 std::string format_race_results_json(const race_summary& summary);
 
 #endif

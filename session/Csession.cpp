@@ -1,6 +1,7 @@
 #include "session/Csession.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -25,10 +26,42 @@
 
 using namespace irr;
 
-Csession::Csession(const session_options& options) : settings(options), silent(new std::ostream(nullptr)) {}
+namespace
+{
+// Every session that exists, for finish_every_session; never destroyed (a
+// process's end may still look at it).
+std::mutex& sessions_lock()
+{
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+std::vector<Csession*>& every_session()
+{
+    static std::vector<Csession*>* const sessions = new std::vector<Csession*>;
+    return *sessions;
+}
+}  // namespace
+
+Csession::Csession(const session_options& options) : settings(options), silent(new std::ostream(nullptr))
+{
+    const std::lock_guard<std::mutex> lock(sessions_lock());
+    every_session().push_back(this);
+}
+
+void Csession::finish_every_session()
+{
+    const std::lock_guard<std::mutex> lock(sessions_lock());
+    for (Csession* session : every_session())
+        session->finish();
+}
 
 Csession::~Csession()
 {
+    {
+        const std::lock_guard<std::mutex> lock(sessions_lock());
+        std::vector<Csession*>& sessions = every_session();
+        sessions.erase(std::find(sessions.begin(), sessions.end(), this));
+    }
     {
         std::lock_guard<std::mutex> lock(device_lifecycle());
         window_keys.reset();
@@ -74,6 +107,7 @@ bool Csession::start()
     }
     }
 
+    opened_files = true;
     if (!open_sinks())
         return false;
 
@@ -272,6 +306,8 @@ bool Csession::change_track(const std::string& archive)
     frame_passage = lap_event();
     failure.clear();
     stopped = false;
+    is_parked = false;
+    refused_commands = false;
     telemetry_said = false;
     settings.archive = archive;
     if (start())
@@ -290,6 +326,8 @@ bool Csession::reset()
     failure.clear();
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();
+    is_parked = false;
+    refused_commands = false;
     // Until the sinks are open again and the autopilot has restarted.
     stopped = true;
     driving = false;
@@ -399,12 +437,49 @@ bool Csession::drive(f32 steering, f32 throttle)
     held_speed = car_.speed;
     const f32 commands[2] = {steering, throttle};
     car_drive how;
-    how.commands = settings.driver == session_driver::caller ? commands : nullptr;
-    how.autopilot = driver;
-    frame_passage = car_step(*model_, world, car_, current.time_ms + settings.frame_ms, how);
+    how.commands = settings.driver == session_driver::caller && !is_parked ? commands : nullptr;
+    how.autopilot = is_parked ? nullptr : driver;
+    const car_frame frame = car_step(*model_, world, car_, current.time_ms + settings.frame_ms, how);
+    frame_passage = frame.passage;
     say_lap(frame_passage);
     driving = true;
+    if (!frame.commands_finite)
+    {
+        // Not driven by them: the car stands where the frame found it, and
+        // its driver's run ends with this frame (record() fails).
+        refused_commands = true;
+        failure = commands_fault(frame.given);
+    }
+    if (is_parked || refused_commands)
+        hold();
     return true;
+}
+
+std::string Csession::commands_fault(const f32* given) const
+{
+    const auto text = [](f32 v)
+    {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(v));
+        return std::string(number);
+    };
+    const u32 now = current.time_ms + settings.frame_ms;
+    const std::string who = settings.driver == session_driver::plugin
+                                ? "autopilot '" + settings.plugin + "' gave"
+                                : "the commands given were";
+    return who + " steering " + text(given[0]) + " and throttle " + text(given[1]) + " at frame " +
+           std::to_string(current.frames + 1) + " (" + text(static_cast<f32>(now / 1000.0)) +
+           " s): commands must be finite numbers; the car stands where it stood";
+}
+
+void Csession::park()
+{
+    if (!track_)
+        return;
+    is_parked = true;
+    refused_commands = false;
+    stopped = false;
+    ::stop_autopilot(car_);
 }
 
 void Csession::say_lap(const lap_event& lap)
@@ -492,17 +567,21 @@ bool Csession::record_frame()
     if (app_)
         show_judgement();
 
-    if (plugin_autopilot && !plugin_autopilot->failure.empty())
-    {
-        failure = plugin_autopilot->failure;
-        return false;
-    }
     if (!telemetry.error().empty())
     {
         failure = telemetry.error();
         return false;
     }
-    return write_sinks();
+    // The frame is in every file, the one its driver failed in too, so
+    // that each file holds every frame made.
+    if (!write_sinks())
+        return false;
+    if (plugin_autopilot && !plugin_autopilot->failure.empty())
+    {
+        failure = plugin_autopilot->failure;
+        return false;
+    }
+    return !refused_commands;
 }
 
 bool Csession::finish()
@@ -619,6 +698,8 @@ bool Csession::restore(const session_snapshot& s)
     failure.clear();
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();
+    is_parked = false;
+    refused_commands = false;
     stopped = false;
     driving = false;
     frame_passage = lap_event();

@@ -123,6 +123,19 @@ public:
     // acceleration the loss of its speed over the frame; nothing outside
     // drive() and record().
     void hold();
+    // After a frame whose driver gave commands that are not finite numbers
+    // (a NaN, an infinity): that frame was not driven by them, the car was
+    // held where it stood, the frame recorded, record() false with error()
+    // naming the driver, the commands and the frame. commands_refused()
+    // says so until reset() or restore().
+    bool commands_refused() const { return refused_commands; }
+    // For a race that goes on without this car's driver (race/Crace.h):
+    // from the next frame on the driver is asked nothing, every frame holds
+    // the car where it stands, stopped (its body an obstacle of the others'
+    // sight and contact, its pose finite), and is recorded as any; error()
+    // keeps the line that ended its run. Until reset() or restore().
+    void park();
+    bool parked() const { return is_parked; }
     bool record();
     // The car's outline on the floor (world/wall_contact_from_engine.h) where
     // the latest frame left it (after drive(): where its motion took it),
@@ -169,6 +182,11 @@ public:
     // Writes out and closes the sinks; false with error() when a final write
     // failed. The session can still be reset (which reopens them).
     bool finish();
+    // finish() for every session of the process that exists: what a
+    // program that is made to end at once (a plug-in's exit(), see
+    // plugin/plugin_exit.h) does so that every file is whole. The sessions
+    // are not for use afterwards.
+    static void finish_every_session();
 
     // Everything the next step depends on (session/session_snapshot.h); with
     // a plug-in that offers state hooks, its state too. False with error()
@@ -224,6 +242,10 @@ public:
     void console_to(std::ostream& out);
     const std::string& error() const { return failure; }
     bool started() const { return track_ != nullptr; }
+    // Whether start() got past loading its driver (a plug-in's library and
+    // factory) and so began opening the run's files: a start that failed
+    // before that has written nothing.
+    bool files_opened() const { return opened_files; }
 
     // With a window: the application that draws the car (and owns the
     // window); null without a window and before start().
@@ -258,6 +280,8 @@ private:
     void find_reach();
     // Writes the console line of a lap the frame completed.
     void say_lap(const lap_event& lap);
+    // The line for a frame whose driver gave these commands (not finite).
+    std::string commands_fault(const irr::f32* given) const;
     // The body's absolute transformation where the latest frame left it.
     irr::core::matrix4 placed_body() const;
 
@@ -300,6 +324,11 @@ private:
     // no step is made until reset() or restore() succeeds.
     std::string failure;
     bool stopped = false;
+    // The latest frame's driver gave commands that are not finite; the car
+    // is parked (park()).
+    bool refused_commands = false;
+    bool is_parked = false;
+    bool opened_files = false;
     // The telemetry's failure was said on the console (once).
     bool telemetry_said = false;
     // Between drive() and record(): the frame's passage, and the pose and

@@ -86,6 +86,10 @@ py::dict car_info(const Crace_env& env, std::size_t i)
     d["gap_s"] = standings.gap_s(i);
     d["overtakes"] = standings.overtakes(i);
     d["finished"] = standings.finished(i);
+    // Parked: its driver gave commands that are not numbers; it stands
+    // out of the race (race/Crace.h).
+    d["parked"] = !race.parked_reason(i).empty();
+    d["end_reason"] = race.parked_reason(i).empty() ? py::object(py::none()) : py::str(race.parked_reason(i));
     return d;
 }
 

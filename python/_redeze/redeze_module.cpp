@@ -21,6 +21,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdio>
+
+#include "plugin/plugin_exit.h"
 #include "python/_redeze/bind_env.h"
 #include "python/_redeze/bind_evaluate.h"
 #include "python/_redeze/bind_files.h"
@@ -30,6 +33,7 @@
 #include "python/_redeze/bind_tracks.h"
 #include "python/_redeze/bind_vary.h"
 #include "python/_redeze/bind_vector_env.h"
+#include "session/Csession.h"
 
 PYBIND11_MODULE(_redeze, m)
 {
@@ -44,4 +48,16 @@ PYBIND11_MODULE(_redeze, m)
     bind_evaluate(m);
     bind_render(m);
     bind_files(m);
+
+    // A plug-in that calls exit() would end the interpreter with its code
+    // (0, mid-script): every session's files are written out whole and the
+    // process ends with plugin_exit_code instead, saying why.
+    on_plugin_exit(
+        [](const std::string& what)
+        {
+            Csession::finish_every_session();
+            std::fprintf(stderr,
+                         "redeze: %s; the sessions' files are written out and the process ends (exit %d)\n",
+                         what.c_str(), plugin_exit_code);
+        });
 }

@@ -121,7 +121,8 @@ TEST_P(CarStep, MatchesTheSceneGraphFrameByFrame)
     for (u32 k = 1; k <= c.frames; ++k)
     {
         ASSERT_TRUE(reference.step());
-        const lap_event lap = car_step(car, geometry, world, state, k * c.frame_ms, {nullptr, &autopilot});
+        const lap_event lap =
+            car_step(car, geometry, world, state, k * c.frame_ms, {nullptr, &autopilot}).passage;
         ASSERT_TRUE(same_car(reference.app(), state)) << "frame " << k;
         ASSERT_EQ(lap.what, reference.passage().what) << "frame " << k;
         laps = state.laps.lap_count;

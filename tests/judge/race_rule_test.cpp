@@ -40,6 +40,40 @@ TEST(RaceRule, FirstThatHoldsWinsOverTheCarsInOrder)
     EXPECT_EQ(rule({{&quiet}, {&quiet}}, false, 2)->end, run_end::signal);
 }
 
+TEST(RaceRule, AParkedCarIsOutOfTheRace)
+{
+    frame_record quiet, touching, late;
+    quiet.time_ms = 1000;
+    touching = quiet;
+    touching.contact = true;
+    late = quiet;
+    late.lap_elapsed_ms = 61000;
+    run_limits limits;
+    limits.laps = 3;
+    limits.lap_timeout_s = 60;
+    limits.stop_on_contact = true;
+    // Neither its lap nor its contact ends the race, nor does it hold up
+    // its completion; with every car parked, the race has failed.
+    EXPECT_FALSE(race_rule({{&quiet}, {&late, false, false, true}}, false, limits, 16));
+    EXPECT_FALSE(race_rule({{&quiet}, {&touching, false, false, true}}, false, limits, 16));
+    EXPECT_EQ(race_rule({{&quiet, false, true}, {&quiet, false, false, true}}, false, limits, 16)->end,
+              run_end::completed);
+    const std::optional<race_end> all =
+        race_rule({{&quiet, false, false, true}, {&touching, false, false, true}}, false, limits, 16);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->end, run_end::error);
+    EXPECT_EQ(all->car, race_end::whole);
+}
+
+TEST(RaceRule, TheLongestARunLasts)
+{
+    frame_record frame;
+    frame.time_ms = max_run_ms - 10;
+    EXPECT_EQ(race_rule({{&frame}}, false, run_limits(), 16)->end, run_end::time);
+    frame.time_ms = max_run_ms - 16;
+    EXPECT_FALSE(race_rule({{&frame}}, false, run_limits(), 16));
+}
+
 TEST(RaceRule, TheTimeAllowed)
 {
     frame_record frame;

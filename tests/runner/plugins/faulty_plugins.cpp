@@ -3,11 +3,25 @@
 //   factory_throws, factory_returns_null, compute_throws, compute_throws_int,
 //   factory_is_data, unresolved_symbol, parameters (accepts "speed=<n>" and
 //   refuses anything else), no_factory, huge_state (state hooks whose state
-//   is 17 MiB, more than a snapshot holds).
+//   is 17 MiB, more than a snapshot holds);
+// and from the frame at 160 ms (frame 10 at 16 ms) on: compute_nan (a NaN
+// steering), compute_inf (an infinite throttle), exit_0 and exit_3
+// (exit(0), exit(3)), quick_exit_0, compute_crashes (abort()), null_write (a store through a
+// null pointer), endless_loop (SIGTERM and SIGINT ignored, then a loop that
+// never ends), fork (the frame goes on in two processes); restart_throws
+// (its restart call throws), factory_exits and constructor_exits (exit(0)
+// in the factory, in a static constructor of the library). These take the
+// parameters "after_ms=N": the fault from the frame at N ms on instead.
 
+#include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "sim/autopilot_plugin.h"
 
@@ -18,37 +32,95 @@ namespace
 class Cfaulty_autopilot final : public Cautopilot
 {
 public:
-    explicit Cfaulty_autopilot(float speed) : throttle(speed) {}
+    explicit Cfaulty_autopilot(float speed, irr::u32 fault_ms = 160) : throttle(speed), after_ms(fault_ms) {}
 
     void compute(autopilot_input input, irr::f32* output) override
     {
+        output[0] = 0.f;
+        output[1] = throttle;
+        const bool now = input.restart == 0 && input.time_ms >= after_ms;
 #if defined(FAULT_compute_throws)
-        if (input.time_ms >= 160)
+        if (now)
             throw std::runtime_error("wheel fell off at " + std::to_string(input.time_ms) + " ms");
 #elif defined(FAULT_compute_throws_int)
-        if (input.time_ms >= 160)
+        if (now)
             throw 42;
+#elif defined(FAULT_restart_throws)
+        (void)now;
+        if (input.restart)
+            throw std::runtime_error("no fuel at the start");
+#elif defined(FAULT_compute_nan)
+        if (now)
+            output[0] = std::numeric_limits<float>::quiet_NaN();
+#elif defined(FAULT_compute_inf)
+        if (now)
+            output[1] = std::numeric_limits<float>::infinity();
+#elif defined(FAULT_exit_0)
+        if (now)
+            std::exit(0);
+#elif defined(FAULT_exit_3)
+        if (now)
+            std::exit(3);
+#elif defined(FAULT_quick_exit_0)
+        if (now)
+            std::quick_exit(0);
 #elif defined(FAULT_compute_crashes)
         // What no guard can catch in the simulator's process: only a host
         // process of its own keeps the simulator up.
-        if (input.time_ms >= 160)
+        if (now)
             std::abort();
+#elif defined(FAULT_null_write)
+        if (now)
+            *static_cast<volatile int*>(nowhere) = 1;
+#elif defined(FAULT_endless_loop)
+        if (now)
+        {
+            std::signal(SIGTERM, SIG_IGN);
+            std::signal(SIGINT, SIG_IGN);
+            for (volatile unsigned long spin = 0;; spin = spin + 1)
+            {
+            }
+        }
+#elif defined(FAULT_fork)
+        if (now && !forked)
+        {
+            forked = true;
+            fork();
+        }
 #else
-        (void)input;
+        (void)now;
 #endif
-        output[0] = 0.f;
-        output[1] = throttle;
     }
 
 private:
     float throttle;
+    irr::u32 after_ms;
+#if defined(FAULT_null_write)
+    void* volatile nowhere = nullptr;
+#endif
+#if defined(FAULT_fork)
+    bool forked = false;
+#endif
 };
+
+#if defined(FAULT_constructor_exits)
+// Runs when the library is loaded, before any factory is asked.
+struct Cexits_when_loaded
+{
+    Cexits_when_loaded() { std::exit(0); }
+} exits_when_loaded;
+#endif
 }  // namespace
 
 #if defined(FAULT_factory_throws)
 extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot()
 {
     throw std::runtime_error("no licence for this car");
+}
+#elif defined(FAULT_factory_exits)
+extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot()
+{
+    std::exit(0);
 }
 #elif defined(FAULT_factory_returns_null)
 extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot()
@@ -107,4 +179,15 @@ extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot()
 {
     return new Cfaulty_autopilot(0.5f);
 }
+#if defined(FAULT_compute_nan) || defined(FAULT_compute_inf) || defined(FAULT_exit_0) ||      \
+    defined(FAULT_exit_3) || defined(FAULT_quick_exit_0) || defined(FAULT_compute_crashes) || \
+    defined(FAULT_null_write) || defined(FAULT_endless_loop) || defined(FAULT_fork)
+extern "C" REDEZE_AUTOPILOT_EXPORT Cautopilot* redeze_create_autopilot_with(const char* parameters)
+{
+    const std::string text = parameters;
+    if (text.compare(0, 9, "after_ms=") != 0)
+        return nullptr;
+    return new Cfaulty_autopilot(0.5f, static_cast<irr::u32>(std::stoul(text.substr(9))));
+}
+#endif
 #endif

@@ -1,0 +1,80 @@
+"""Plug-ins that fail, driving a Session or a RaceEnv's opponent: each ends
+its car's run in error with a line naming the plug-in, every file whole;
+in a race the car whose plug-in gave NaN is parked and the others race on."""
+
+import math
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import redeze
+
+
+def faulty(build, fault):
+    return os.path.join(build, "tests", "plugins", f"libfaulty_plugin_{fault}.so")
+
+
+def trace_frames(path):
+    """The frames of a trace, every line whole (after the facts and the header)."""
+    with open(path, "rb") as f:
+        text = f.read()
+    assert text.endswith(b"\n")
+    return text.count(b"\n") - 2
+
+
+@pytest.mark.parametrize("fault, says", [
+    ("compute_nan", "gave steering nan and throttle 0.5 at frame 10"),
+    ("compute_inf", "gave steering 0 and throttle inf at frame 10"),
+])
+def test_a_session_ends_in_error_at_a_command_that_is_not_a_number(build, tmp_path, fault, says):
+    session = redeze.Session(autopilot=faulty(build, fault), trace=tmp_path / "trace.csv")
+    assert session.run(seconds=2) == "error"
+    assert says in session.error
+    state = session.state
+    assert state["frames"] == 10 and math.isfinite(state["x_mm"]) and state["speed_mm_s"] == 0
+    with pytest.raises(RuntimeError, match="steering"):
+        session.step()
+    session.finish()
+    assert trace_frames(tmp_path / "trace.csv") == 10
+
+
+@pytest.mark.parametrize("fault, says", [
+    ("exit_0", "called exit(0) in compute"),
+    ("exit_3", "called exit(3) in compute"),
+    ("factory_exits", "called exit(0) in its factory"),
+])
+def test_a_plug_in_that_exits_ends_the_interpreter_as_failed_with_the_files_whole(build, tmp_path, fault, says):
+    script = textwrap.dedent(f"""
+        import redeze
+        session = redeze.Session(autopilot={faulty(build, fault)!r}, trace="trace.csv")
+        session.run(seconds=2)
+        print("the script went on")
+    """)
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 1, done.stderr
+    assert "the script went on" not in done.stdout
+    assert says in done.stderr and f"faulty_plugin_{fault}" in done.stderr
+    assert done.stderr.count("\n") == 1, done.stderr
+    if fault != "factory_exits":
+        assert trace_frames(tmp_path / "trace.csv") == 9
+
+
+def test_a_race_parks_an_opponent_that_gives_nan_and_races_on(build):
+    env = redeze.RaceEnv(cars=1, opponents=[faulty(build, "compute_nan") + ":after_ms=3000"], laps=1)
+    obs, infos = env.reset()
+    laps = 0
+    for _ in range(4000):
+        obs, rewards, terminated, truncated, infos = env.step({"car_1": redeze.basic_law(obs["car_1"])})
+        laps = infos["car_1"]["laps"]
+        if terminated["car_1"] or truncated["car_1"]:
+            break
+    assert laps == 1 and env.end == "completed"
+    opponent = env.standings()[1]
+    assert opponent["parked"] and "car 2 (" in opponent["end_reason"] and "steering nan" in opponent["end_reason"]
+    assert math.isfinite(opponent["x_mm"]) and opponent["speed_mm_s"] == 0
+    assert not env.standings()[0]["parked"] and env.standings()[0]["end_reason"] is None
+    env.close()
