@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The shared-memory transport of the remote protocol (docs/remote/protocol.md,
 // "Shared memory"): after the welcome, over a Unix socket only, the messages
@@ -30,6 +31,15 @@ constexpr std::size_t shared_memory_bytes = 2 * ring_bytes;
 // How long a reader polls its ring before it sleeps on the socket, µs:
 // longer than a lockstep frame of eight cars, so that busy links never sleep.
 constexpr int ring_spin_us = 200;
+
+// A memory file of shared_memory_bytes for the server's side, mapped into
+// memory; its descriptor, or -1 with one line in why when socket_fd is not a
+// Unix socket (descriptors pass only there) or the system refuses.
+int make_shared_memory(int socket_fd, unsigned char*& memory, std::string& why);
+// Sends message whole on socket_fd with the descriptor fd attached to its
+// first byte (SCM_RIGHTS), waiting at most timeout_ms for room; false when
+// the link is broken.
+bool send_with_descriptor(int socket_fd, const std::string& message, int fd, int timeout_ms);
 }  // namespace remote
 
 #endif
