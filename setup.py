@@ -4,8 +4,9 @@ Configures the project in build/pip (or $REDEZE_CMAKE_BUILD_DIR, an existing
 build folder, which is then only brought up to date), builds the Python
 module's target (the extension and the track archives it depends on), and
 puts into the wheel what the build's python/redeze holds (the package's
-files and the extension) with the archives under redeze/tracks, where the
-installed package looks for them. setuptools' own files go under
+files and the extension) with the archives under redeze/tracks and the
+plug-in host program (redeze-plugin-host) in redeze/, where the installed
+package looks for them. setuptools' own files go under
 build/pip-setuptools, not into the source tree.
 """
 
@@ -44,7 +45,8 @@ class cmake_build_py(build_py):
                             "-DREDEZE_TESTS=OFF", "-DREDEZE_BENCH=OFF", f"-DPython_EXECUTABLE={sys.executable}"],
                            check=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1)
-        subprocess.run(["cmake", "--build", build, "--target", "redeze_python", "-j", jobs], check=True)
+        subprocess.run(["cmake", "--build", build, "--target", "redeze_python", "redeze-plugin-host", "-j", jobs],
+                       check=True)
 
         package = os.path.join(self.build_lib, "redeze")
         if os.path.isdir(package):
@@ -55,6 +57,8 @@ class cmake_build_py(build_py):
         os.makedirs(tracks)
         for archive in glob.glob(os.path.join(build, "tracks", "*.pk3")):
             shutil.copy2(archive, tracks)
+        # The host program of plug-ins in a process of their own (isolate=True).
+        shutil.copy2(os.path.join(build, "redeze-plugin-host"), package)
 
 
 class egg_info_outside(egg_info):

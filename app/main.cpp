@@ -13,7 +13,9 @@
 #include "options/option_values.h"
 #include "options/track_lookup.h"
 #include "plugin/Cguarded_autopilot.h"
+#include "plugin/Cisolated_autopilot.h"
 #include "plugin/plugin_autopilot.h"
+#include "plugin/plugin_exit.h"
 #include "process/stop_request.h"
 #include "server/remote_run.h"
 #include "session/Csession.h"
@@ -63,15 +65,40 @@ int run_variable_step(const window_options& options, const std::string& archive)
     else
     {
         // Loaded before the window opens: a library that does not load ends
-        // the program without one.
+        // the program without one. With --isolate it is loaded in a process
+        // of its own.
         std::string error;
-        Cautopilot* loaded = load_plugin_autopilot(options.autopilot, options.autopilot_parameters, error);
-        if (!loaded)
+        if (options.isolate)
         {
-            report_error(error);
-            return window_exit_failed;
+            Cisolated_autopilot::options isolated;
+            isolated.host = Cisolated_autopilot::host_beside_program();
+            isolated.plugin = options.autopilot;
+            isolated.parameters = options.autopilot_parameters;
+            isolated.seed = options.seed;
+            isolated.frame_timeout_s = options.frame_timeout_s;
+            std::unique_ptr<Cisolated_autopilot> started = Cisolated_autopilot::start(isolated, error);
+            if (!started)
+            {
+                report_error(error);
+                return window_exit_failed;
+            }
+            autopilot = plugin = new Cguarded_autopilot(std::move(started), options.autopilot);
         }
-        autopilot = plugin = new Cguarded_autopilot(loaded, options.autopilot);
+        else
+        {
+            Cautopilot* loaded =
+                load_plugin_autopilot(options.autopilot, options.autopilot_parameters, error);
+            if (!loaded)
+            {
+                report_error(error);
+                return window_exit_failed;
+            }
+            autopilot = plugin = new Cguarded_autopilot(loaded, options.autopilot);
+        }
+        // The application's own frame takes the commands as they come: the
+        // guard refuses those that are not numbers (the session's frame
+        // step does so itself).
+        plugin->refuse_non_finite = true;
     }
 
     if (!app.init())
@@ -236,7 +263,18 @@ int main(int argc, char** argv)
     // standard output nobody reads is no reason to stop. Without options
     // the interactive program's signals are what they always were.
     if (argc > 1)
+    {
         install_run_signals();
+        // A plug-in's exit() ends the program as failed (exit 1), the
+        // sessions' files written out (plugin/plugin_exit.h).
+        on_plugin_exit(
+            [](const std::string& what)
+            {
+                Csession::finish_every_session();
+                report_error(what + "; the window ends as failed (exit " + std::to_string(plugin_exit_code) +
+                             ")");
+            });
+    }
     else
         install_stop_handlers();
     if (!options.replays.empty())

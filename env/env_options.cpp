@@ -10,6 +10,9 @@ session_options car_session_options(const env_options& options, irr::u32 seed, c
     car.telemetry = telemetry;
     car.trace = trace;
     car.console = false;
+    car.isolate = options.isolate;
+    car.plugin_host = options.plugin_host;
+    car.frame_timeout_s = options.frame_timeout_s;
     return car;
 }
 

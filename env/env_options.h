@@ -36,6 +36,12 @@ struct env_options
     // An episode (a race) is truncated after this many steps since its
     // reset, as Gymnasium's TimeLimit does; 0 for no limit.
     irr::u32 max_episode_steps = 0;
+    // Every plug-in the environment runs (a race's opponents) in a process
+    // of its own (session_options::isolate): its host program and the
+    // longest a call to it may take, wall s.
+    bool isolate = false;
+    std::string plugin_host;
+    double frame_timeout_s = 10;
 };
 
 // A car's session on the environment's options: seeded seed, writing

@@ -13,10 +13,19 @@
 // "end": "client"). A supervisor (a league, a sandbox) hands it an already
 // connected socket with --fd N instead of an address.
 //
-// Usage: redeze-plugin-host LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)
+// With --isolated it is the simulator's own host of a plug-in it runs in a
+// process of its own (--isolate, plugin/Cisolated_autopilot.h): before the
+// library is loaded the process forbids itself new processes (a fork kills
+// it with SIGSYS, process/no_new_processes.h), and an exit() of the plug-in
+// is said in the goodbye (or, before the join, on standard error).
+//
+// Usage: redeze-plugin-host LIB [--parameters TEXT] [--name NAME] [--token-file FILE] [--isolated]
+//                           [--shared-memory] (ADDRESS | --fd N)
+// --shared-memory asks for the protocol's shared-memory transport (over a
+// Unix socket).
 // Exit: 0 when the simulator ended the run, 1 when the plug-in could not be
-// loaded, threw, or the link failed (one line on standard error, and the
-// goodbye carries it), 64 for bad arguments.
+// loaded, threw, exited, or the link failed (one line on standard error,
+// and the goodbye carries it), 64 for bad arguments.
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,6 +37,8 @@
 #include "options/option_values.h"
 #include "plugin/Cguarded_autopilot.h"
 #include "plugin/plugin_autopilot.h"
+#include "plugin/plugin_exit.h"
+#include "process/no_new_processes.h"
 #include "remote/remote_address.h"
 
 namespace
@@ -37,9 +48,14 @@ const char* const program = "redeze-plugin-host";
 int usage(const std::string& why)
 {
     std::cerr << program << ": " << why << "; usage: " << program
-              << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)" << std::endl;
+              << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] [--isolated] [--shared-memory]"
+                 " (ADDRESS | --fd N)"
+              << std::endl;
     return 64;
 }
+
+// The link once joined, for the plug-in's exit() (plugin/plugin_exit.h).
+redeze_remote* joined_link = nullptr;
 
 // Ends the link with a goodbye that says why (the server's line for the car).
 void goodbye(redeze_remote& link, const std::string& why)
@@ -55,6 +71,8 @@ int main(int argc, char** argv)
 {
     std::string library, parameters, name, token_file, address;
     int fd = -1;
+    bool isolated = false;
+    bool shared_memory = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -63,20 +81,28 @@ int main(int argc, char** argv)
         {
             std::cout
                 << "Usage: " << program
-                << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] (ADDRESS | --fd N)\n"
+                << " LIB [--parameters TEXT] [--name NAME] [--token-file FILE] [--isolated] "
+                   "[--shared-memory]\n"
+                   "       (ADDRESS | --fd N)\n"
                    "Drives a remote car of the simulator (redeze-headless --serve ADDRESS --autopilot "
                    "remote)\n"
                    "with the autopilot plug-in LIB, in this process. ADDRESS is unix:PATH or tcp:HOST:PORT;\n"
                    "--fd N takes an already connected socket instead. --parameters: the text for the\n"
                    "plug-in's parameters factory; --name: the client's name in the results (default LIB);\n"
-                   "--token-file: the server's token (first line). Exit: 0 the run ended, 1 the plug-in\n"
-                   "failed or the link did, 64 bad arguments.\n";
+                   "--token-file: the server's token (first line). --isolated: the simulator's own host\n"
+                   "(--isolate): no new process may be started, an exit() of the plug-in is said in the\n"
+                   "goodbye. --shared-memory: the messages in shared memory (a Unix socket's). Exit: 0 the\n"
+                   "run ended, 1 the plug-in failed or the link did, 64 bad arguments.\n";
             return 0;
         }
         if ((arg == "--parameters" || arg == "--name" || arg == "--token-file" || arg == "--fd") &&
             !has_value)
             return usage("option " + arg + " needs a value");
-        if (arg == "--parameters")
+        if (arg == "--isolated")
+            isolated = true;
+        else if (arg == "--shared-memory")
+            shared_memory = true;
+        else if (arg == "--parameters")
             parameters = argv[++i];
         else if (arg == "--name")
             name = argv[++i];
@@ -128,7 +154,24 @@ int main(int argc, char** argv)
             return usage("cannot read a token from the first line of '" + printable(token_file) + "'");
     }
 
-    // The plug-in first: one that cannot be loaded never joins.
+    // The plug-in first: one that cannot be loaded never joins. Isolated, it
+    // may start no process from the first of its static constructors on, and
+    // its exit() is told to the simulator (the goodbye) or on standard error.
+    if (isolated)
+    {
+        if (!forbid_new_processes(error))
+        {
+            std::cerr << program << ": " << error << std::endl;
+            return 1;
+        }
+        on_plugin_exit(
+            [](const std::string& what)
+            {
+                if (joined_link)
+                    goodbye(*joined_link, what);
+                std::cerr << program << ": " << what << std::endl;
+            });
+    }
     Cautopilot* loaded = load_plugin_autopilot(library, parameters, error);
     if (!loaded)
     {
@@ -140,13 +183,16 @@ int main(int argc, char** argv)
     redeze_remote link;
     const char* client = name.empty() ? library.c_str() : name.c_str();
     const char* secret = token.empty() ? nullptr : token.c_str();
-    const int joined = fd >= 0 ? redeze_remote_attach(&link, fd, client, secret)
-                               : redeze_remote_connect(&link, address.c_str(), client, secret);
+    const int transport = shared_memory ? REDEZE_SHARED_MEMORY : 0;
+    const int joined = fd >= 0
+                           ? redeze_remote_attach_with(&link, fd, client, secret, transport)
+                           : redeze_remote_connect_with(&link, address.c_str(), client, secret, transport);
     if (joined != 0)
     {
         std::cerr << program << ": " << link.error << std::endl;
         return 1;
     }
+    joined_link = &link;
     redeze_observation o;
     for (;;)
     {
@@ -154,8 +200,22 @@ int main(int argc, char** argv)
         irr::f32 output[2] = {0.f, 0.f};
         if (kind == REDEZE_RESTART)
         {
-            // As F3 does: the restart record at the episode's time 0.
-            autopilot.compute(autopilot_input{1, 0, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}, output);
+            // As F3 does: the restart record at the restart's time (the
+            // episode's 0, or the window's F3 mid-run).
+            autopilot.compute(autopilot_input{1, link.restart_time_ms, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f},
+                              output);
+            // The simulator's own host says when the call is made (a command
+            // for frame 0), so that a restart call fails where it fails in
+            // the simulator's process.
+            redeze_observation restarted{};
+            restarted.time_ms = link.restart_time_ms;
+            if (isolated && autopilot.failure.empty() &&
+                redeze_remote_command(&link, &restarted, 0.f, 0.f) != 0)
+            {
+                std::cerr << program << ": " << link.error << std::endl;
+                redeze_remote_close(&link);
+                return 1;
+            }
         }
         else if (kind == REDEZE_OBSERVATION)
         {

@@ -1,5 +1,6 @@
 #include "options/car_entry.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "options/Coption_reader.h"
@@ -91,6 +92,17 @@ bool check_race_options(const race_command_line& race, const driving_options& dr
     if (!race.cars.empty() && (!driving.autopilot.empty() || !driving.autopilot_parameters.empty()))
     {
         error = "give each car's autopilot with its --car (--car LIB:name=value,...), not --autopilot";
+        return false;
+    }
+    // --isolate is for plug-ins: the car's own, or a race car's.
+    const bool plugin =
+        race.cars.empty()
+            ? !driving.autopilot.empty() && driving.autopilot != "remote"
+            : std::any_of(race.cars.begin(), race.cars.end(),
+                          [](const car_entry& c) { return !c.library.empty() && c.library != "remote"; });
+    if (driving.isolate && !plugin)
+    {
+        error = "--isolate runs a plug-in in a process of its own: it needs --autopilot LIB (or a --car LIB)";
         return false;
     }
     return true;

@@ -52,10 +52,12 @@ std::string printable(const std::string& text)
 
 void add_driving_options(Coption_reader& reader, driving_options& options)
 {
-    for (const char* name : {"--autopilot", "--autopilot-parameters", "--archive", "--track", "--seed",
-                             "--telemetry", "--trace", "--record", "--vary", "--vary-file"})
+    for (const char* name :
+         {"--autopilot", "--autopilot-parameters", "--archive", "--track", "--seed", "--telemetry", "--trace",
+          "--record", "--vary", "--vary-file", "--frame-timeout"})
         reader.add_option(name, [name, &options](const std::string& value, std::string& error)
                           { return read_driving_option(name, value, options, error); });
+    reader.add_flag("--isolate", [&options] { options.isolate = true; });
 }
 
 bool read_driving_option(const std::string& name, const std::string& value, driving_options& options,
@@ -85,6 +87,22 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
     if (name == "--autopilot-parameters")
     {
         options.autopilot_parameters = value;
+        return true;
+    }
+    if (name == "--frame-timeout")
+    {
+        char* end = nullptr;
+        const double seconds = value.empty() || value.find_first_not_of("0123456789.") != std::string::npos
+                                   ? -1
+                                   : std::strtod(value.c_str(), &end);
+        if (!(seconds > 0 && seconds <= max_frame_timeout_s) || (end && *end != '\0'))
+        {
+            error = "--frame-timeout wants a positive number of seconds up to 3600, not '" +
+                    printable(value) + "'";
+            return false;
+        }
+        options.frame_timeout_s = seconds;
+        options.frame_timeout_given = true;
         return true;
     }
     if (value.empty())
@@ -125,6 +143,11 @@ bool check_driving_options(const driving_options& options, std::string& error)
     if (!options.vary.empty() && !options.vary_file.empty())
     {
         error = "give either --vary or --vary-file, not both";
+        return false;
+    }
+    if (options.frame_timeout_given && !options.isolate)
+    {
+        error = "--frame-timeout needs --isolate (a plug-in in this process cannot be stopped)";
         return false;
     }
     return true;
@@ -169,6 +192,8 @@ session_options session_options_for(const driving_options& options, const std::s
         session.plugin = options.autopilot;
         session.plugin_parameters = options.autopilot_parameters;
     }
+    session.isolate = options.isolate;
+    session.frame_timeout_s = options.frame_timeout_s;
     return session;
 }
 

@@ -15,9 +15,8 @@ class Coption_reader;
 
 // The options both programs take for what drives the car, on which track,
 // and where its files go: --autopilot, --autopilot-parameters, --archive,
-// --track, --seed, --telemetry, --trace, --record, --vary, --vary-file. Each
-// program's options derive
-// from this.
+// --track, --seed, --telemetry, --trace, --record, --vary, --vary-file,
+// --isolate, --frame-timeout. Each program's options derive from this.
 struct driving_options
 {
     // Shared library with the autopilot factory; empty for the basic autopilot.
@@ -41,7 +40,16 @@ struct driving_options
     std::string vary_file;
     // What they ask for, once read_vary_option has read it.
     std::optional<vary_request> variation;
+    // --isolate: every plug-in in a process of its own
+    // (plugin/Cisolated_autopilot.h); --frame-timeout: the longest a call
+    // to it may take, wall s.
+    bool isolate = false;
+    double frame_timeout_s = 10;
+    bool frame_timeout_given = false;
 };
+
+// The largest --frame-timeout, wall s.
+constexpr double max_frame_timeout_s = 3600;
 
 // Adds driving_options' options to a program's table, each read into
 // options (which must outlive reader) by read_driving_option.
@@ -54,7 +62,8 @@ bool read_driving_option(const std::string& name, const std::string& value, driv
 
 // The rules across them, once all are read: not both --track and --archive;
 // --autopilot-parameters only with --autopilot; not both --vary and
-// --vary-file. False with one line in error.
+// --vary-file; --frame-timeout only with --isolate. False with one line in
+// error.
 bool check_driving_options(const driving_options& options, std::string& error);
 
 // The variation the options ask for, read into options.variation (the vary
@@ -63,8 +72,8 @@ bool check_driving_options(const driving_options& options, std::string& error);
 bool read_vary_option(driving_options& options, std::string& error);
 
 // The session these options ask for: on archive (the path the program
-// resolved), frame_ms apart, the plug-in when one is named, the variation
-// read by read_vary_option.
+// resolved), frame_ms apart, the plug-in when one is named (in a process of
+// its own with --isolate), the variation read by read_vary_option.
 session_options session_options_for(const driving_options& options, const std::string& archive,
                                     irr::u32 frame_ms);
 

@@ -1,5 +1,7 @@
 #include "plugin/Cguarded_autopilot.h"
 
+#include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include "plugin/plugin_exit.h"
@@ -7,6 +9,12 @@
 Cguarded_autopilot::Cguarded_autopilot(Cautopilot* inner_autopilot, const std::string& plugin_name,
                                        plugin_state_hooks hooks)
     : inner(inner_autopilot), plugin(plugin_name), state(hooks), failure()
+{
+}
+
+Cguarded_autopilot::Cguarded_autopilot(std::unique_ptr<Cisolated_autopilot> in_its_process,
+                                       const std::string& plugin_name)
+    : inner(in_its_process.get()), isolated(std::move(in_its_process)), plugin(plugin_name), failure()
 {
 }
 
@@ -72,11 +80,20 @@ void Cguarded_autopilot::compute(autopilot_input input, irr::f32* output)
 {
     if (!failure.empty())
         return;  // a failed plug-in is not asked again
+    if (isolated)
+    {
+        // Its own process's failures are said by it; nothing of ours to catch.
+        isolated->compute(input, output);
+        failure = isolated->failure();
+        refuse_what_is_not_a_number(input, output);
+        return;
+    }
     const char* const call = input.restart ? "its restart call" : "compute";
     try
     {
         const plugin_call calling(plugin, call);
         inner->compute(input, output);
+        refuse_what_is_not_a_number(input, output);
         return;
     }
     catch (const std::exception& exception)
@@ -87,6 +104,19 @@ void Cguarded_autopilot::compute(autopilot_input input, irr::f32* output)
     {
         failure = "autopilot '" + plugin + "' threw an exception in " + call + " (not a std::exception)";
     }
+    output[0] = 0.f;
+    output[1] = 0.f;
+}
+
+void Cguarded_autopilot::refuse_what_is_not_a_number(const autopilot_input& input, irr::f32* output)
+{
+    if (!refuse_non_finite || input.restart || !failure.empty() ||
+        (std::isfinite(output[0]) && std::isfinite(output[1])))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "gave steering %g and throttle %g at %.3f s",
+                  static_cast<double>(output[0]), static_cast<double>(output[1]), input.time_ms / 1000.0);
+    failure = "autopilot '" + plugin + "' " + text + ": commands must be finite numbers";
     output[0] = 0.f;
     output[1] = 0.f;
 }

@@ -1,9 +1,11 @@
 #ifndef REDEZE_PLUGIN_CGUARDED_AUTOPILOT_H
 #define REDEZE_PLUGIN_CGUARDED_AUTOPILOT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plugin/Cisolated_autopilot.h"
 #include "plugin/plugin_autopilot.h"
 #include "sim/Cautopilot.h"
 
@@ -18,6 +20,9 @@ class Cguarded_autopilot final : public Cautopilot
 public:
     // plugin: where the autopilot came from, for the message.
     Cguarded_autopilot(Cautopilot* inner, const std::string& plugin, plugin_state_hooks state = {});
+    // The plug-in in a process of its own (--isolate): what ends that
+    // process becomes failure, as a throw does here; no state hooks.
+    Cguarded_autopilot(std::unique_ptr<Cisolated_autopilot> isolated, const std::string& plugin);
 
     void compute(autopilot_input input, irr::f32* output) override;
 
@@ -28,12 +33,21 @@ public:
     bool restore(const std::vector<unsigned char>& bytes, std::string& error);
     bool has_state_hooks() const { return state.save && state.restore; }
 
+    // The failure of output that is not a number, with refuse_non_finite.
+    void refuse_what_is_not_a_number(const autopilot_input& input, irr::f32* output);
+
     Cautopilot* inner;  // not owned: plug-in autopilots live until the process ends
+    std::unique_ptr<Cisolated_autopilot> isolated;  // owned: ends its host when it goes
     std::string plugin;
     plugin_state_hooks state;
     // Empty while all is well; else one line: "autopilot 'lib.so' threw an
     // exception in compute: what" (or "in its restart call").
     std::string failure;
+    // Output that is not a pair of finite numbers is a failure too, the
+    // frame given zeros: for a caller whose frame takes the commands as they
+    // come (the windowed program's variable step). A session's frame step
+    // judges them itself (car/car_step.h).
+    bool refuse_non_finite = false;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "plugin/Cisolated_autopilot.h"
 #include "plugin/plugin_autopilot.h"
 #include "race/Cprefixed_stream.h"
 #include "race/race_grid.h"
@@ -85,8 +86,26 @@ bool Crace::start()
         {
             const session_options& car = settings.cars[i];
             std::string error;
-            if (car.driver == session_driver::plugin &&
-                !load_plugin_autopilot(car.plugin, car.plugin_parameters, error))
+            if (car.driver != session_driver::plugin)
+                continue;
+            // In a process of its own, it is tried there: a host started and
+            // ended (its library never enters this process).
+            bool made;
+            if (car.isolate)
+            {
+                Cisolated_autopilot::options trial;
+                trial.host =
+                    car.plugin_host.empty() ? Cisolated_autopilot::host_beside_program() : car.plugin_host;
+                trial.plugin = car.plugin;
+                trial.parameters = car.plugin_parameters;
+                trial.frame_ms = car.frame_ms;
+                trial.seed = car.seed;
+                trial.frame_timeout_s = car.frame_timeout_s;
+                made = Cisolated_autopilot::start(trial, error) != nullptr;
+            }
+            else
+                made = load_plugin_autopilot(car.plugin, car.plugin_parameters, error) != nullptr;
+            if (!made)
             {
                 failed = i;
                 failure = car_name(i) + ": " + error;

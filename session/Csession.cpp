@@ -96,6 +96,24 @@ bool Csession::start()
         break;
     case session_driver::plugin:
     {
+        if (settings.isolate)
+        {
+            // In a process of its own: loaded and made there.
+            Cisolated_autopilot::options isolated;
+            isolated.host = settings.plugin_host.empty() ? Cisolated_autopilot::host_beside_program()
+                                                         : settings.plugin_host;
+            isolated.plugin = settings.plugin;
+            isolated.parameters = settings.plugin_parameters;
+            isolated.frame_ms = settings.frame_ms;
+            isolated.seed = settings.seed;
+            isolated.frame_timeout_s = settings.frame_timeout_s;
+            std::unique_ptr<Cisolated_autopilot> started = Cisolated_autopilot::start(isolated, failure);
+            if (!started)
+                return false;
+            plugin_autopilot.reset(new Cguarded_autopilot(std::move(started), settings.plugin));
+            driver = plugin_autopilot.get();
+            break;
+        }
         plugin_state_hooks hooks;
         Cautopilot* loaded =
             load_plugin_autopilot(settings.plugin, settings.plugin_parameters, failure, &hooks);

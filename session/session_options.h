@@ -46,6 +46,12 @@ struct session_options
     // sim/autopilot_plugin.h); only with session_driver::plugin.
     std::string plugin;
     std::string plugin_parameters;
+    // The plug-in in a process of its own (plugin/Cisolated_autopilot.h):
+    // the host program (redeze-plugin-host; "" for the one beside this
+    // process's program) and the longest a call to it may take, wall s.
+    bool isolate = false;
+    std::string plugin_host;
+    double frame_timeout_s = 10;
     // The telemetry file (the windowed program's format) and the trace (one
     // CSV line per frame, record/trace_line.h); empty for none.
     std::string telemetry;

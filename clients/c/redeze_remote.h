@@ -115,8 +115,9 @@ typedef struct redeze_remote
     uint32_t car, cars, frame_ms, seed, observation_bytes;
     int realtime, resets;
     uint32_t offset[4]; /* left, right, front, top */
-    /* The latest restart's episode and seed; the latest end's JSON. */
-    uint32_t episode, episode_seed;
+    /* The latest restart's episode, seed and simulated time (ms: 0 but for
+       a restart the window's F3 asks mid-run); the latest end's JSON. */
+    uint32_t episode, episode_seed, restart_time_ms;
     char* end_json;
     /* The shared memory (NULL on the socket alone): its rings' own counters. */
     unsigned char* shm;
@@ -799,7 +800,7 @@ static inline int redeze_remote_connect(redeze_remote* r, const char* address, c
 
 /* Waits for the next message and returns its type: REDEZE_OBSERVATION (o
    filled), REDEZE_RESTART (an episode begins: forget your memory;
-   r->episode, r->episode_seed), REDEZE_END (r->end_json; o filled with the
+   r->episode, r->episode_seed, r->restart_time_ms), REDEZE_END (r->end_json; o filled with the
    state the last frame left), REDEZE_GOODBYE, or REDEZE_ERROR (r->error). */
 static inline int redeze_remote_next(redeze_remote* r, redeze_observation* o)
 {
@@ -817,6 +818,7 @@ static inline int redeze_remote_next(redeze_remote* r, redeze_observation* o)
     case REDEZE_RESTART:
         if (size != 16)
             return redeze__fail(r, "a restart is not 16 bytes", NULL);
+        r->restart_time_ms = redeze__u32(body + 4);
         r->episode = redeze__u32(body + 8);
         r->episode_seed = redeze__u32(body + 12);
         return type;

@@ -14,6 +14,9 @@ env_options env_options_of(const pybind11::handle& options)
     o.contact_penalty = options.attr("contact_penalty").cast<double>();
     o.max_episode_steps =
         options.attr("max_episode_steps").is_none() ? 0 : options.attr("max_episode_steps").cast<irr::u32>();
+    o.isolate = options.attr("isolate").cast<bool>();
+    o.plugin_host = options.attr("plugin_host").cast<std::string>();
+    o.frame_timeout_s = options.attr("frame_timeout_s").cast<double>();
     return o;
 }
 

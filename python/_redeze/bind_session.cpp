@@ -89,19 +89,24 @@ void bind_session(py::module_& m)
         .def(py::init(
                  [](const std::string& archive, u32 frame_ms, u32 seed, const std::string& driver,
                     const std::string& plugin, const std::string& plugin_parameters,
-                    const std::string& telemetry, const std::string& trace)
+                    const std::string& telemetry, const std::string& trace, bool isolate,
+                    const std::string& plugin_host, double frame_timeout_s)
                  {
                      session_options options = options_of(archive, frame_ms, seed, telemetry, trace);
                      options.driver = driver_named(driver);
                      options.plugin = plugin;
                      options.plugin_parameters = plugin_parameters;
+                     options.isolate = isolate;
+                     options.plugin_host = plugin_host;
+                     options.frame_timeout_s = frame_timeout_s;
                      auto session = std::make_unique<Csession>(options);
                      call_released(*session, [&] { return session->start(); });
                      return session;
                  }),
              py::arg("archive"), py::arg("frame_ms") = 16, py::arg("seed") = 1, py::arg("driver") = "basic",
              py::arg("plugin") = "", py::arg("plugin_parameters") = "", py::arg("telemetry") = "",
-             py::arg("trace") = "")
+             py::arg("trace") = "", py::arg("isolate") = false, py::arg("plugin_host") = "",
+             py::arg("frame_timeout_s") = 10.0)
         .def(
             "step",
             [](Csession& h, double steering, double throttle)

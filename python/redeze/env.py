@@ -96,8 +96,9 @@ class Env(EnvCommon, _Base):
 
     The options every environment takes (redeze.EnvOptions: track, archive,
     frame_ms, lap_timeout_s, on_contact, contact_penalty, render_mode, vary,
-    max_episode_steps and any other it declares) are kept, checked, as
-    `options`.
+    max_episode_steps, isolate, frame_timeout_s and any other it declares)
+    are kept, checked, as `options`. Env's car is driven by its caller: it
+    runs no plug-in, so isolate changes nothing here.
     """
 
     metadata = {"render_modes": list(render.RENDER_MODES)}
@@ -117,6 +118,8 @@ class Env(EnvCommon, _Base):
         vary=None,
         record=False,
         max_episode_steps=DEFAULT_MAX_EPISODE_STEPS,
+        isolate=False,
+        frame_timeout_s=10.0,
         **more,
     ):
         first_seed = checks.seed(seed)
@@ -132,6 +135,8 @@ class Env(EnvCommon, _Base):
                 render_mode=render_mode,
                 vary=vary,
                 max_episode_steps=max_episode_steps,
+                isolate=isolate,
+                frame_timeout_s=frame_timeout_s,
             ),
             more,
         )

@@ -57,6 +57,11 @@ class EnvOptions:
                          as Gymnasium's TimeLimit does; None for no limit;
                          default: 3 minutes of simulated time, 180 000 /
                          frame_ms steps rounded up (11250 at 16 ms)
+        isolate          True: every plug-in the environment runs (RaceEnv's
+                         opponents) in a process of its own, which nothing it
+                         does can take down (Env's and VectorEnv's cars are
+                         driven by their caller: they run no plug-in)
+        frame_timeout_s  wall s an isolated plug-in's call may take (10)
 
     Each value is checked once, here, with a ValueError naming the option and
     what it accepts. Each environment makes its EnvOptions from its keyword
@@ -68,10 +73,10 @@ class EnvOptions:
     keyword argument of the same name.
 
     The checks also fill in end_on_contact (on_contact == "terminate"),
-    track_difficulty (a generated track's difficulty, else None) and
+    track_difficulty (a generated track's difficulty, else None),
     track_archive (the archive the cars mount: archive when given, else the
     named track's, else for generated tracks their template, the default
-    track's).
+    track's) and plugin_host (the host program of isolated plug-ins).
     """
 
     track: object = _option("default")
@@ -83,10 +88,13 @@ class EnvOptions:
     render_mode: object = _option(None, render.check_mode)
     vary: object = _option(None, variations.request)
     max_episode_steps: object = _option(DEFAULT_MAX_EPISODE_STEPS)
+    isolate: bool = _option(False, checks.isolate)
+    frame_timeout_s: float = _option(10.0, checks.frame_timeout)
 
     end_on_contact: bool = _derived()
     track_difficulty: object = _derived()
     track_archive: str = _derived()
+    plugin_host: str = _derived()
 
     def __post_init__(self):
         for field in dataclasses.fields(self):
@@ -106,6 +114,7 @@ class EnvOptions:
             "track_archive",
             random_tracks.template_archive() if difficulty else tracks.archive_of(self.track, self.archive),
         )
+        object.__setattr__(self, "plugin_host", tracks.plugin_host())
 
     @classmethod
     def of(cls, environment, given, more):

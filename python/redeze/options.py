@@ -35,6 +35,27 @@ def positive_seconds(value, name):
     return float(value)
 
 
+# The longest --frame-timeout (options/option_values.h), wall s.
+MAX_FRAME_TIMEOUT_S = 3600
+
+
+def isolate(value):
+    """isolate: True (every plug-in in a process of its own) or False."""
+    if not isinstance(value, bool):
+        raise ValueError(f"isolate must be True or False, not {value!r}")
+    return value
+
+
+def frame_timeout(value):
+    """frame_timeout_s: the longest a call to an isolated plug-in may take, wall s,
+    a finite number > 0 and at most MAX_FRAME_TIMEOUT_S."""
+    if (isinstance(value, bool) or not isinstance(value, numbers.Real) or not math.isfinite(value) or value <= 0
+            or value > MAX_FRAME_TIMEOUT_S):
+        raise ValueError(f"frame_timeout_s must be a finite number of seconds > 0 and at most "
+                         f"{MAX_FRAME_TIMEOUT_S}, not {value!r}")
+    return float(value)
+
+
 def episode_steps(value):
     """max_episode_steps: None (no limit) or a whole number of steps from 1 to 2**32 - 1."""
     if value is None:

@@ -93,8 +93,16 @@ class RaceEnv(render.Rendering):
     (along the centre line from car 1's start), lateral_mm, lap_elapsed_ms,
     laps, valid_laps, last_lap_s, last_lap_valid, contact, contacts,
     car_contact, car_contacts, car_contacts_behind, position, gap_s,
-    overtakes, finished. standings() gives the same for every car,
-    opponents too.
+    overtakes, finished, parked and end_reason. standings() gives the same
+    for every car, opponents too.
+
+    An opponent whose plug-in gives commands that are not numbers (a NaN,
+    an infinity) is parked where it stood (parked True, end_reason its
+    line): it stands, stopped, seen and touched by the others, out of the
+    race, which goes on. A plug-in that throws ends the race (RuntimeError
+    naming the car, end "error"); with isolate=True (every opponent's
+    plug-in in a process of its own) so do a crash, an exit(), a fork and a
+    call longer than frame_timeout_s, and this process goes on.
 
     telemetry / trace: car 1's paths; car n writes them with ".carN" before
     the extension, as the runner does. close() writes them out.
@@ -134,6 +142,8 @@ class RaceEnv(render.Rendering):
         render_mode=None,
         vary=None,
         max_episode_steps=None,
+        isolate=False,
+        frame_timeout_s=10.0,
         **more,
     ):
         if isinstance(cars, bool) or not isinstance(cars, numbers.Integral) or not 1 <= cars <= MAX_CARS:
@@ -164,6 +174,8 @@ class RaceEnv(render.Rendering):
                 render_mode=render_mode,
                 vary=vary,
                 max_episode_steps=max_episode_steps,
+                isolate=isolate,
+                frame_timeout_s=frame_timeout_s,
             ),
             more,
         )

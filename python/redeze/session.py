@@ -28,6 +28,16 @@ class Session(_redeze.Session):
     reset; .variation shows it, None for the model car); set_variation(
     redeze.vary.request(V)) changes it from the next reset on.
 
+    isolate=True runs the plug-in in a process of its own
+    (redeze-plugin-host): a crash, an abort, an exit(), a fork or a call
+    longer than frame_timeout_s (wall seconds, default 10) ends the run in
+    error (step raises RuntimeError, run returns "error", .error says why)
+    and this process goes on, its files whole. The run's bytes are those of
+    the plug-in in this process; each frame costs a round trip to the
+    other process (the manual's docs/guides/autopilots.md gives the cost).
+    Without it, a plug-in's exit() ends the interpreter with exit code 1,
+    every session's files written out.
+
     ValueError for a bad option; RuntimeError when the session cannot start
     (the plug-in cannot be loaded, a sink cannot be written).
     """
@@ -44,9 +54,13 @@ class Session(_redeze.Session):
         trace=None,
         archive=None,
         vary=None,
+        isolate=False,
+        frame_timeout_s=10.0,
     ):
         if autopilot is not None and caller:
             raise ValueError("give either autopilot or caller=True, not both")
+        if checks.isolate(isolate) and autopilot is None:
+            raise ValueError("isolate=True runs a plug-in in a process of its own: it needs an autopilot")
         if autopilot_parameters and autopilot is None:
             raise ValueError("autopilot_parameters need an autopilot")
         driver = "caller" if caller else "plugin" if autopilot is not None else "basic"
@@ -60,6 +74,9 @@ class Session(_redeze.Session):
             str(autopilot_parameters),
             checks.sink(telemetry, "telemetry"),
             checks.sink(trace, "trace"),
+            isolate,
+            tracks.plugin_host(),
+            checks.frame_timeout(frame_timeout_s),
         )
         if request is not None:
             self.set_variation(request)

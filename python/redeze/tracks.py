@@ -62,3 +62,12 @@ def archive_of(track="default", archive=None):
     if not isinstance(track, str):
         raise ValueError(f"track must be a track's name (tracks: {', '.join(track_names())}), not {track!r}")
     return _redeze.track_archive_in(_folders(), track)
+
+
+def plugin_host():
+    """The host program of plug-ins in a process of their own (isolate=True):
+    BUILD/redeze-plugin-host, or the installed package's own copy."""
+    installed = os.path.join(os.path.dirname(os.path.abspath(__file__)), "redeze-plugin-host")
+    if not os.environ.get("REDEZE_BUILD_DIR") and os.path.isfile(installed):
+        return installed
+    return os.path.join(build_folder(), "redeze-plugin-host")

@@ -87,7 +87,8 @@ class VectorEnv(EnvCommon, _Base):
     save_replay(path, car).
 
     The options every environment takes (redeze.EnvOptions) are kept,
-    checked, as `options`; every car has them.
+    checked, as `options`; every car has them. The cars are driven by their
+    caller: they run no plug-in, so isolate changes nothing here.
     """
 
     def __init__(
@@ -109,6 +110,8 @@ class VectorEnv(EnvCommon, _Base):
         vary=None,
         record=False,
         max_episode_steps=DEFAULT_MAX_EPISODE_STEPS,
+        isolate=False,
+        frame_timeout_s=10.0,
         **more,
     ):
         if isinstance(num_envs, bool) or not isinstance(num_envs, numbers.Integral) or not 1 <= num_envs <= 4096:
@@ -127,6 +130,8 @@ class VectorEnv(EnvCommon, _Base):
                 render_mode=render_mode,
                 vary=vary,
                 max_episode_steps=max_episode_steps,
+                isolate=isolate,
+                frame_timeout_s=frame_timeout_s,
             ),
             more,
         )

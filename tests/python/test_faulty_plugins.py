@@ -78,3 +78,69 @@ def test_a_race_parks_an_opponent_that_gives_nan_and_races_on(build):
     assert math.isfinite(opponent["x_mm"]) and opponent["speed_mm_s"] == 0
     assert not env.standings()[0]["parked"] and env.standings()[0]["end_reason"] is None
     env.close()
+
+
+def contained(script, cwd):
+    """script run by a Python of its own in a PID namespace of its own, bounded by
+    timeout: whatever a plug-in leaves running goes with the namespace."""
+    return subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "timeout", "120", sys.executable, "-c",
+                           textwrap.dedent(script)], cwd=cwd, capture_output=True, text=True, timeout=180)
+
+
+@pytest.mark.parametrize("fault, says", [
+    ("compute_crashes", "in its own process was killed by signal 6 (Aborted) in compute at frame 10"),
+    ("null_write", "in its own process was killed by signal 11"),
+    ("exit_0", "called exit(0) in compute (at frame 10)"),
+    ("compute_throws", "threw an exception in compute: wheel fell off at 160 ms (at frame 10)"),
+    ("compute_nan", "gave steering nan and throttle 0.5 at frame 10"),
+    ("endless_loop", "took longer than the 1 s of its frame timeout in compute at frame 10"),
+    ("fork", "started a new process (a fork) in compute at frame 10"),
+])
+def test_an_isolated_plug_in_ends_its_run_in_error_and_the_interpreter_goes_on(build, tmp_path, fault, says):
+    done = contained(f"""
+        import redeze
+        session = redeze.Session(autopilot={faulty(build, fault)!r}, isolate=True, frame_timeout_s=1,
+                                 trace="trace.csv")
+        print(session.run(seconds=2), session.state["frames"])
+        print(session.error)
+        session.finish()
+    """, tmp_path)
+    assert done.returncode == 0, done.stderr
+    end, error = done.stdout.splitlines()
+    assert end == "error 10" and says in error and f"faulty_plugin_{fault}" in error
+    assert trace_frames(tmp_path / "trace.csv") == 10
+
+
+def test_an_isolated_plug_in_drives_as_it_does_in_this_process(example_plugin):
+    here = redeze.Session(autopilot=example_plugin, seed=4)
+    apart = redeze.Session(autopilot=example_plugin, seed=4, isolate=True)
+    assert here.run(laps=2) == apart.run(laps=2) == "laps"
+    assert here.state == apart.state and here.laps == apart.laps
+
+
+def test_an_isolated_opponent_that_crashes_ends_the_race_naming_its_car(build):
+    env = redeze.RaceEnv(cars=1, opponents=[faulty(build, "compute_crashes")], isolate=True)
+    env.reset()
+    with pytest.raises(RuntimeError, match=r"car 2 \(.*in its own process was killed by signal 6"):
+        for _ in range(20):
+            env.step({"car_1": (0, 0.5)})
+    assert env.agents == [] and env.end == "error"
+    env.close()
+
+
+@pytest.mark.parametrize("make, says", [
+    (lambda: redeze.Session(isolate=True), "isolate=True runs a plug-in in a process of its own"),
+    (lambda: redeze.Session(autopilot="x.so", isolate="yes"), "isolate must be True or False"),
+    (lambda: redeze.RaceEnv(frame_timeout_s=0), "frame_timeout_s must be"),
+    (lambda: redeze.Env(frame_timeout_s=7200), "frame_timeout_s must be .* at most 3600"),
+])
+def test_bad_isolation_options_are_value_errors(make, says):
+    with pytest.raises(ValueError, match=says):
+        make()
+
+
+def test_every_environment_takes_isolate():
+    # Env's and VectorEnv's cars are their caller's: no plug-in to isolate.
+    for env in (redeze.Env(isolate=True), redeze.VectorEnv(2, isolate=True)):
+        assert env.options.isolate
+        env.close()
