@@ -201,6 +201,7 @@ std::shared_ptr<const car_model> make_car_model(car_description description)
 {
     auto model = std::make_shared<car_model>();
     model->geometry = geometry_of(description);
+    model->limits = limits_of(description);
     model->description = std::move(description);
     return model;
 }

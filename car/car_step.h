@@ -8,6 +8,7 @@
 
 #include "app/lap_event.h"
 #include "car/car_description.h"
+#include "car/car_limits.h"
 #include "car/car_placement.h"
 #include "car/car_state.h"
 #include "sim/Cautopilot.h"
@@ -21,6 +22,7 @@ struct car_model
 {
     car_description description;
     car_geometry geometry;
+    car_limits limits;  // what no frame of it passes (car/car_limits.h)
 };
 std::shared_ptr<const car_model> make_car_model(car_description description);
 // The built-in car (model_car_description()), one for the whole process.

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const car_description car =
         read->has_variation ? described_car(read->variation) : model_car_description();
     std::string refusal;
-    if (!check_snapshot(*read, car, reach, refusal) &&
+    if (!check_snapshot(*read, car, limits_of(car), reach, refusal) &&
         (refusal.empty() || refusal.find('\n') != std::string::npos))
         __builtin_trap();
     return 0;

@@ -702,7 +702,7 @@ bool Csession::restore(const session_snapshot& s)
     here.pitch = own.rotation.X;
     here.roll = own.rotation.Z;
     std::string refusal;
-    if (!check_snapshot(s, car_of_snapshot->description, here, refusal))
+    if (!check_snapshot(s, car_of_snapshot->description, car_of_snapshot->limits, here, refusal))
     {
         failure = refusal;
         return false;

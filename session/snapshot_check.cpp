@@ -54,17 +54,22 @@ public:
     {
         number(name, value, -INFINITY, INFINITY, unit);
     }
-    // What a field must be, said in full when it is not.
-    void holds(bool condition, const std::string& what)
+    // What a field must be; what(), the line saying it is not, is made
+    // only then (restores are many, their faults few).
+    template <class What>
+    void holds(bool condition, What what)
     {
         if (good && !condition)
-            fail(what);
+            fail(what());
     }
     void generator(const char* name, irr::u32 state)
     {
         holds(state >= lowest_state && state <= highest_state,
-              std::string(name) + " is " + std::to_string(state) +
-                  "; a Park-Miller generator holds 1 to 2147483646");
+              [&]
+              {
+                  return std::string(name) + " is " + std::to_string(state) +
+                         "; a Park-Miller generator holds 1 to 2147483646";
+              });
     }
 
 private:
@@ -79,32 +84,47 @@ private:
 };
 }  // namespace
 
-bool check_snapshot(const session_snapshot& s, const car_description& car, const snapshot_reach& reach,
-                    std::string& error)
+bool check_snapshot(const session_snapshot& s, const car_description& car, const car_limits& limits,
+                    const snapshot_reach& reach, std::string& error)
 {
     checks c(error);
     const frame_record& r = s.record;
     const car_state& k = s.car;
 
     // Times: frame n happens at n * frame_ms, never past the cap.
-    c.holds(r.time_ms <= max_run_ms, "time " + std::to_string(r.time_ms) + " ms lies past the " +
-                                         std::to_string(max_run_ms / 1000) + " s a run may last");
+    c.holds(r.time_ms <= max_run_ms,
+            [&]
+            {
+                return "time " + std::to_string(r.time_ms) + " ms lies past the " +
+                       std::to_string(max_run_ms / 1000) + " s a run may last";
+            });
     c.holds(static_cast<std::uint64_t>(r.frames) * reach.frame_ms == r.time_ms,
-            "time " + std::to_string(r.time_ms) + " ms is not its " + std::to_string(r.frames) +
-                " frames of " + std::to_string(reach.frame_ms) + " ms");
+            [&]
+            {
+                return "time " + std::to_string(r.time_ms) + " ms is not its " + std::to_string(r.frames) +
+                       " frames of " + std::to_string(reach.frame_ms) + " ms";
+            });
     c.holds(k.last_update_ms <= r.time_ms && r.time_ms - k.last_update_ms <= reach.frame_ms,
-            "car's latest motion step at " + std::to_string(k.last_update_ms) + " ms is not its frame's (" +
-                std::to_string(r.time_ms) + " ms)");
+            [&]
+            {
+                return "car's latest motion step at " + std::to_string(k.last_update_ms) +
+                       " ms is not its frame's (" + std::to_string(r.time_ms) + " ms)";
+            });
     c.holds(k.laps.last_crossing_ms <= r.time_ms,
-            "latest passage through the arch at " + std::to_string(k.laps.last_crossing_ms) +
-                " ms comes after its time, " + std::to_string(r.time_ms) + " ms");
-    c.holds(r.lap_elapsed_ms <= r.time_ms, "current lap of " + std::to_string(r.lap_elapsed_ms) +
-                                               " ms is longer than the run, " + std::to_string(r.time_ms) +
-                                               " ms");
+            [&]
+            {
+                return "latest passage through the arch at " + std::to_string(k.laps.last_crossing_ms) +
+                       " ms comes after its time, " + std::to_string(r.time_ms) + " ms";
+            });
+    c.holds(r.lap_elapsed_ms <= r.time_ms,
+            [&]
+            {
+                return "current lap of " + std::to_string(r.lap_elapsed_ms) + " ms is longer than the run, " +
+                       std::to_string(r.time_ms) + " ms";
+            });
     const double time_s = r.time_ms / 1000.0;
 
     // What the car can do in that time (car/car_limits.h), and where it can be.
-    const car_limits limits = limits_of(car);
     const double top_speed = top_speed_mm_s(limits, time_s, reach.frame_ms);
     const double top_acceleration = top_acceleration_mm_s2(limits, top_speed, reach.frame_ms);
     const double margin = 1000 + top_speed * time_s;
@@ -115,13 +135,20 @@ bool check_snapshot(const session_snapshot& s, const car_description& car, const
     // The pose: on the floor, at the body's height, neither pitched nor rolled.
     c.number("car x", k.position.X, x_low, x_high, " mm");
     c.number("car z", k.position.Z, z_low, z_high, " mm");
-    c.holds(k.position.Y == reach.body_y, "car height " + number_text(k.position.Y) +
-                                              " mm is not its body's, " + number_text(reach.body_y) +
-                                              " mm: the car would leave the floor");
+    c.holds(k.position.Y == reach.body_y,
+            [&]
+            {
+                return "car height " + number_text(k.position.Y) + " mm is not its body's, " +
+                       number_text(reach.body_y) + " mm: the car would leave the floor";
+            });
     c.holds(k.rotation.X == reach.pitch && k.rotation.Z == reach.roll,
-            "car rotation about X and Z (" + number_text(k.rotation.X) + ", " + number_text(k.rotation.Z) +
-                " degrees) is not the body's (" + number_text(reach.pitch) + ", " + number_text(reach.roll) +
-                "): the car would leave the floor");
+            [&]
+            {
+                return "car rotation about X and Z (" + number_text(k.rotation.X) + ", " +
+                       number_text(k.rotation.Z) + " degrees) is not the body's (" +
+                       number_text(reach.pitch) + ", " + number_text(reach.roll) +
+                       "): the car would leave the floor";
+            });
     const double turned = 360 + limits.yaw_rate_rad_s * 180 / 3.14159265358979323846 * time_s;
     c.number("car heading", k.rotation.Y, reach.start_heading - turned, reach.start_heading + turned,
              " degrees");
@@ -146,8 +173,11 @@ bool check_snapshot(const session_snapshot& s, const car_description& car, const
     // The rangefinders: readings within their beams, generators their
     // generators can hold.
     c.holds(k.rangefinders.size() == car.rangefinders.size(),
-            "car has " + std::to_string(k.rangefinders.size()) + " rangefinders, not its car's " +
-                std::to_string(car.rangefinders.size()));
+            [&]
+            {
+                return "car has " + std::to_string(k.rangefinders.size()) + " rangefinders, not its car's " +
+                       std::to_string(car.rangefinders.size());
+            });
     double lowest_reading = 0, highest_reading = 0;
     for (std::size_t i = 0; c.ok() && i < k.rangefinders.size(); ++i)
     {
@@ -165,8 +195,11 @@ bool check_snapshot(const session_snapshot& s, const car_description& car, const
     // The lap timing.
     const lap_timing& laps = k.laps;
     c.holds(laps.lap_count == laps.lap_times.size(),
-            "lap count " + std::to_string(laps.lap_count) + " is not its " +
-                std::to_string(laps.lap_times.size()) + " lap times");
+            [&]
+            {
+                return "lap count " + std::to_string(laps.lap_count) + " is not its " +
+                       std::to_string(laps.lap_times.size()) + " lap times";
+            });
     for (irr::f32 t : laps.lap_times)
         c.number("lap time", t, 0, time_s, " s");
     c.number("best lap", laps.best_lap_seconds, 0, time_s, " s");
@@ -207,9 +240,12 @@ bool check_snapshot(const session_snapshot& s, const car_description& car, const
         c.finite("tracker offset", t.last.offset, " mm");
         c.number("tracker half width", t.last.half_width, 0, INFINITY, " mm");
         c.number("tracker distance", t.last.distance, 0, INFINITY, " mm");
-        c.holds(t.last.segment < reach.line_points, "tracker segment " + std::to_string(t.last.segment) +
-                                                        " is not one of the centre line's " +
-                                                        std::to_string(reach.line_points));
+        c.holds(t.last.segment < reach.line_points,
+                [&]
+                {
+                    return "tracker segment " + std::to_string(t.last.segment) +
+                           " is not one of the centre line's " + std::to_string(reach.line_points);
+                });
         c.finite("tracker total", t.total, " mm");
         c.finite("tracker lap start", t.lap_start, " mm");
     }
@@ -229,7 +265,10 @@ bool check_snapshot(const session_snapshot& s, const car_description& car, const
             c.number(name.c_str(), parameter_value(s.variation, p), info.lowest, info.highest, "");
         }
     c.holds(s.autopilot.size() <= session_snapshot::max_autopilot_bytes,
-            "plug-in state of " + std::to_string(s.autopilot.size()) + " bytes is more than the " +
-                std::to_string(session_snapshot::max_autopilot_bytes) + " a snapshot holds");
+            [&]
+            {
+                return "plug-in state of " + std::to_string(s.autopilot.size()) + " bytes is more than the " +
+                       std::to_string(session_snapshot::max_autopilot_bytes) + " a snapshot holds";
+            });
     return c.ok();
 }

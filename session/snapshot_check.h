@@ -7,6 +7,7 @@
 #include <irrTypes.h>
 
 #include "car/car_description.h"
+#include "car/car_limits.h"
 #include "session/session_snapshot.h"
 
 // What the session restoring a snapshot knows of the runs it can make: its
@@ -27,7 +28,8 @@ struct snapshot_reach
 };
 
 // Whether the snapshot holds a state that a run of car (the snapshot's own
-// car: its variation's, else the model) on that floor can reach, checked
+// car: its variation's, else the model; limits: limits_of(car), worked out
+// once with the car) on that floor can reach, checked
 // field by field: every number finite; times within the sessions' cap
 // (judge/run_rule.h: max_run_ms), the frame count and time agreeing, no
 // event later than the time; the pose on the floor (its box widened by
@@ -41,7 +43,7 @@ struct snapshot_reach
 // (sim/car_variation.h); the plug-in's state within the cap. False with one
 // line in error naming the first field that is not ("the snapshot's car
 // speed is -1e+06 mm/s; a run reaches 0 to 15874 mm/s").
-bool check_snapshot(const session_snapshot& snapshot, const car_description& car, const snapshot_reach& reach,
-                    std::string& error);
+bool check_snapshot(const session_snapshot& snapshot, const car_description& car, const car_limits& limits,
+                    const snapshot_reach& reach, std::string& error);
 
 #endif
