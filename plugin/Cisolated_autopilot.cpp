@@ -300,4 +300,8 @@ void Cisolated_autopilot::compute(autopilot_input input, irr::f32* output)
         output[0] = steering;
         output[1] = throttle;
     }
+    // The plug-in's own lines on its standard error, passed on now and
+    // then: its pipe must not fill (the host's writes would then be lost).
+    if (frame % 64 == 0)
+        host.read_errors(host_prefix);
 }
