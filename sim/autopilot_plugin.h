@@ -55,8 +55,15 @@
 //
 // The plug-in runs inside the simulator's process: an exception escaping the
 // factory or compute ends the run with an error naming the plug-in and the
-// exception's text, but a plug-in that crashes (a bad pointer, an abort)
-// takes the whole process down with it.
+// exception's text, and so does an exit() or quick_exit() in any of its
+// calls (the files written out, the process's exit code 1), but a plug-in
+// that crashes (a bad pointer, an abort) takes the whole process down with
+// it. With --isolate (isolate=True in Python) it runs in a process of its
+// own instead (redeze-plugin-host), which nothing it does can take ours
+// down with: the same calls, the same bytes, a round trip a frame.
+//
+// Its commands must be finite numbers: a NaN or an infinity ends the car's
+// run in error (a race's car is parked where it stood, the others race on).
 //
 // The simulator switches the autopilot on as F3 does: one call with
 // input.restart = 1 at time 0, then one ordinary call per frame.
