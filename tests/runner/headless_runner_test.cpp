@@ -76,6 +76,15 @@ TEST(HeadlessArguments, DefaultsAndEveryOption)
     EXPECT_EQ(o.vary_file, "v.json");
     ASSERT_EQ(parse({"--seed=4294967295"}, o, error), headless_parse::run);
     EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_FALSE(o.isolate);
+    EXPECT_EQ(o.frame_timeout_s, 10);
+    ASSERT_EQ(parse({"--autopilot", "x.so", "--isolate", "--frame-timeout=2.5"}, o, error),
+              headless_parse::run)
+        << error;
+    EXPECT_TRUE(o.isolate);
+    EXPECT_EQ(o.frame_timeout_s, 2.5);
+    EXPECT_TRUE(session_options_for(o, "a.pk3", 16).isolate);
+    EXPECT_EQ(session_options_for(o, "a.pk3", 16).frame_timeout_s, 2.5);
 
     // A time alone asks for no laps.
     ASSERT_EQ(parse({"--seconds", "2"}, o, error), headless_parse::run);
@@ -120,6 +129,15 @@ TEST(HeadlessArguments, BadArgumentsAreRejectedWithTheReason)
         {{"--on-contact", "bounce"}, "--on-contact wants continue or stop"},
         {{"--lap-timeout", "-1"}, "--lap-timeout"},
         {{"--lap-timeout", "abc"}, "--lap-timeout"},
+        {{"--lap-timeout", "4000001"},
+         "--lap-timeout wants a positive number of simulated seconds up to 4000000"},
+        {{"--frame-timeout", "5", "--autopilot", "x.so"}, "--frame-timeout needs --isolate"},
+        {{"--isolate"}, "--isolate runs a plug-in in a process of its own: it needs --autopilot LIB"},
+        {{"--isolate", "--car=", "--car="}, "--isolate runs a plug-in in a process of its own"},
+        {{"--isolate", "--autopilot", "x.so", "--frame-timeout", "0"},
+         "--frame-timeout wants a positive number of seconds up to 3600, not '0'"},
+        {{"--isolate", "--autopilot", "x.so", "--frame-timeout", "3601"}, "--frame-timeout wants"},
+        {{"--isolate", "--autopilot", "x.so", "--frame-timeout", "1e1"}, "--frame-timeout wants"},
         {{"--results"}, "needs a value"},
         {{"--vary", "dusty"}, "--vary wants a preset (none, mild, race-day, harsh), not 'dusty'"},
         {{"--vary="}, "--vary wants a preset"},
