@@ -56,12 +56,18 @@ void expect_whole_files(const Ctemp_dir& folder, const std::string& suffix, std:
 
 // The runner started in a PID namespace of its own, bounded by timeout:
 // what a plug-in's endless loop or fork leaves behind goes with the
-// namespace, and nothing of the machine's is touched.
+// namespace, and nothing of the machine's is touched. In a build with
+// AddressSanitizer a crash is left to its signal: the sanitizer's own
+// report (many lines, and a symbolizer it would start in a host that may
+// start no process) is not what a row checks.
 program_result run_contained(const Ctemp_dir& folder, const std::string& program,
                              const std::string& arguments)
 {
-    return run_program(folder, "unshare",
-                       "--pid --fork --mount-proc timeout 120 \"" + program + "\" " + arguments);
+    return run_program(
+        folder, "env",
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0\" unshare --pid "
+        "--fork --mount-proc timeout 120 \"" +
+            program + "\" " + arguments);
 }
 
 // One car, in this process and with --isolate. Each row failed before its
