@@ -54,8 +54,9 @@ class Env(EnvCommon, _Base):
     max_episode_steps steps since its reset (as Gymnasium's TimeLimit does;
     default: 3 minutes of simulated time, 11250 steps at 16 ms frames;
     None for no limit), so that the usual loop `while not (terminated or
-    truncated)` ends for a driver that laps well too. A step never both
-    terminates and truncates: a contact wins.
+    truncated)` ends for a driver that laps well too; an episode without a
+    limit is truncated at 4000000 simulated s, the longest a run lasts. A step
+    never both terminates and truncates: a contact wins.
 
     info: time_ms, x_mm, z_mm (body origin, world frame), heading_deg (body
     rotation about Y in degrees: 0 at the start, which faces -X, decreasing

@@ -2,6 +2,7 @@
 frame k goes on exactly as the run that never stopped; other bytes are a
 ValueError and change nothing."""
 
+import os
 import pickle
 import struct
 
@@ -181,3 +182,12 @@ def test_an_episode_without_a_length_is_truncated_at_the_longest_a_run_lasts():
     with pytest.raises(RuntimeError, match="4000000 s, the longest a run lasts"):
         env.step((0.0, 0.0))
     env.close()
+
+
+def test_a_plug_in_state_larger_than_a_snapshot_holds_is_refused_when_taken(build):
+    huge = os.path.join(build, "tests", "plugins", "libfaulty_plugin_huge_state.so")
+    session = redeze.Session(autopilot=huge)
+    session.step()
+    with pytest.raises(RuntimeError, match="saved a state of 17825792 bytes; a snapshot holds at most 16777216"):
+        session.snapshot()
+    session.step()
