@@ -99,19 +99,8 @@ bool Csession::start()
         if (settings.isolate)
         {
             // In a process of its own: loaded and made there.
-            Cisolated_autopilot::options isolated;
-            isolated.host = settings.plugin_host.empty() ? Cisolated_autopilot::host_beside_program()
-                                                         : settings.plugin_host;
-            isolated.plugin = settings.plugin;
-            isolated.parameters = settings.plugin_parameters;
-            isolated.frame_ms = settings.frame_ms;
-            isolated.seed = settings.seed;
-            isolated.frame_timeout_s = settings.frame_timeout_s;
-            std::unique_ptr<Cisolated_autopilot> started = Cisolated_autopilot::start(isolated, failure);
-            if (!started)
+            if (!start_isolated_driver())
                 return false;
-            plugin_autopilot.reset(new Cguarded_autopilot(std::move(started), settings.plugin));
-            driver = plugin_autopilot.get();
             break;
         }
         plugin_state_hooks hooks;
@@ -267,6 +256,33 @@ bool Csession::start()
     return !stopped;
 }
 
+bool Csession::start_isolated_driver()
+{
+    Cisolated_autopilot::options isolated;
+    isolated.host =
+        settings.plugin_host.empty() ? Cisolated_autopilot::host_beside_program() : settings.plugin_host;
+    isolated.plugin = settings.plugin;
+    isolated.parameters = settings.plugin_parameters;
+    isolated.frame_ms = settings.frame_ms;
+    isolated.seed = settings.seed;
+    isolated.frame_timeout_s = settings.frame_timeout_s;
+    std::unique_ptr<Cisolated_autopilot> started = Cisolated_autopilot::start(isolated, failure);
+    if (!started)
+        return false;
+    plugin_autopilot.reset(new Cguarded_autopilot(std::move(started), settings.plugin));
+    driver = plugin_autopilot.get();
+    return true;
+}
+
+bool Csession::revive_driver()
+{
+    // Its process ended (a crash, an exit, a timeout): a new one, as the
+    // session's start made it, for what begins again.
+    if (plugin_autopilot && plugin_autopilot->isolated && !plugin_autopilot->isolated->failure().empty())
+        return start_isolated_driver();
+    return true;
+}
+
 void Csession::find_reach()
 {
     // The floor a car drives on: its walls' box, with the start in it.
@@ -342,12 +358,14 @@ bool Csession::reset()
         return false;
     }
     failure.clear();
+    // Until the sinks are open again and the autopilot has restarted.
+    stopped = true;
+    if (!revive_driver())
+        return false;
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();
     is_parked = false;
     refused_commands = false;
-    // Until the sinks are open again and the autopilot has restarted.
-    stopped = true;
     driving = false;
     frame_passage = lap_event();
 
@@ -713,6 +731,9 @@ bool Csession::restore(const session_snapshot& s)
         failure = refusal;
         return false;
     }
+    // An isolated plug-in whose process ended gets a new one.
+    if (!revive_driver())
+        return false;
     failure.clear();
     if (plugin_autopilot)
         plugin_autopilot->failure.clear();

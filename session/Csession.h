@@ -74,8 +74,9 @@ public:
 
     // Back to the state start() left: time 0, car at its start pose and at
     // rest, laps cleared, lidar noise restarted from the seed, the sinks
-    // truncated, the autopilot switched on again (its restart call). The same
-    // steps after reset() give the same bytes as after start().
+    // truncated, the autopilot switched on again (its restart call; a
+    // plug-in in a process of its own whose process ended gets a new one).
+    // The same steps after reset() give the same bytes as after start().
     bool reset();
     // As reset(), with the lidars' noise seeded anew from seed (sim/lidar_seed.h),
     // and the car's variation drawn anew from it: the steps that follow
@@ -278,6 +279,12 @@ private:
     void start_car();
     // reach from the track just loaded.
     void find_reach();
+    // The plug-in in a process of its own (session_options::isolate), into
+    // plugin_autopilot and driver; false with failure.
+    bool start_isolated_driver();
+    // An isolated plug-in whose process has ended started anew, for a reset
+    // or a restore; true at once for any other driver.
+    bool revive_driver();
     // Writes the console line of a lap the frame completed.
     void say_lap(const lap_event& lap);
     // The line for a frame whose driver gave these commands (not finite).

@@ -144,3 +144,12 @@ def test_every_environment_takes_isolate():
     for env in (redeze.Env(isolate=True), redeze.VectorEnv(2, isolate=True)):
         assert env.options.isolate
         env.close()
+
+
+def test_a_reset_starts_an_isolated_plug_in_whose_process_ended_anew(build):
+    session = redeze.Session(autopilot=faulty(build, "compute_crashes"), isolate=True)
+    for _ in range(2):
+        assert session.run(seconds=2) == "error" and session.state["frames"] == 10
+        assert "killed by signal 6" in session.error
+        session.reset()
+        assert session.state["frames"] == 0 and session.error == ""
